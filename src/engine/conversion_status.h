@@ -1,0 +1,29 @@
+#pragma once
+
+// The one record through which the window, the conversion worker, the engine and the
+// progress monitor talk while files are converted. Every field is written whole and read
+// at any time by any thread; no ordering beyond the single load or store is needed.
+
+#include <atomic>
+#include <cstdint>
+
+struct ConversionStatus {
+  std::atomic<bool> cancel_batch{false};     // stop walking the file list
+  std::atomic<bool> abort_job{false};        // end the running job
+  std::atomic<bool> monitor_running{false};  // keep the progress monitor looping
+  std::atomic<bool> preview_enabled{false};  // show decoded pictures on the preview surface
+  std::atomic<int32_t> current_row{0};       // list row whose "Done" column is updated
+  std::atomic<int64_t> read_position{0};     // byte position of the last packet read
+  std::atomic<int64_t> input_size{0};        // size of the job's first input file
+  std::atomic<int32_t> decoded_frames{0};    // video pictures decoded in this job
+  std::atomic<uint32_t> start_time{0};       // job start, millisecond tick
+  std::atomic<bool> clock_running{false};
+  std::atomic<uint32_t> elapsed_ms{0};       // last elapsed time, kept once the clock stops
+  std::atomic<bool> save_mode_at_start{false};
+};
+
+// A monotonic millisecond tick that wraps at 2^32, like the window system's.
+uint32_t MillisecondTick();
+
+// Seconds since the running job started; after it ended, that job's final duration.
+double ElapsedSeconds(ConversionStatus& status);

@@ -1,0 +1,114 @@
+#include "engine/input_opening.h"
+
+#include <string>
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace {
+
+// What demuxers without headers of their own (raw streams, capture devices) need to know.
+AVDictionary* OpenParameters(const JobSettings& settings) {
+  AVDictionary* parameters = nullptr;
+  if (settings.frame_rate.num > 0 && settings.frame_rate.den > 0) {
+    av_dict_set(&parameters, "framerate",
+                (std::to_string(settings.frame_rate.num) + "/" +
+                 std::to_string(settings.frame_rate.den)).c_str(), 0);
+  }
+  if (settings.width > 0 && settings.height > 0) {
+    av_dict_set(&parameters, "video_size",
+                (std::to_string(settings.width) + "x" + std::to_string(settings.height)).c_str(),
+                0);
+  }
+  if (const char* name = av_get_pix_fmt_name(settings.pixel_format)) {
+    av_dict_set(&parameters, "pixel_format", name, 0);
+  }
+  if (settings.sample_rate > 0) av_dict_set_int(&parameters, "sample_rate", settings.sample_rate, 0);
+  if (settings.channels > 0) av_dict_set_int(&parameters, "channels", settings.channels, 0);
+  return parameters;
+}
+
+InputContainerPtr OpenContainer(const Engine& engine, const std::filesystem::path& path) {
+  AVFormatContext* context = avformat_alloc_context();
+  if (!context) return nullptr;
+  engine.options.ApplyContainerOptions(context, kDecodingParam);
+  context->video_codec_id = AV_CODEC_ID_NONE;
+  context->audio_codec_id = AV_CODEC_ID_NONE;
+  context->subtitle_codec_id = AV_CODEC_ID_NONE;
+  context->flags |= AVFMT_FLAG_NONBLOCK;
+
+  AVDictionary* parameters = OpenParameters(engine.settings);
+  // On failure the library frees the context itself.
+  const int opened = avformat_open_input(&context, LocalFileUrl(path).c_str(), nullptr, &parameters);
+  av_dict_free(&parameters);
+  if (opened < 0) return nullptr;
+  InputContainerPtr container(context);
+  if (avformat_find_stream_info(context, nullptr) < 0) return nullptr;
+  return container;
+}
+
+CodecContextPtr MakeDecoderContext(const AVStream& stream) {
+  CodecContextPtr decoder(avcodec_alloc_context3(avcodec_find_decoder(stream.codecpar->codec_id)));
+  if (!decoder) return nullptr;
+  if (avcodec_parameters_to_context(decoder.get(), stream.codecpar) < 0) return nullptr;
+  decoder->pkt_timebase = stream.time_base;
+  decoder->thread_count = 1;
+  return decoder;
+}
+
+void TakeVideoParameters(Engine& engine, AVStream& stream, AVCodecContext& decoder) {
+  JobSettings& settings = engine.settings;
+  engine.options.ApplyOptions(engine.options.codec_defaults(AVMEDIA_TYPE_VIDEO), &decoder,
+                              kVideoParam | kDecodingParam);
+  settings.height = decoder.height;
+  settings.width = decoder.width;
+  const AVRational sample_aspect = stream.sample_aspect_ratio.num ? stream.sample_aspect_ratio
+                                                                  : decoder.sample_aspect_ratio;
+  const float pixel_aspect = sample_aspect.den ? static_cast<float>(av_q2d(sample_aspect)) : 0.0f;
+  settings.aspect_ratio =
+      decoder.height > 0 ? pixel_aspect * (static_cast<float>(decoder.width) / decoder.height)
+                         : 0.0f;
+  settings.pixel_format = decoder.pix_fmt;
+  settings.frame_rate = stream.r_frame_rate;
+  if (settings.drop_video) stream.discard = AVDISCARD_ALL;
+}
+
+void TakeAudioParameters(Engine& engine, AVStream& stream, AVCodecContext& decoder) {
+  JobSettings& settings = engine.settings;
+  engine.options.ApplyOptions(engine.options.codec_defaults(AVMEDIA_TYPE_AUDIO), &decoder,
+                              kAudioParam | kDecodingParam);
+  const AVChannelLayout& layout = decoder.ch_layout;
+  settings.channel_layout = layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask : 0;
+  settings.channels = layout.nb_channels;
+  settings.sample_rate = decoder.sample_rate;
+  settings.sample_format = decoder.sample_fmt;
+  if (settings.drop_audio) stream.discard = AVDISCARD_ALL;
+}
+
+}  // namespace
+
+std::string LocalFileUrl(const std::filesystem::path& path) {
+  return "file:" + path.string();
+}
+
+void OpenInput(Engine& engine, const std::filesystem::path& path) {
+  TranscodeSession& session = engine.session;
+  if (session.input_files.size() >= kMaxJobFiles) return;
+  InputFile input{OpenContainer(engine, path), {}};
+  if (!input.container) return;
+
+  AVFormatContext& container = *input.container;
+  const int64_t start_time = container.start_time != AV_NOPTS_VALUE ? container.start_time : 0;
+  for (unsigned index = 0; index < container.nb_streams; ++index) {
+    AVStream& stream = *container.streams[index];
+    CodecContextPtr decoder = MakeDecoderContext(stream);
+    if (!decoder) return;
+    if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) TakeVideoParameters(engine, stream, *decoder);
+    if (decoder->codec_type == AVMEDIA_TYPE_AUDIO) TakeAudioParameters(engine, stream, *decoder);
+    input.decoders.push_back(std::move(decoder));
+  }
+  session.input_files.push_back(std::move(input));
+  session.input_ts_offsets.push_back(-start_time);
+}

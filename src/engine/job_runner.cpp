@@ -1,0 +1,122 @@
+#include "engine/job_runner.h"
+
+#include <algorithm>
+#include <mutex>
+#include <system_error>
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+}
+
+#include "engine/codec_choices.h"
+#include "engine/input_opening.h"
+#include "engine/output_setup.h"
+#include "engine/picture_geometry.h"
+#include "engine/transcode.h"
+#include "preview/preview_surface.h"
+
+namespace {
+
+int64_t FileSize(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return error ? 0 : static_cast<int64_t>(size);
+}
+
+void StartJobStatus(ConversionStatus& status, const std::filesystem::path& first_input) {
+  status.abort_job = false;
+  status.decoded_frames = 0;
+  status.start_time = MillisecondTick();
+  status.monitor_running = true;
+  status.input_size = FileSize(first_input);
+  status.clock_running = true;
+}
+
+bool AnyOutputNotReady(const TranscodeSession& session) {
+  return std::any_of(session.output_files.begin(), session.output_files.end(),
+                     [](const OutputFile& output) { return !output.ready; });
+}
+
+// An output file that a job without input created holds nothing: it goes again.
+void RemoveCreatedOutputs(TranscodeSession& session) {
+  for (OutputFile& output : session.output_files) {
+    if (!output.created_by_job) continue;
+    std::string url = output.container->url ? output.container->url : "";
+    output.container.reset();
+    if (url.starts_with("file:")) url.erase(0, 5);
+    std::error_code ignored;
+    std::filesystem::remove(url, ignored);
+  }
+}
+
+void ReleaseJob(Engine& engine) {
+  TranscodeSession& session = engine.session;
+  session.output_files.clear();
+  session.input_files.clear();
+  session.input_ts_offsets.clear();
+  engine.status.clock_running = false;
+  engine.status.monitor_running = false;
+  ClearPreviewSurface(engine.preview);
+}
+
+}  // namespace
+
+std::unique_ptr<Engine> InitEngine(ConversionStatus& status, PreviewSurface* preview,
+                                   MessageBoxFn show_message) {
+  static std::once_flag devices_registered;
+  std::call_once(devices_registered, [] { avdevice_register_all(); });
+  return std::make_unique<Engine>(status, preview, std::move(show_message));
+}
+
+void SetupJob(Engine& engine, int32_t width, int32_t mode, int32_t height, float fps,
+              int32_t video_bit_rate, int32_t audio_bit_rate, uint8_t drop_video,
+              uint8_t drop_audio) {
+  JobSettings& settings = engine.settings;
+  settings.req_width = width;
+  settings.req_height = height;
+  settings.req_fps = fps;
+  settings.req_video_bit_rate = video_bit_rate;
+  settings.req_audio_bit_rate = audio_bit_rate;
+  settings.req_sample_rate = 44100;
+  settings.req_channels = 2;
+  settings.video_copy = mode == kModeCopyVideo || mode == kModeCopyBoth;
+  settings.audio_copy = mode == kModeCopyAudio || mode == kModeCopyBoth;
+  settings.drop_video = drop_video == 1;
+  settings.drop_audio = drop_audio == 1;
+}
+
+void ApplyAudioRequest(JobSettings& settings) {
+  settings.channels = settings.req_channels;
+  settings.sample_rate = settings.req_sample_rate;
+  settings.audio_bit_rate = settings.req_audio_bit_rate;
+  settings.audio_codec_id = AudioCodecForChoice(settings.audio_codec_choice);
+}
+
+int32_t RunJob(Engine& engine, const std::filesystem::path& first_input,
+               const std::filesystem::path& second_input, const std::filesystem::path& output) {
+  JobSettings& settings = engine.settings;
+  TranscodeSession& session = engine.session;
+  StartJobStatus(engine.status, first_input);
+
+  ApplyAudioRequest(settings);
+  ApplyVideoRequest(settings, engine.options);
+  OpenInput(engine, first_input);
+  if (!second_input.empty()) OpenInput(engine, second_input);
+  // The inputs overwrote the working values; the request wins where it says something.
+  ApplyAudioRequest(settings);
+  ApplyVideoRequest(settings, engine.options);
+  OpenOutput(engine, output);
+  ApplyVideoRequest(settings, engine.options);
+
+  int32_t result = kJobRan;
+  if (session.output_files.empty() || AnyOutputNotReady(session)) {
+    result = kJobNoOutput;
+  } else if (session.input_files.empty()) {
+    RemoveCreatedOutputs(session);
+    result = kJobNoInput;
+  } else {
+    RunTranscode(engine);
+  }
+  ReleaseJob(engine);
+  return result;
+}

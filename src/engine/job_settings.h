@@ -1,0 +1,48 @@
+#pragma once
+
+// The option record of a job: what the caller asks for, and the working values the engine
+// derives from the request, the inputs and the presets. Values carry over from job to job
+// until something sets them again.
+
+#include <cstdint>
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+#include <libavutil/pixfmt.h>
+#include <libavutil/rational.h>
+#include <libavutil/samplefmt.h>
+}
+
+struct JobSettings {
+  // Request fields.
+  int32_t req_width = 0;
+  int32_t req_height = 0;
+  float req_fps = 0.0f;
+  int32_t req_video_bit_rate = 0;  // bit/s
+  int32_t req_audio_bit_rate = 0;  // bit/s
+  int32_t req_sample_rate = 0;
+  int32_t req_channels = 0;
+  bool video_copy = false;
+  bool audio_copy = false;
+  bool drop_video = false;
+  bool drop_audio = false;
+  int32_t video_codec_choice = 0;  // 1 to 15
+  int32_t audio_codec_choice = 0;  // 1 to 8
+  int32_t target_choice = 0;       // 0, 7 or 8
+  int32_t aspect_choice = 0;       // 1 to 7
+
+  // Working fields.
+  int32_t width = 0;
+  int32_t height = 0;
+  AVRational frame_rate{0, 0};
+  float aspect_ratio = 0.0f;  // shown width / shown height of the whole picture
+  AVPixelFormat pixel_format = AV_PIX_FMT_NONE;
+  int32_t sample_rate = 44100;
+  int32_t channels = 1;
+  int32_t audio_bit_rate = 128000;
+  AVSampleFormat sample_format = AV_SAMPLE_FMT_NONE;
+  uint64_t channel_layout = 0;  // channel mask; 0 = unspecified
+  AVCodecID video_codec_id = AV_CODEC_ID_NONE;
+  uint32_t video_codec_tag = 0;  // four characters, first in the lowest byte; 0 = container's
+  AVCodecID audio_codec_id = AV_CODEC_ID_NONE;
+};

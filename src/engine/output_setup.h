@@ -1,0 +1,26 @@
+#pragma once
+
+// Prepares the one output file of a job: container and presets by target, the kinds of
+// stream it gets, the file on disk and the muxing parameters.
+
+#include <filesystem>
+
+#include "engine/engine.h"
+
+// Container targets of a job.
+inline constexpr int32_t kTargetByFileName = 0;
+inline constexpr int32_t kTargetDvd = 7;
+inline constexpr int32_t kTargetDvdNtsc = 8;  // 720x480: a group of pictures of 18
+
+// Enters the output in the output table once its container is known; the entry is `ready`
+// only when its file is open and every parameter took. An existing file is never overwritten.
+void OpenOutput(Engine& engine, const std::filesystem::path& path);
+
+struct StreamSurvey {
+  bool has_video = false;
+  bool has_audio = false;
+  bool has_subtitle = false;
+};
+
+// Which kinds of stream the job's inputs carry.
+StreamSurvey SurveyInputStreams(const TranscodeSession& session);

@@ -1,0 +1,141 @@
+#include "engine/output_streams.h"
+
+#include <bit>
+
+#include "engine/job_runner.h"
+#include "engine/picture_geometry.h"
+
+namespace {
+
+bool WantsGlobalHeaders(const OutputFile& output) {
+  return output.container->oformat->flags & AVFMT_GLOBALHEADER;
+}
+
+// Adds a stream to the container and records it with its codec context.
+OutputStreamSetup* AddStream(OutputFile& output, const AVCodec* encoder, AVMediaType type) {
+  CodecContextPtr codec(avcodec_alloc_context3(encoder));
+  if (!codec) return nullptr;
+  AVStream* stream = avformat_new_stream(output.container.get(), nullptr);
+  if (!stream) return nullptr;
+  codec->codec_type = type;
+  if (WantsGlobalHeaders(output)) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  output.streams.push_back({stream, std::move(codec), false});
+  return &output.streams.back();
+}
+
+template <typename Format, typename End>
+bool Lists(const Format* formats, Format wanted, End end) {
+  for (const Format* format = formats; *format != end; ++format) {
+    if (*format == wanted) return true;
+  }
+  return false;
+}
+
+AVRational EncoderFrameRate(const JobSettings& settings, const AVCodec* encoder) {
+  AVRational rate = settings.frame_rate.num ? settings.frame_rate : AVRational{25, 1};
+  if (encoder && encoder->supported_framerates) {
+    rate = encoder->supported_framerates[av_find_nearest_q_idx(rate, encoder->supported_framerates)];
+  }
+  return rate;
+}
+
+void SetVideoEncoding(Engine& engine, const AVCodec* encoder, AVCodecContext& codec) {
+  const JobSettings& settings = engine.settings;
+  codec.codec_id = settings.video_codec_id;
+  engine.options.ApplyOptions(engine.options.codec_defaults(AVMEDIA_TYPE_VIDEO), &codec,
+                              kVideoParam | kEncodingParam);
+  const AVRational rate = EncoderFrameRate(settings, encoder);
+  codec.framerate = rate;
+  codec.time_base = av_inv_q(rate);
+  codec.width = settings.width;
+  codec.height = settings.height;
+  codec.pix_fmt = settings.pixel_format;
+  if (encoder && encoder->pix_fmts &&
+      !Lists(encoder->pix_fmts, settings.pixel_format, AV_PIX_FMT_NONE)) {
+    codec.pix_fmt = encoder->pix_fmts[0];
+  }
+  codec.thread_count = 1;
+  codec.rc_override_count = 0;
+  codec.intra_dc_precision = 0;
+  if (codec.rc_initial_buffer_occupancy == 0) {
+    codec.rc_initial_buffer_occupancy = codec.rc_buffer_size * 3 / 4;
+  }
+}
+
+void SetAudioEncoding(Engine& engine, const AVCodec* encoder, AVCodecContext& codec) {
+  const JobSettings& settings = engine.settings;
+  engine.options.ApplyOptions(engine.options.codec_defaults(AVMEDIA_TYPE_AUDIO), &codec,
+                              kAudioParam | kEncodingParam);
+  // Today's libraries keep the count in the layout: the input's layout when it has the
+  // requested number of channels, else the usual layout of that many.
+  av_channel_layout_uninit(&codec.ch_layout);
+  if (settings.channel_layout != 0 && std::popcount(settings.channel_layout) == settings.channels) {
+    av_channel_layout_from_mask(&codec.ch_layout, settings.channel_layout);
+  } else {
+    av_channel_layout_default(&codec.ch_layout, settings.channels);
+  }
+  codec.codec_id = settings.audio_codec_id;
+  codec.thread_count = 1;
+  codec.sample_fmt = settings.sample_format;
+  if (encoder && encoder->sample_fmts &&
+      !Lists(encoder->sample_fmts, settings.sample_format, AV_SAMPLE_FMT_NONE)) {
+    codec.sample_fmt = encoder->sample_fmts[0];
+  }
+}
+
+}  // namespace
+
+void AddVideoStream(Engine& engine, OutputFile& output) {
+  JobSettings& settings = engine.settings;
+  const AVCodec* encoder = nullptr;
+  if (!settings.video_copy) {
+    // Refreshes size, rate, aspect and codec, and writes the rate limits after the presets.
+    ApplyVideoRequest(settings, engine.options);
+    encoder = avcodec_find_encoder(settings.video_codec_id);
+  }
+  OutputStreamSetup* added = AddStream(output, encoder, AVMEDIA_TYPE_VIDEO);
+  if (!added) return;
+  AVCodecContext& codec = *added->codec;
+  if (settings.video_codec_tag != 0) codec.codec_tag = settings.video_codec_tag;
+  added->copied = settings.video_copy;
+  if (!settings.video_copy) SetVideoEncoding(engine, encoder, codec);
+  codec.sample_aspect_ratio = SampleAspectRatio(settings);
+  added->stream->sample_aspect_ratio = codec.sample_aspect_ratio;
+  if (!settings.video_copy) added->stream->time_base = codec.time_base;
+}
+
+void AddAudioStream(Engine& engine, OutputFile& output) {
+  JobSettings& settings = engine.settings;
+  const AVCodec* encoder = nullptr;
+  if (!settings.audio_copy) {
+    ApplyAudioRequest(settings);
+    encoder = avcodec_find_encoder(settings.audio_codec_id);
+  }
+  OutputStreamSetup* added = AddStream(output, encoder, AVMEDIA_TYPE_AUDIO);
+  if (!added) return;
+  AVCodecContext& codec = *added->codec;
+  added->copied = settings.audio_copy;
+  if (settings.audio_copy) {
+    av_channel_layout_uninit(&codec.ch_layout);
+    av_channel_layout_default(&codec.ch_layout, settings.channels);
+  } else {
+    SetAudioEncoding(engine, encoder, codec);
+  }
+  // After the named options, so the request beats any option of the same meaning.
+  codec.bit_rate = settings.audio_bit_rate;
+  codec.sample_rate = settings.sample_rate;
+  codec.time_base = {1, settings.sample_rate};
+}
+
+void AddSubtitleStream(Engine& engine, OutputFile& output) {
+  // No subtitle codec is ever chosen, so no encoder could take the stream and the run could
+  // not start: such a stream is left out, and the picture and sound are converted.
+  const AVCodecID subtitle_codec = AV_CODEC_ID_NONE;
+  const AVCodec* encoder = avcodec_find_encoder(subtitle_codec);
+  if (!encoder) return;
+  OutputStreamSetup* added = AddStream(output, encoder, AVMEDIA_TYPE_SUBTITLE);
+  if (!added) return;
+  engine.options.ApplyOptions(engine.options.codec_defaults(AVMEDIA_TYPE_SUBTITLE),
+                              added->codec.get(), kSubtitleParam | kEncodingParam);
+  added->codec->codec_id = subtitle_codec;
+}

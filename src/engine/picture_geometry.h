@@ -1,0 +1,17 @@
+#pragma once
+
+// Turns the video part of a request into the working values of the video encoder: codec and
+// tag, frame rate as an exact fraction, picture size, display aspect and rate limits.
+
+#include <string_view>
+
+#include "engine/job_settings.h"
+#include "engine/option_store.h"
+
+void ApplyVideoRequest(JobSettings& settings, OptionStore& options);
+
+// Reads "16:9" or "1.85" into aspect_ratio; a text that reads as 0 changes nothing.
+void ParseAspect(JobSettings& settings, std::string_view text);
+
+// The sample aspect ratio that gives the working display aspect at the working size.
+AVRational SampleAspectRatio(const JobSettings& settings);

@@ -1,0 +1,5 @@
+#include "engine/transcode.h"
+
+int RunTranscode(Engine&) {
+  return 0;
+}

@@ -1,0 +1,190 @@
+#include "engine/output_setup.h"
+
+#include <fstream>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include "engine/engine_fixture.h"
+#include "engine/input_opening.h"
+#include "engine/picture_geometry.h"
+
+namespace {
+
+class OutputSetupTest : public EngineTest {
+ protected:
+  // Formats as the worker chooses them: video codec, audio codec, target.
+  void Choose(int32_t video, int32_t audio, int32_t target = kTargetByFileName) {
+    settings().video_codec_choice = video;
+    settings().audio_codec_choice = audio;
+    settings().target_choice = target;
+  }
+  // Opens the inputs and the output as the job runner does.
+  OutputFile& SetUp(std::initializer_list<const char*> inputs, const char* output_name) {
+    ApplyAudioRequest(settings());
+    for (const char* input : inputs) OpenInput(*engine, ClipPath(input));
+    ApplyAudioRequest(settings());
+    ApplyVideoRequest(settings(), engine->options);
+    OpenOutput(*engine, scratch / output_name);
+    EXPECT_EQ(session().output_files.size(), 1u);
+    return session().output_files.back();
+  }
+  static std::string ContainerName(const OutputFile& output) {
+    return output.container->oformat->name;
+  }
+};
+
+TEST_F(OutputSetupTest, VideoPassOfAnAviConversion) {
+  Choose(12, 2);
+  SetupJob(*engine, 640, kModeEncodeBoth, 480, 25.0f, 1800000, 128000, 0, 1);
+  settings().aspect_choice = 1;
+  OutputFile& output = SetUp({"avchd.mts"}, "video.avi");
+  ASSERT_TRUE(output.ready);
+  EXPECT_EQ(ContainerName(output), "avi");
+  ASSERT_EQ(output.streams.size(), 1u);
+  const AVCodecContext& video = *output.streams[0].codec;
+  EXPECT_FALSE(output.streams[0].copied);
+  EXPECT_EQ(video.codec_type, AVMEDIA_TYPE_VIDEO);
+  EXPECT_STREQ(avcodec_get_name(video.codec_id), "msmpeg4v2");
+  EXPECT_EQ(av_cmp_q(video.time_base, AVRational{1, 25}), 0);
+  EXPECT_EQ(video.width, 640);
+  EXPECT_EQ(video.height, 480);
+  EXPECT_EQ(av_cmp_q(video.sample_aspect_ratio, AVRational{1, 1}), 0);
+  EXPECT_EQ(video.pix_fmt, AV_PIX_FMT_YUV420P);
+  EXPECT_EQ(video.bit_rate, 1800000);
+  EXPECT_EQ(video.rc_max_rate, 9000000);
+  EXPECT_EQ(video.rc_min_rate, 0);
+  EXPECT_EQ(video.rc_buffer_size, 1835008);
+  EXPECT_EQ(video.rc_initial_buffer_occupancy, 1835008 * 3 / 4);
+  EXPECT_EQ(video.gop_size, 15);
+  EXPECT_EQ(video.thread_count, 1);
+  EXPECT_TRUE(std::filesystem::exists(scratch / "video.avi"));
+}
+
+TEST_F(OutputSetupTest, ContainerFollowsTheTarget) {
+  struct Case {
+    int32_t target;
+    const char* file;
+    const char* container;
+    int gop;
+  };
+  for (const Case& c : {Case{kTargetByFileName, "audio.ac3", "ac3", 15},
+                        Case{kTargetDvd, "audio.ac3", "dvd", 15},
+                        Case{kTargetDvdNtsc, "clip.mpg", "dvd", 18},
+                        Case{kTargetByFileName, "clip.mpg", "mpeg", 15},
+                        Case{kTargetByFileName, "clip.wmv", "asf", 15}}) {
+    Choose(14, 6, c.target);
+    SetupJob(*engine, 720, kModeCopyAudio, 480, 25.0f, 6000000, 192000, 0, 0);
+    OutputFile& output = SetUp({}, c.file);
+    EXPECT_EQ(ContainerName(output), c.container) << c.file;
+    int64_t gop = 0;
+    av_opt_get_int(engine->options.codec_defaults(AVMEDIA_TYPE_VIDEO), "g", 0, &gop);
+    EXPECT_EQ(gop, c.gop) << c.file;
+    session().output_files.clear();
+    std::filesystem::remove(scratch / c.file);
+  }
+}
+
+TEST_F(OutputSetupTest, TheDvdMuxerGetsPacketSizeMuxRateAndPreload) {
+  Choose(14, 6, kTargetDvd);
+  SetupJob(*engine, 720, kModeEncodeBoth, 576, 25.0f, 6000000, 192000, 0, 0);
+  OutputFile& output = SetUp({"avchd.mts"}, "clip.mpg");
+  ASSERT_TRUE(output.ready);
+  int64_t mux_rate = 0, preload = 0;
+  av_opt_get_int(output.container.get(), "muxrate", AV_OPT_SEARCH_CHILDREN, &mux_rate);
+  av_opt_get_int(output.container.get(), "preload", AV_OPT_SEARCH_CHILDREN, &preload);
+  EXPECT_EQ(mux_rate, 10080000);
+  EXPECT_EQ(preload, 500000);
+  EXPECT_EQ(output.container->packet_size, 2048u);
+  EXPECT_EQ(output.container->max_delay, 699999);
+}
+
+TEST_F(OutputSetupTest, TheAudioPassCopiesTheSoundAlone) {
+  Choose(12, 2);
+  SetupJob(*engine, 320, kModeCopyAudio, 240, 25.0f, 512, 128, 1, 0);
+  OutputFile& output = SetUp({"avchd.mts"}, "audio.ac3");
+  ASSERT_EQ(output.streams.size(), 1u);
+  EXPECT_TRUE(output.streams[0].copied);
+  EXPECT_EQ(output.streams[0].codec->codec_type, AVMEDIA_TYPE_AUDIO);
+}
+
+TEST_F(OutputSetupTest, TheMuxPassJoinsPictureAndSoundFromTwoFiles) {
+  Choose(12, 2);
+  SetupJob(*engine, 640, kModeCopyVideo, 480, 25.0f, 1800000, 128000, 0, 0);
+  settings().aspect_choice = 1;
+  OutputFile& output = SetUp({"video_only.avi", "tone.wav"}, "clip.avi");
+  ASSERT_EQ(output.streams.size(), 2u);
+  const OutputStreamSetup& video = output.streams[0];
+  const OutputStreamSetup& audio = output.streams[1];
+  EXPECT_TRUE(video.copied);
+  EXPECT_EQ(video.codec->codec_type, AVMEDIA_TYPE_VIDEO);
+  EXPECT_EQ(av_cmp_q(video.stream->sample_aspect_ratio, AVRational{1, 1}), 0);
+  EXPECT_FALSE(audio.copied);
+  EXPECT_STREQ(avcodec_get_name(audio.codec->codec_id), "mp3");
+  EXPECT_EQ(audio.codec->sample_rate, 44100);
+  EXPECT_EQ(audio.codec->ch_layout.nb_channels, 2);
+  EXPECT_EQ(audio.codec->bit_rate, 128000);
+  EXPECT_EQ(av_cmp_q(audio.codec->time_base, AVRational{1, 44100}), 0);
+  // The WAV's 16-bit samples are not among MP3's formats: the encoder's first is used.
+  EXPECT_EQ(audio.codec->sample_fmt, avcodec_find_encoder(AV_CODEC_ID_MP3)->sample_fmts[0]);
+}
+
+TEST_F(OutputSetupTest, Mp4AsksGlobalHeadersOnEveryStreamAndDropsSubtitles) {
+  Choose(1, 1);
+  SetupJob(*engine, 1280, kModeEncodeBoth, 720, 25.0f, 4000000, 128000, 0, 0);
+  OutputFile& output = SetUp({"subtitled.mts"}, "clip.mp4");
+  ASSERT_TRUE(output.ready);
+  ASSERT_EQ(output.streams.size(), 2u);  // mp4 has a subtitle codec, but no encoder takes it
+  for (const OutputStreamSetup& stream : output.streams) {
+    EXPECT_TRUE(stream.codec->flags & AV_CODEC_FLAG_GLOBAL_HEADER);
+  }
+}
+
+TEST_F(OutputSetupTest, RatesSnapToWhatTheEncoderSupports) {
+  struct Case {
+    int32_t choice;
+    float fps;
+    AVRational time_base;
+  };
+  for (const Case& c : {Case{12, 29.97f, {1001, 30000}}, Case{13, 12.5f, {1, 12}},
+                        Case{12, 0.0f, {1, 25}}}) {
+    Choose(c.choice, 2);
+    SetupJob(*engine, 640, kModeEncodeBoth, 480, c.fps, 1800000, 128000, 0, 0);
+    settings().frame_rate = {0, 0};  // no rate known
+    OutputFile& output = SetUp({}, "clip.avi");
+    ASSERT_FALSE(output.streams.empty());
+    EXPECT_EQ(av_cmp_q(output.streams[0].codec->time_base, c.time_base), 0) << c.fps;
+    session().output_files.clear();
+    std::filesystem::remove(scratch / "clip.avi");
+  }
+}
+
+TEST_F(OutputSetupTest, AnExistingFileIsNeitherOverwrittenNorReady) {
+  const std::filesystem::path existing = scratch / "clip.avi";
+  std::ofstream(existing) << "precious";
+  Choose(12, 2);
+  SetupJob(*engine, 640, kModeEncodeBoth, 480, 25.0f, 1800000, 128000, 0, 0);
+  OutputFile& output = SetUp({"avchd.mts"}, "clip.avi");
+  EXPECT_FALSE(output.ready);
+  EXPECT_EQ(std::filesystem::file_size(existing), 8u);
+}
+
+TEST_F(OutputSetupTest, NoContainerForTheNameMeansNoOutput) {
+  Choose(12, 2);
+  OpenOutput(*engine, scratch / "clip.unknownextension");
+  EXPECT_TRUE(session().output_files.empty());
+}
+
+TEST_F(OutputSetupTest, SurveyFindsEachKindInAnyInput) {
+  OpenInput(*engine, ClipPath("video_only.avi"));
+  StreamSurvey survey = SurveyInputStreams(session());
+  EXPECT_TRUE(survey.has_video);
+  EXPECT_FALSE(survey.has_audio);
+  OpenInput(*engine, ClipPath("subtitled.mts"));
+  survey = SurveyInputStreams(session());
+  EXPECT_TRUE(survey.has_audio);
+  EXPECT_TRUE(survey.has_subtitle);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Generates the small camcorder-like clips the media tests use, into the folder given.
+# Clips already there are kept, so a second run costs nothing.
+set -euo pipefail
+
+clips=${1:?usage: make_clips.sh FOLDER}
+mkdir -p "$clips"
+cd "$clips"
+
+ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+
+# Writes through a temporary name so an interrupted run never leaves half a clip.
+make() {
+  local name=$1
+  shift
+  [[ -s "$name" ]] && return 0
+  local partial="partial.$name"
+  if ! "$@" "$partial"; then
+    rm -f "$partial"
+    echo "could not make $name" >&2
+    return 1
+  fi
+  mv "$partial" "$name"
+}
+
+tone_51="aevalsrc=0.3*sin(2*PI*440*t)|0.3*sin(2*PI*550*t)|0.3*sin(2*PI*660*t)|0.1*sin(2*PI*60*t)|0.3*sin(2*PI*770*t)|0.3*sin(2*PI*880*t):s=48000:c=5.1"
+tone_stereo="aevalsrc=0.3*sin(2*PI*440*t)|0.3*sin(2*PI*660*t):s=48000:c=stereo"
+h264_high=(-c:v libx264 -preset veryfast -profile:v high -pix_fmt yuv420p -b:v 3M -g 12)
+m2ts=(-f mpegts -mpegts_m2ts_mode 1 -muxdelay 1.2)
+
+avchd() {
+  ff -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=3" -f lavfi -i "$tone_51" -t 3 \
+    "${h264_high[@]}" -c:a ac3 -b:a 448k "${m2ts[@]}" "$1"
+}
+
+interlaced() {
+  ff -f lavfi -i "testsrc2=size=1920x1080:rate=30000/1001:duration=3" -f lavfi -i "$tone_stereo" \
+    -t 3 "${h264_high[@]}" -flags +ildct+ilme -x264-params tff=1 \
+    -c:a ac3 -b:a 192k "${m2ts[@]}" "$1"
+}
+
+anamorphic() {
+  ff -f lavfi -i "testsrc2=size=1440x1080:rate=25:duration=2" -f lavfi -i "$tone_stereo" -t 2 \
+    -vf setsar=4/3 "${h264_high[@]}" -c:a ac3 -b:a 192k "${m2ts[@]}" "$1"
+}
+
+short_part() {
+  ff -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=2" -f lavfi -i "$tone_51" -t 2 \
+    "${h264_high[@]}" -c:a ac3 -b:a 448k "${m2ts[@]}" "$1"
+}
+
+# Two recordings joined byte for byte: the time stamps of the second jump back.
+joined() {
+  cat short_part.mts short_part.mts >"$1"
+}
+
+# A bitmap subtitle in the Blu-ray PGS format: one 64x16 box shown from 0.5 s to 1.5 s.
+pgs_subtitle() {
+  local out=$1
+  bytes() { printf "$(printf '\\x%02x' "$@")"; }
+  segment() {  # pts(90 kHz) type payload-bytes...
+    local pts=$1 type=$2
+    shift 2
+    local size=$#
+    bytes 0x50 0x47 $((pts >> 24 & 255)) $((pts >> 16 & 255)) $((pts >> 8 & 255)) $((pts & 255)) \
+      0 0 0 0 "$type" $((size >> 8)) $((size & 255))
+    (($# == 0)) || bytes "$@"
+  }
+  local rle=() line
+  for line in $(seq 16); do rle+=(0x00 0xC0 0x40 0x01 0x00 0x00); done
+  local ods_length=$((4 + ${#rle[@]}))
+  {
+    segment 45000 0x16 0x07 0x80 0x04 0x38 0x10 0x00 0x01 0x80 0x00 0x00 0x01 \
+      0x00 0x00 0x00 0x00 0x03 0x00 0x03 0xE8
+    segment 45000 0x17 0x01 0x00 0x03 0x00 0x03 0xE8 0x00 0x40 0x00 0x10
+    segment 45000 0x14 0x00 0x00 0x00 0x10 0x80 0x80 0x00 0x01 0xEB 0x80 0x80 0xFF
+    segment 45000 0x15 0x00 0x00 0x00 0xC0 0x00 0x00 $ods_length 0x00 0x40 0x00 0x10 "${rle[@]}"
+    segment 45000 0x80
+    segment 135000 0x16 0x07 0x80 0x04 0x38 0x10 0x00 0x02 0x00 0x00 0x00 0x00
+    segment 135000 0x17 0x01 0x00 0x03 0x00 0x03 0xE8 0x00 0x40 0x00 0x10
+    segment 135000 0x80
+  } >"$out"
+}
+
+# 1080i50 as many camcorders record it: the container rate reads 50 while pictures come at 25,
+# the sound starts a little before the picture, and a subtitle stream rides along.
+subtitled() {
+  pgs_subtitle subtitle.sup
+  ff -itsoffset 0.2 -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=2" \
+    -f lavfi -i "$tone_stereo" -f sup -i subtitle.sup -map 0:v -map 1:a -map 2:s -t 2.2 \
+    "${h264_high[@]}" -flags +ildct+ilme -x264-params tff=1 \
+    -bsf:v h264_metadata=tick_rate=100 -c:a ac3 -b:a 192k -c:s dvbsub -streamid 2:0x1200 \
+    "${m2ts[@]}" "$1"
+}
+
+# What the audio and video passes leave for the mux pass: 16-bit stereo sound, picture alone.
+tone_wav() {
+  ff -f lavfi -i "$tone_stereo" -t 3 -c:a pcm_s16le -f wav "$1"
+}
+
+video_only() {
+  ff -f lavfi -i "testsrc2=size=640x480:rate=25:duration=3" -c:v msmpeg4v2 -b:v 1M -f avi "$1"
+}
+
+truncated() {
+  head -c $(($(stat -c %s avchd.mts) * 3 / 5 + 77)) avchd.mts >"$1"
+}
+empty() { : >"$1"; }
+not_media() { printf 'These are notes about a holiday, not a recording.\n%.0s' $(seq 40) >"$1"; }
+
+make avchd.mts avchd
+make interlaced.m2ts interlaced
+make anamorphic.mts anamorphic
+make short_part.mts short_part
+make joined.mts joined
+make subtitled.mts subtitled
+make tone.wav tone_wav
+make video_only.avi video_only
+make truncated.mts truncated
+make empty.mts empty
+make not_media.mts not_media
