@@ -1,9 +1,16 @@
 #pragma once
 
 // The transcoding run: pairs the output streams with input streams, opens the codecs, then
-// reads, converts and writes until the inputs end or the job is cancelled.
+// reads, converts and writes until the inputs end, the job is cancelled or a signal arrives.
 
 #include "engine/engine.h"
 
+inline constexpr int kRunSetupFailed = -1;
+inline constexpr int kRunHeaderFailed = -22;
+
 // 0 after the loop ended (also after a cancel); negative when the set-up failed.
 int RunTranscode(Engine& engine);
+
+// The last interrupt or termination signal the process received during a run, or 0. Once
+// set it stays: every later run ends its loop at once.
+int ReceivedSignal();

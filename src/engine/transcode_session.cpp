@@ -1,5 +1,293 @@
-#include "engine/transcode.h"
+#include "engine/transcode_session.h"
 
-int RunTranscode(Engine&) {
+#include <cstdio>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include "engine/transcode.h"
+#include "engine/transcode_loop.h"
+
+namespace {
+
+constexpr char kCodecOpenError[] =
+    "Error while opening codec for output. maybe incorrect parameters such as bit_rate, rate, "
+    "width or height";
+constexpr char kScalerError[] = "Conversion critical error. Can't get resampling context.";
+
+void BuildInputTables(TranscodeSession& session) {
+  for (size_t file = 0; file < session.input_files.size(); ++file) {
+    const InputFile& input = session.input_files[file];
+    const int stream_count = static_cast<int>(input.container->nb_streams);
+    session.input_file_states.push_back(
+        {false, static_cast<int>(session.input_streams.size()), stream_count});
+    for (int index = 0; index < stream_count; ++index) {
+      InputStream stream;
+      stream.file_index = static_cast<int>(file);
+      stream.stream_index = index;
+      stream.stream = input.container->streams[index];
+      stream.decoder = input.decoders[index].get();
+      session.input_streams.push_back(stream);
+    }
+  }
+}
+
+bool BuildOutputTable(TranscodeSession& session) {
+  for (size_t file = 0; file < session.output_files.size(); ++file) {
+    OutputFile& output = session.output_files[file];
+    if (output.streams.empty()) return false;
+    for (size_t index = 0; index < output.streams.size(); ++index) {
+      OutputStream stream;
+      stream.file_index = static_cast<int>(file);
+      stream.stream_index = static_cast<int>(index);
+      stream.stream = output.streams[index].stream;
+      stream.encoder = output.streams[index].codec.get();
+      session.output_streams.push_back(std::move(stream));
+    }
+  }
+  return true;
+}
+
+// The first input stream of the same kind that no output took yet, else the last of that
+// kind, taken or not.
+bool PairWithSource(TranscodeSession& session, OutputStream& output) {
+  const AVMediaType type = output.encoder->codec_type;
+  int chosen = -1;
+  for (size_t index = 0; index < session.input_streams.size(); ++index) {
+    const InputStream& input = session.input_streams[index];
+    if (input.stream->codecpar->codec_type != type) continue;
+    if (input.discard) {
+      chosen = static_cast<int>(index);
+      break;
+    }
+    chosen = static_cast<int>(index);
+  }
+  if (chosen < 0) {
+    std::fprintf(stderr, "Could not find input stream matching output stream #%d.%d\n",
+                 output.file_index, output.stream_index);
+    return false;
+  }
+  output.source_index = chosen;
+  output.sync_source = &session.input_streams[chosen];
+  output.sync_source->discard = false;
+  return true;
+}
+
+void CopyLanguageAndDisposition(const AVStream& source, AVStream& destination) {
+  const AVDictionaryEntry* language = av_dict_get(source.metadata, "language", nullptr, 0);
+  if (language && !av_dict_get(destination.metadata, "language", nullptr, 0)) {
+    av_dict_set(&destination.metadata, "language", language->value, 0);
+  }
+  destination.disposition = source.disposition;
+}
+
+uint32_t CopiedCodecTag(const AVOutputFormat& format, const AVCodecParameters& source) {
+  if (!format.codec_tag || av_codec_get_id(format.codec_tag, source.codec_tag) > 0) {
+    return source.codec_tag;
+  }
+  unsigned int tag = 0;
+  return av_codec_get_tag2(format.codec_tag, source.codec_id, &tag) ? 0 : source.codec_tag;
+}
+
+// A copied stream takes the source's parameters; size, tag and pixel shape stay as set up.
+bool SetUpStreamCopy(const AVFormatContext& container, OutputStream& output,
+                     const InputStream& input) {
+  const AVCodecParameters& source = *input.stream->codecpar;
+  if (source.codec_type != AVMEDIA_TYPE_VIDEO && source.codec_type != AVMEDIA_TYPE_AUDIO &&
+      source.codec_type != AVMEDIA_TYPE_SUBTITLE) {
+    return false;
+  }
+  const uint32_t wanted_tag = output.encoder->codec_tag;
+  const AVRational sample_aspect = output.stream->sample_aspect_ratio;
+  AVCodecParameters& parameters = *output.stream->codecpar;
+  if (avcodec_parameters_copy(&parameters, &source) < 0) return false;
+  parameters.codec_tag = wanted_tag ? wanted_tag : CopiedCodecTag(*container.oformat, source);
+  if (source.codec_type == AVMEDIA_TYPE_VIDEO) {
+    parameters.sample_aspect_ratio = sample_aspect;
+    output.stream->sample_aspect_ratio = sample_aspect;
+  }
+  if (source.codec_type == AVMEDIA_TYPE_AUDIO) {
+    const bool mp3_single_byte = parameters.block_align == 1 && source.codec_id == AV_CODEC_ID_MP3;
+    if (mp3_single_byte || source.codec_id == AV_CODEC_ID_AC3) parameters.block_align = 0;
+  }
+  const AVRational decoder_time_base = input.decoder->time_base;
+  const AVRational stream_time_base = input.stream->time_base;
+  const int ticks = input.decoder->ticks_per_frame;
+  if (av_q2d(decoder_time_base) * ticks > av_q2d(stream_time_base) &&
+      av_q2d(stream_time_base) < 1.0 / 1000) {
+    output.encoder->time_base = {decoder_time_base.num * ticks, decoder_time_base.den};
+  } else {
+    output.encoder->time_base = stream_time_base;
+  }
+  output.stream->time_base = output.encoder->time_base;
+  return true;
+}
+
+enum class SetupStep { kDone, kFailed, kScalerFailed };
+
+SetupStep SetUpVideoScaling(OutputStream& output, const AVCodecContext& decoder) {
+  const AVCodecContext& encoder = *output.encoder;
+  output.video_resample = encoder.width != decoder.width || encoder.height != decoder.height ||
+                          encoder.pix_fmt != decoder.pix_fmt;
+  if (!output.video_resample) return SetupStep::kDone;
+  output.scaled_picture.reset(av_frame_alloc());
+  if (!output.scaled_picture) return SetupStep::kFailed;
+  output.scaled_picture->format = encoder.pix_fmt;
+  output.scaled_picture->width = encoder.width;
+  output.scaled_picture->height = encoder.height;
+  if (av_frame_get_buffer(output.scaled_picture.get(), 0) < 0) return SetupStep::kFailed;
+  output.scaler.reset(sws_getContext(decoder.width, decoder.height, decoder.pix_fmt,
+                                     encoder.width, encoder.height, encoder.pix_fmt, SWS_BICUBIC,
+                                     nullptr, nullptr, nullptr));
+  output.scaler_source_height = decoder.height;
+  return output.scaler ? SetupStep::kDone : SetupStep::kScalerFailed;
+}
+
+SetupStep SetUpStream(Engine& engine, OutputStream& output) {
+  TranscodeSession& session = engine.session;
+  InputStream& input = session.input_streams[output.source_index];
+  CopyLanguageAndDisposition(*input.stream, *output.stream);
+  const OutputFile& file = session.output_files[output.file_index];
+  if (file.streams[output.stream_index].copied) {
+    return SetUpStreamCopy(*file.container, output, input) ? SetupStep::kDone : SetupStep::kFailed;
+  }
+  switch (output.encoder->codec_type) {
+    case AVMEDIA_TYPE_AUDIO:
+      output.fifo.reset(av_audio_fifo_alloc(output.encoder->sample_fmt,
+                                            output.encoder->ch_layout.nb_channels, 1024));
+      if (!output.fifo) return SetupStep::kFailed;
+      output.audio_resample = output.encoder->sample_rate != input.decoder->sample_rate;
+      // Decoders that can mix down themselves (AC-3) are asked for the output's layout.
+      av_opt_set_chlayout(input.decoder, "downmix", &output.encoder->ch_layout,
+                          AV_OPT_SEARCH_CHILDREN);
+      break;
+    case AVMEDIA_TYPE_VIDEO:
+      if (SetupStep scaling = SetUpVideoScaling(output, *input.decoder);
+          scaling != SetupStep::kDone) {
+        return scaling;
+      }
+      break;
+    case AVMEDIA_TYPE_SUBTITLE:
+      break;
+    default:
+      return SetupStep::kFailed;
+  }
+  output.encoding_needed = true;
+  input.decoding_needed = true;
+  return SetupStep::kDone;
+}
+
+enum class CodecOpening { kOpened, kMissing, kFailed };
+
+CodecOpening OpenEncoder(OutputStream& output) {
+  const AVCodec* encoder = avcodec_find_encoder(output.encoder->codec_id);
+  if (!encoder) return CodecOpening::kMissing;
+  if (avcodec_open2(output.encoder, encoder, nullptr) < 0) return CodecOpening::kFailed;
+  if (avcodec_parameters_from_context(output.stream->codecpar, output.encoder) < 0) {
+    return CodecOpening::kFailed;
+  }
+  output.stream->time_base = output.encoder->time_base;
+  if (output.encoder->codec_type == AVMEDIA_TYPE_AUDIO) {
+    output.converted_audio.reset(av_frame_alloc());
+    output.encoder_frame.reset(av_frame_alloc());
+    if (!output.converted_audio || !output.encoder_frame) return CodecOpening::kFailed;
+  }
+  return CodecOpening::kOpened;
+}
+
+bool OpenDecoder(InputStream& input) {
+  const AVCodec* decoder = avcodec_find_decoder(input.stream->codecpar->codec_id);
+  return decoder && avcodec_open2(input.decoder, decoder, nullptr) >= 0;
+}
+
+bool AllocateReusedBuffers(TranscodeSession& session) {
+  if (!session.read_packet) session.read_packet.reset(av_packet_alloc());
+  if (!session.output_packet) session.output_packet.reset(av_packet_alloc());
+  if (!session.decoded_frame) session.decoded_frame.reset(av_frame_alloc());
+  return session.read_packet && session.output_packet && session.decoded_frame;
+}
+
+int SetUpRun(Engine& engine) {
+  TranscodeSession& session = engine.session;
+  BuildInputTables(session);
+  if (!BuildOutputTable(session)) return kRunSetupFailed;
+  for (OutputStream& output : session.output_streams) {
+    if (!PairWithSource(session, output)) return kRunSetupFailed;
+  }
+  for (OutputStream& output : session.output_streams) {
+    switch (SetUpStream(engine, output)) {
+      case SetupStep::kDone: break;
+      case SetupStep::kScalerFailed:
+        engine.ShowMessage(kScalerError, "Conversion Error");
+        return kRunSetupFailed;
+      case SetupStep::kFailed: return kRunSetupFailed;
+    }
+  }
+  if (!AllocateReusedBuffers(session)) return kRunSetupFailed;
+  for (OutputStream& output : session.output_streams) {
+    if (!output.encoding_needed) continue;
+    switch (OpenEncoder(output)) {
+      case CodecOpening::kOpened: break;
+      case CodecOpening::kFailed:
+        engine.ShowMessage(kCodecOpenError, "Error");
+        return kRunSetupFailed;
+      case CodecOpening::kMissing: return kRunSetupFailed;
+    }
+  }
+  for (InputStream& input : session.input_streams) {
+    if (input.decoding_needed && !OpenDecoder(input)) return kRunSetupFailed;
+  }
+  for (OutputFile& output : session.output_files) {
+    if (avformat_write_header(output.container.get(), nullptr) < 0) return kRunHeaderFailed;
+  }
+  for (size_t index = 0; index < session.output_files.size(); ++index) {
+    const AVFormatContext* container = session.output_files[index].container.get();
+    av_dump_format(const_cast<AVFormatContext*>(container), static_cast<int>(index),
+                   container->url, 1);
+  }
+  return 0;
+}
+
+void ReleaseRun(TranscodeSession& session) {
+  session.output_streams.clear();
+  session.input_streams.clear();
+  session.input_file_states.clear();
+}
+
+}  // namespace
+
+void WritePacket(AVFormatContext& output, OutputStream& stream, AVPacket& packet) {
+  if (packet.pts != AV_NOPTS_VALUE) {
+    stream.muxed_time = packet.pts + packet.duration;
+  } else {
+    stream.muxed_time += packet.duration;
+  }
+  av_interleaved_write_frame(&output, &packet);
+}
+
+void WriteEncodedPackets(AVPacket& packet, AVFormatContext& output, OutputStream& stream) {
+  while (avcodec_receive_packet(stream.encoder, &packet) >= 0) {
+    packet.stream_index = stream.stream_index;
+    av_packet_rescale_ts(&packet, stream.encoder->time_base, stream.stream->time_base);
+    WritePacket(output, stream, packet);
+    av_packet_unref(&packet);
+  }
+}
+
+double SyncInputTime(const OutputStream& stream) {
+  return stream.sync_source->pts / static_cast<double>(AV_TIME_BASE);
+}
+
+int RunTranscode(Engine& engine) {
+  const int setup = SetUpRun(engine);
+  if (setup < 0) {
+    ReleaseRun(engine.session);
+    return setup;
+  }
+  InstallSignalHandlers();
+  RunTranscodeLoop(engine);
+  FinishTranscode(engine);
+  ReleaseRun(engine.session);
   return 0;
 }

@@ -1,12 +1,18 @@
 #pragma once
 
-// The files of the job in hand: filled by input opening and output set-up, used by the run,
-// emptied by the job runner after every job.
+// The engine's per-job state. The file tables are filled by input opening and output set-up
+// and emptied by the job runner after every job; the stream tables are built by the run's
+// set-up and released at the end of every run; the rest lives as long as the engine.
 
 #include <cstdint>
 #include <vector>
 
 #include "engine/av_handles.h"
+
+extern "C" {
+#include <libavutil/audio_fifo.h>
+#include <libswresample/swresample.h>
+}
 
 // At most this many inputs or outputs in one job.
 inline constexpr size_t kMaxJobFiles = 20;
@@ -33,8 +39,88 @@ struct OutputFile {
   bool created_by_job = false;
 };
 
+struct ResamplerFree {
+  void operator()(SwrContext* context) const { swr_free(&context); }
+};
+using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFree>;
+
+struct AudioFifoFree {
+  void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
+};
+using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoFree>;
+
+struct InputFileState {
+  bool eof_reached = false;
+  int first_stream = 0;  // index in input_streams of the file's stream 0
+  int stream_count = 0;  // streams appearing later are dropped
+};
+
+struct InputStream {
+  int file_index = 0;
+  int stream_index = 0;
+  AVStream* stream = nullptr;
+  AVCodecContext* decoder = nullptr;  // owned by the input file
+  bool discard = true;                // no output takes this stream: its packets are dropped
+  bool decoding_needed = false;
+  int64_t next_pts = AV_NOPTS_VALUE;  // microseconds: predicted time of the next unit
+  int64_t pts = 0;                    // microseconds: time of the unit in hand
+};
+
+struct OutputStream {
+  int file_index = 0;
+  int stream_index = 0;
+  int source_index = 0;
+  AVStream* stream = nullptr;
+  AVCodecContext* encoder = nullptr;  // owned by the output file
+  bool encoding_needed = false;
+  int32_t frame_number = 0;  // frames sent to the encoder, or packets copied
+  InputStream* sync_source = nullptr;
+  int64_t next_frame_index = 0;  // video: index of the next frame in the encoder's time base
+  int64_t muxed_time = 0;        // other kinds: time of the next packet, stream time base
+
+  // Pictures of another size or pixel format are scaled into `scaled_picture`.
+  bool video_resample = false;
+  FramePtr scaled_picture;
+  ScalerPtr scaler;
+  int scaler_source_height = 0;
+
+  // Sound of another rate or channel count goes through `resampler`; sound of another
+  // sample format alone through `reformatter`.
+  bool audio_resample = false;
+  ResamplerPtr resampler;
+  bool resampler_failure_shown = false;
+  ResamplerPtr reformatter;
+  AVSampleFormat reformatter_from = AV_SAMPLE_FMT_NONE;
+  AudioFifoPtr fifo;          // samples waiting to fill an encoder frame
+  FramePtr converted_audio;   // output of the resampler or the reformatter, grown as needed
+  int converted_capacity = 0;  // samples per channel that converted_audio can hold
+  FramePtr encoder_frame;     // one encoder frame taken from the fifo
+  int64_t samples_encoded = 0;
+};
+
 struct TranscodeSession {
   std::vector<InputFile> input_files;
   std::vector<int64_t> input_ts_offsets;  // microseconds, added to every time stamp of a file
   std::vector<OutputFile> output_files;
+
+  // Built by the run's set-up, released at its end.
+  std::vector<InputFileState> input_file_states;
+  std::vector<InputStream> input_streams;
+  std::vector<OutputStream> output_streams;
+
+  // Reused from packet to packet and from run to run.
+  PacketPtr read_packet;
+  PacketPtr output_packet;
+  FramePtr decoded_frame;
+  int32_t preview_countdown = 10;
 };
+
+// Hands one packet to its output's interleaving writer, which takes the packet's data.
+// The result is not looked at: a failed write is not reported.
+void WritePacket(AVFormatContext& output, OutputStream& stream, AVPacket& packet);
+
+// Writes every packet the stream's encoder has ready.
+void WriteEncodedPackets(AVPacket& packet, AVFormatContext& output, OutputStream& stream);
+
+// The current time of the stream the output follows, in seconds.
+double SyncInputTime(const OutputStream& stream);

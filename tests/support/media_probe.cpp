@@ -35,6 +35,7 @@ ScratchDir::ScratchDir() {
 }
 
 ScratchDir::~ScratchDir() {
+  if (std::getenv("TOVALIN_KEEP_SCRATCH")) return;
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
 }
@@ -44,6 +45,12 @@ const ProbedStream* ProbedFile::First(std::string_view codec_type) const {
     if (stream.codec_type == codec_type) return &stream;
   }
   return nullptr;
+}
+
+int ProbedFile::Count(std::string_view codec_type) const {
+  int count = 0;
+  for (const ProbedStream& stream : streams) count += stream.codec_type == codec_type;
+  return count;
 }
 
 std::string ShellQuote(const std::string& text) {

@@ -46,6 +46,7 @@ struct ProbedFile {
   double duration = 0;
   std::vector<ProbedStream> streams;
   const ProbedStream* First(std::string_view codec_type) const;
+  int Count(std::string_view codec_type) const;
 };
 
 // ffprobe's view of a file; an empty format name when ffprobe could not read it.

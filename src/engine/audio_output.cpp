@@ -1,0 +1,181 @@
+#include "engine/audio_output.h"
+
+#include <cstdio>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace {
+
+constexpr char kResamplerError[] = "Error: Can not resample audio channels (Hz)";
+
+// The resampling filter: 16 taps, 2^10 phases, no linear interpolation, cut-off at 0.8.
+ResamplerPtr MakeResampler(const AVChannelLayout& output_layout, AVSampleFormat output_format,
+                           int output_rate, const AVFrame& samples) {
+  SwrContext* context = nullptr;
+  // The library takes the layouts by pointer to non-const but only reads them.
+  if (swr_alloc_set_opts2(&context, const_cast<AVChannelLayout*>(&output_layout), output_format,
+                          output_rate, const_cast<AVChannelLayout*>(&samples.ch_layout),
+                          static_cast<AVSampleFormat>(samples.format), samples.sample_rate, 0,
+                          nullptr) < 0) {
+    return nullptr;
+  }
+  ResamplerPtr resampler(context);
+  av_opt_set_int(context, "filter_size", 16, 0);
+  av_opt_set_int(context, "phase_shift", 10, 0);
+  av_opt_set_int(context, "linear_interp", 0, 0);
+  av_opt_set_double(context, "cutoff", 0.8, 0);
+  if (swr_init(context) < 0) return nullptr;
+  return resampler;
+}
+
+bool EnsureResampler(Engine& engine, OutputStream& stream, const AVFrame& samples) {
+  if (stream.resampler) return true;
+  if (samples.format != AV_SAMPLE_FMT_S16) {
+    std::fprintf(stderr, "Warning, using s16 intermediate sample format for resampling\n");
+  }
+  const AVCodecContext& encoder = *stream.encoder;
+  stream.resampler =
+      MakeResampler(encoder.ch_layout, encoder.sample_fmt, encoder.sample_rate, samples);
+  if (stream.resampler) return true;
+  // Every later chunk tries again, but one box per run is enough to tell the user.
+  if (!stream.resampler_failure_shown) engine.ShowMessage(kResamplerError, "Error");
+  stream.resampler_failure_shown = true;
+  return false;
+}
+
+bool EnsureReformatter(OutputStream& stream, const AVFrame& samples) {
+  const auto from = static_cast<AVSampleFormat>(samples.format);
+  if (stream.reformatter && stream.reformatter_from == from) return true;
+  stream.reformatter.reset();
+  stream.reformatter = MakeResampler(samples.ch_layout, stream.encoder->sample_fmt,
+                                     samples.sample_rate, samples);
+  if (!stream.reformatter) {
+    std::fprintf(stderr, "Cannot convert %s sample format to %s sample format\n",
+                 av_get_sample_fmt_name(from), av_get_sample_fmt_name(stream.encoder->sample_fmt));
+    return false;
+  }
+  stream.reformatter_from = from;
+  return true;
+}
+
+// Makes room in converted_audio for `samples` per channel; it only ever grows.
+bool ReserveConverted(OutputStream& stream, int samples) {
+  AVFrame& converted = *stream.converted_audio;
+  if (samples <= stream.converted_capacity) return true;
+  av_frame_unref(&converted);
+  converted.format = stream.encoder->sample_fmt;
+  converted.sample_rate = stream.encoder->sample_rate;
+  if (av_channel_layout_copy(&converted.ch_layout, &stream.encoder->ch_layout) < 0) return false;
+  converted.nb_samples = samples;
+  if (av_frame_get_buffer(&converted, 0) < 0) return false;
+  stream.converted_capacity = samples;
+  return true;
+}
+
+const AVFrame* Convert(SwrContext& converter, OutputStream& stream, const AVFrame& samples) {
+  const int room = swr_get_out_samples(&converter, samples.nb_samples);
+  if (room < 0 || !ReserveConverted(stream, room)) return nullptr;
+  AVFrame& converted = *stream.converted_audio;
+  const int produced =
+      swr_convert(&converter, converted.extended_data, room,
+                  const_cast<const uint8_t**>(samples.extended_data), samples.nb_samples);
+  if (produced < 0) return nullptr;
+  converted.nb_samples = produced;
+  return &converted;
+}
+
+// The chunk in the encoder's rate, channels and sample format, or null when it is lost.
+const AVFrame* InEncoderFormat(Engine& engine, OutputStream& stream, const AVFrame& samples) {
+  const AVCodecContext& encoder = *stream.encoder;
+  if (encoder.ch_layout.nb_channels != samples.ch_layout.nb_channels) stream.audio_resample = true;
+  if (stream.audio_resample) {
+    if (!EnsureResampler(engine, stream, samples)) return nullptr;
+    return Convert(*stream.resampler, stream, samples);
+  }
+  if (samples.format == encoder.sample_fmt) return &samples;
+  if (!EnsureReformatter(stream, samples)) return nullptr;
+  const AVFrame* converted = Convert(*stream.reformatter, stream, samples);
+  if (!converted) std::printf("av_audio_convert() failed\n");
+  return converted;
+}
+
+bool PrepareEncoderFrame(OutputStream& stream, int samples) {
+  AVFrame& frame = *stream.encoder_frame;
+  if (!frame.buf[0]) {
+    frame.format = stream.encoder->sample_fmt;
+    frame.sample_rate = stream.encoder->sample_rate;
+    if (av_channel_layout_copy(&frame.ch_layout, &stream.encoder->ch_layout) < 0) return false;
+    frame.nb_samples = stream.encoder->frame_size;
+    if (av_frame_get_buffer(&frame, 0) < 0) return false;
+  }
+  if (av_frame_make_writable(&frame) < 0) return false;
+  frame.nb_samples = samples;
+  return true;
+}
+
+bool SendToEncoder(Engine& engine, AVFormatContext& output, OutputStream& stream,
+                   AVFrame* frame) {
+  if (frame) {
+    frame->pts = stream.samples_encoded;
+    stream.samples_encoded += frame->nb_samples;
+  }
+  if (avcodec_send_frame(stream.encoder, frame) < 0) {
+    std::fprintf(stderr, "Audio encoding failed\n");
+    return false;
+  }
+  WriteEncodedPackets(*engine.session.output_packet, output, stream);
+  return true;
+}
+
+// Encodes `samples` taken from the fifo as one frame.
+bool EncodeFromFifo(Engine& engine, AVFormatContext& output, OutputStream& stream, int samples) {
+  if (!PrepareEncoderFrame(stream, samples)) return false;
+  AVFrame& frame = *stream.encoder_frame;
+  if (av_audio_fifo_read(stream.fifo.get(), reinterpret_cast<void**>(frame.extended_data),
+                         samples) < samples) {
+    return false;
+  }
+  return SendToEncoder(engine, output, stream, &frame);
+}
+
+void EncodeWholeChunk(Engine& engine, AVFormatContext& output, OutputStream& stream,
+                      const AVFrame& chunk) {
+  AVFrame& frame = *stream.encoder_frame;
+  av_frame_unref(&frame);
+  if (av_frame_ref(&frame, &chunk) < 0) return;
+  SendToEncoder(engine, output, stream, &frame);
+  av_frame_unref(&frame);
+}
+
+}  // namespace
+
+void EncodeAudio(Engine& engine, AVFormatContext& output, OutputStream& stream,
+                 const AVFrame& samples) {
+  const AVFrame* chunk = InEncoderFormat(engine, stream, samples);
+  if (!chunk) return;
+  const int frame_size = stream.encoder->frame_size;
+  if (frame_size <= 1) {  // sample-based encoders such as PCM take any amount
+    EncodeWholeChunk(engine, output, stream, *chunk);
+    return;
+  }
+  if (av_audio_fifo_write(stream.fifo.get(), reinterpret_cast<void**>(chunk->extended_data),
+                          chunk->nb_samples) < chunk->nb_samples) {
+    std::fprintf(stderr, "av_fifo_realloc2() failed\n");
+    return;
+  }
+  while (av_audio_fifo_size(stream.fifo.get()) >= frame_size) {
+    if (!EncodeFromFifo(engine, output, stream, frame_size)) return;
+  }
+}
+
+bool FlushAudio(Engine& engine, AVFormatContext& output, OutputStream& stream) {
+  const int left = av_audio_fifo_size(stream.fifo.get());
+  const bool short_frame_allowed =
+      stream.encoder->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
+  if (left > 0 && short_frame_allowed && !EncodeFromFifo(engine, output, stream, left)) {
+    return false;
+  }
+  return SendToEncoder(engine, output, stream, nullptr);
+}

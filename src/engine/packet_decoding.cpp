@@ -1,0 +1,152 @@
+#include "engine/packet_decoding.h"
+
+#include <cstdio>
+
+#include "engine/audio_output.h"
+#include "engine/preview_picture.h"
+#include "engine/video_output.h"
+
+namespace {
+
+AVRational PictureRate(const InputStream& input) {
+  for (AVRational rate : {input.decoder->framerate, input.stream->avg_frame_rate,
+                          input.stream->r_frame_rate}) {
+    if (rate.num > 0 && rate.den > 0) return rate;
+  }
+  return {0, 1};
+}
+
+// How far one picture moves the stream's clock, in microseconds.
+int64_t PictureDuration(const InputStream& input) {
+  const AVRational rate = PictureRate(input);
+  return rate.num ? av_rescale(AV_TIME_BASE, rate.den, rate.num) : 0;
+}
+
+// How far decoded sound moves the clock. The count is made in 16-bit samples, the format
+// every decoder gave out when this rule was set, so it truncates the same way.
+int64_t SoundDuration(const AVFrame& samples) {
+  const int channels = samples.ch_layout.nb_channels;
+  if (channels <= 0 || samples.sample_rate <= 0) return 0;
+  const int64_t bytes = static_cast<int64_t>(samples.nb_samples) * channels * 2;
+  return 500000 * bytes / (static_cast<int64_t>(channels) * samples.sample_rate);
+}
+
+int64_t CopiedSoundDuration(const InputStream& input) {
+  const AVCodecParameters& parameters = *input.stream->codecpar;
+  const int frame_size = input.decoder->frame_size ? input.decoder->frame_size
+                                                   : parameters.frame_size;
+  return parameters.sample_rate > 0
+             ? static_cast<int64_t>(AV_TIME_BASE) * frame_size / parameters.sample_rate
+             : 0;
+}
+
+AVFormatContext& OutputContainer(Engine& engine, const OutputStream& output) {
+  return *engine.session.output_files[output.file_index].container;
+}
+
+void ServeDecoded(Engine& engine, int source_index, AVFrame& frame) {
+  for (OutputStream& output : engine.session.output_streams) {
+    if (output.source_index != source_index || !output.encoding_needed) continue;
+    if (output.encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
+      EncodeVideoFrame(engine, OutputContainer(engine, output), output, frame);
+    } else if (output.encoder->codec_type == AVMEDIA_TYPE_AUDIO) {
+      EncodeAudio(engine, OutputContainer(engine, output), output, frame);
+    }
+  }
+}
+
+void CopyPacket(Engine& engine, OutputStream& output, const InputStream& input,
+                const AVPacket& packet) {
+  const bool key_frame = packet.flags & AV_PKT_FLAG_KEY;
+  // A copy starts at a key frame: what comes before it cannot be decoded.
+  if (output.frame_number == 0 && !key_frame) return;
+  if (output.encoder->codec_type == AVMEDIA_TYPE_VIDEO) ++output.next_frame_index;
+
+  AVPacket& copy = *engine.session.output_packet;
+  if (av_packet_ref(&copy, &packet) < 0) return;
+  const AVRational from = input.stream->time_base;
+  const AVRational to = output.stream->time_base;
+  copy.stream_index = output.stream_index;
+  copy.pts = packet.pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(packet.pts, from, to);
+  copy.dts = packet.dts == AV_NOPTS_VALUE ? av_rescale_q(input.pts, AV_TIME_BASE_Q, to)
+                                          : av_rescale_q(packet.dts, from, to);
+  copy.duration = av_rescale_q(packet.duration, from, to);
+  copy.pos = -1;
+  WritePacket(OutputContainer(engine, output), output, copy);
+  ++output.frame_number;
+  av_packet_unref(&copy);
+}
+
+void ServeCopies(Engine& engine, int source_index, const InputStream& input,
+                 const AVPacket& packet) {
+  for (OutputStream& output : engine.session.output_streams) {
+    if (output.source_index == source_index && !output.encoding_needed) {
+      CopyPacket(engine, output, input, packet);
+    }
+  }
+}
+
+// Decodes the packet (or drains the decoder) and serves every decoded unit in turn.
+int DecodeAndServe(Engine& engine, InputStream& input, int index, const AVPacket* packet) {
+  AVCodecContext& decoder = *input.decoder;
+  const int sent = avcodec_send_packet(&decoder, packet);
+  if (sent < 0 && sent != AVERROR_EOF) return kPacketUndecodable;
+  AVFrame& frame = *engine.session.decoded_frame;
+  for (int units = 0;; ++units) {
+    const int received = avcodec_receive_frame(&decoder, &frame);
+    if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) break;
+    if (received < 0) return kPacketUndecodable;
+    input.pts = input.next_pts;
+    if (decoder.codec_type == AVMEDIA_TYPE_VIDEO) {
+      PreviewPicture(engine, decoder, frame, false);
+      engine.status.decoded_frames.fetch_add(1);
+      input.next_pts += PictureDuration(input);
+    } else {
+      if (units > 0 && packet) {
+        std::fprintf(stderr, "Multiple frames in a packet from stream %d\n", packet->stream_index);
+      }
+      input.next_pts += SoundDuration(frame);
+    }
+    ServeDecoded(engine, index, frame);
+    av_frame_unref(&frame);
+  }
+  return kPacketDone;
+}
+
+int CopyAndServe(Engine& engine, InputStream& input, int index, const AVPacket* packet) {
+  input.pts = input.next_pts;
+  const AVMediaType type = input.stream->codecpar->codec_type;
+  if (type == AVMEDIA_TYPE_AUDIO) input.next_pts += CopiedSoundDuration(input);
+  if (type == AVMEDIA_TYPE_VIDEO) input.next_pts += PictureDuration(input);
+  if (packet) ServeCopies(engine, index, input, *packet);
+  return kPacketDone;
+}
+
+int FlushEncoders(Engine& engine, int source_index) {
+  for (OutputStream& output : engine.session.output_streams) {
+    if (output.source_index != source_index || !output.encoding_needed) continue;
+    AVFormatContext& container = OutputContainer(engine, output);
+    if (output.encoder->codec_type == AVMEDIA_TYPE_AUDIO && output.encoder->frame_size > 1) {
+      if (!FlushAudio(engine, container, output)) return kAudioFlushFailed;
+    } else if (output.encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
+      FlushVideo(engine, container, output);
+    }
+  }
+  return kPacketDone;
+}
+
+}  // namespace
+
+int ProcessPacket(Engine& engine, InputStream& input, int index, const AVPacket* packet) {
+  if (input.next_pts == AV_NOPTS_VALUE) input.next_pts = input.pts;
+  if (packet && packet->dts != AV_NOPTS_VALUE) {
+    input.pts = input.next_pts =
+        av_rescale_q(packet->dts, input.stream->time_base, AV_TIME_BASE_Q);
+  }
+  const AVMediaType type = input.stream->codecpar->codec_type;
+  if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) return kPacketUndecodable;
+  const int result = input.decoding_needed ? DecodeAndServe(engine, input, index, packet)
+                                           : CopyAndServe(engine, input, index, packet);
+  if (packet || result < 0) return result;
+  return FlushEncoders(engine, index);
+}

@@ -1,0 +1,182 @@
+#include "engine/transcode_loop.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include "engine/audio_output.h"
+#include "engine/packet_decoding.h"
+#include "engine/transcode.h"
+#include "engine/video_output.h"
+
+namespace {
+
+// The process's one true global: written by the signal handler, read by every run.
+std::atomic<int> received_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void RememberSignal(int number) {
+  received_signal.store(number);
+}
+
+// A jump of more than this between the predicted and the read time is a discontinuity.
+constexpr int64_t kDiscontinuityThreshold = 10 * AV_TIME_BASE;
+// When every input said "not yet", wait this long before asking again.
+constexpr auto kTryAgainPause = std::chrono::seconds(10);
+constexpr auto kPauseSlice = std::chrono::milliseconds(50);
+
+struct LoopState {
+  std::array<bool, kMaxJobFiles> try_again{};
+  int try_again_count = 0;
+};
+
+bool ShouldStop(const Engine& engine) {
+  return received_signal.load() != 0 || engine.status.abort_job.load();
+}
+
+// Waits for the inputs to have data again, but never past a cancel or a signal.
+void PauseBeforeTryingAgain(const Engine& engine) {
+  const auto until = std::chrono::steady_clock::now() + kTryAgainPause;
+  while (std::chrono::steady_clock::now() < until && !ShouldStop(engine)) {
+    std::this_thread::sleep_for(kPauseSlice);
+  }
+}
+
+double OutputTime(const OutputStream& output) {
+  if (output.encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
+    return output.next_frame_index * av_q2d(output.encoder->time_base);
+  }
+  return output.muxed_time * av_q2d(output.stream->time_base);
+}
+
+// The input file that feeds the output stream lagging furthest behind, or -1.
+int ChooseInputFile(const TranscodeSession& session, const LoopState& loop) {
+  double least_output_time = 1e100;
+  int chosen = -1;
+  for (const OutputStream& output : session.output_streams) {
+    const int file = output.sync_source->file_index;
+    if (loop.try_again[file] || session.input_file_states[file].eof_reached) continue;
+    const double time = OutputTime(output);
+    if (time < least_output_time) {
+      least_output_time = time;
+      chosen = file;
+    }
+  }
+  return chosen;
+}
+
+void AddFileOffset(TranscodeSession& session, int file, const InputStream& stream,
+                   AVPacket& packet) {
+  const int64_t offset =
+      av_rescale_q(session.input_ts_offsets[file], AV_TIME_BASE_Q, stream.stream->time_base);
+  if (packet.dts != AV_NOPTS_VALUE) packet.dts += offset;
+  if (packet.pts != AV_NOPTS_VALUE) packet.pts += offset;
+}
+
+// Camcorder files joined end to end, or a clock wrap, make time stamps jump: the file's
+// offset takes up the jump so that time goes on where it was predicted.
+void RepairDiscontinuity(TranscodeSession& session, int file, const InputStream& stream,
+                         AVPacket& packet) {
+  const AVFormatContext& container = *session.input_files[file].container;
+  if (packet.dts == AV_NOPTS_VALUE || stream.next_pts == AV_NOPTS_VALUE ||
+      !(container.iformat->flags & AVFMT_TS_DISCONT)) {
+    return;
+  }
+  const AVRational time_base = stream.stream->time_base;
+  const int64_t packet_dts = av_rescale_q(packet.dts, time_base, AV_TIME_BASE_Q);
+  const int64_t delta = packet_dts - stream.next_pts;
+  if (std::llabs(delta) <= kDiscontinuityThreshold && packet_dts + 1 >= stream.pts) return;
+  session.input_ts_offsets[file] -= delta;
+  const int64_t delta_in_stream = av_rescale_q(delta, AV_TIME_BASE_Q, time_base);
+  packet.dts -= delta_in_stream;
+  if (packet.pts != AV_NOPTS_VALUE) packet.pts -= delta_in_stream;
+}
+
+enum class ReadOutcome { kNoInput, kTryAgain, kEnded, kRead };
+
+ReadOutcome ReadFromLaggingInput(TranscodeSession& session, LoopState& loop, int& file) {
+  file = ChooseInputFile(session, loop);
+  if (file < 0) {
+    if (loop.try_again_count == 0) return ReadOutcome::kNoInput;
+    loop.try_again_count = 0;
+    loop.try_again.fill(false);
+    return ReadOutcome::kTryAgain;
+  }
+  const int result = av_read_frame(session.input_files[file].container.get(),
+                                   session.read_packet.get());
+  if (result == AVERROR(EAGAIN)) {
+    loop.try_again[file] = true;
+    ++loop.try_again_count;
+    return ReadOutcome::kEnded;  // choose again at once
+  }
+  if (result < 0) {
+    session.input_file_states[file].eof_reached = true;
+    return ReadOutcome::kEnded;
+  }
+  loop.try_again_count = 0;
+  loop.try_again.fill(false);
+  return ReadOutcome::kRead;
+}
+
+// Hands one read packet on; false when it could not be decoded.
+bool HandPacketOn(Engine& engine, int file, AVPacket& packet) {
+  TranscodeSession& session = engine.session;
+  const InputFileState& state = session.input_file_states[file];
+  if (packet.stream_index >= state.stream_count) return true;
+  const int index = state.first_stream + packet.stream_index;
+  InputStream& stream = session.input_streams[index];
+  if (stream.discard) return true;
+  AddFileOffset(session, file, stream, packet);
+  RepairDiscontinuity(session, file, stream, packet);
+  engine.status.read_position = packet.pos;
+  return ProcessPacket(engine, stream, index, &packet) >= 0;
+}
+
+}  // namespace
+
+int ReceivedSignal() {
+  return received_signal.load();
+}
+
+void InstallSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = RememberSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+void RunTranscodeLoop(Engine& engine) {
+  TranscodeSession& session = engine.session;
+  AVPacket& packet = *session.read_packet;
+  LoopState loop;
+  bool check_signal = true;
+  while (true) {
+    if (check_signal && received_signal.load() != 0) break;
+    check_signal = true;
+    if (engine.status.abort_job.load()) break;
+    int file = -1;
+    const ReadOutcome outcome = ReadFromLaggingInput(session, loop, file);
+    if (outcome == ReadOutcome::kNoInput) break;
+    if (outcome == ReadOutcome::kTryAgain) {
+      PauseBeforeTryingAgain(engine);
+      continue;
+    }
+    if (outcome == ReadOutcome::kEnded) continue;
+    // An undecodable packet is dropped and the loop goes straight on to the next one.
+    check_signal = HandPacketOn(engine, file, packet);
+    av_packet_unref(&packet);
+  }
+}
+
+void FinishTranscode(Engine& engine) {
+  TranscodeSession& session = engine.session;
+  for (size_t index = 0; index < session.input_streams.size(); ++index) {
+    InputStream& stream = session.input_streams[index];
+    if (stream.decoding_needed) ProcessPacket(engine, stream, static_cast<int>(index), nullptr);
+  }
+  for (OutputFile& output : session.output_files) av_write_trailer(output.container.get());
+}

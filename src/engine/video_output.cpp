@@ -1,0 +1,74 @@
+#include "engine/video_output.h"
+
+#include <cmath>
+
+namespace {
+
+// Below a tenth of a frame the clocks agree; past these the output is a frame ahead or behind.
+constexpr double kFineTimeBase = 0.001;
+constexpr double kDropBelow = -1.1;
+constexpr double kRepeatAbove = 1.1;
+constexpr double kVariableRateDropAt = -0.6;
+constexpr double kVariableRateJumpAbove = 0.6;
+
+bool FieldOrderWanted(const Engine& engine) {
+  const int flags = engine.options.codec_defaults(AVMEDIA_TYPE_VIDEO)->flags;
+  return flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME);
+}
+
+AVFrame* PictureToEncode(OutputStream& stream, AVFrame& picture) {
+  if (!stream.video_resample) return &picture;
+  AVFrame& scaled = *stream.scaled_picture;
+  // The encoder may still hold the last scaled picture: then this one gets a buffer of its own.
+  if (av_frame_make_writable(&scaled) < 0) return nullptr;
+  sws_scale(stream.scaler.get(), picture.data, picture.linesize, 0, stream.scaler_source_height,
+            scaled.data, scaled.linesize);
+  return &scaled;
+}
+
+}  // namespace
+
+int VideoSendCount(OutputStream& stream, double input_time, bool variable_frame_rate) {
+  const double time_base = av_q2d(stream.encoder->time_base);
+  if (time_base <= kFineTimeBase) {
+    stream.next_frame_index = static_cast<int64_t>(std::floor(input_time / time_base));
+    return 1;
+  }
+  const double frames_behind = input_time / time_base - stream.next_frame_index;
+  if (frames_behind < kDropBelow) return 0;
+  if (variable_frame_rate) {
+    if (frames_behind <= kVariableRateDropAt) return 0;
+    if (frames_behind > kVariableRateJumpAbove) {
+      stream.next_frame_index = static_cast<int64_t>(std::floor(input_time / time_base));
+    }
+    return 1;
+  }
+  if (frames_behind > kRepeatAbove) return static_cast<int>(std::floor(frames_behind));
+  return 1;
+}
+
+void EncodeVideoFrame(Engine& engine, AVFormatContext& output, OutputStream& stream,
+                      AVFrame& picture) {
+  const bool variable_frame_rate = output.oformat->flags & AVFMT_VARIABLE_FPS;
+  const int send_count = VideoSendCount(stream, SyncInputTime(stream), variable_frame_rate);
+  if (send_count == 0) return;
+  AVFrame* frame = PictureToEncode(stream, picture);
+  if (!frame) return;
+  frame->interlaced_frame = picture.interlaced_frame;
+  frame->top_field_first = FieldOrderWanted(engine) ? picture.top_field_first : 0;
+  frame->quality = 0;
+  frame->pict_type = AV_PICTURE_TYPE_NONE;
+  for (int sent = 0; sent < send_count; ++sent) {
+    frame->pts = stream.next_frame_index;
+    const int result = avcodec_send_frame(stream.encoder, frame);
+    if (result < 0 && result != AVERROR(EAGAIN)) return;  // the picture and its repeats are lost
+    WriteEncodedPackets(*engine.session.output_packet, output, stream);
+    ++stream.next_frame_index;
+    ++stream.frame_number;
+  }
+}
+
+void FlushVideo(Engine& engine, AVFormatContext& output, OutputStream& stream) {
+  if (avcodec_send_frame(stream.encoder, nullptr) < 0) return;
+  WriteEncodedPackets(*engine.session.output_packet, output, stream);
+}
