@@ -37,7 +37,7 @@ bool AnyOutputNotReady(const TranscodeSession& session) {
                      [](const OutputFile& output) { return !output.ready; });
 }
 
-// An output file that a job without input created holds nothing: it goes again.
+// An output file that a job created but never wrote to holds nothing: it goes again.
 void RemoveCreatedOutputs(TranscodeSession& session) {
   for (OutputFile& output : session.output_files) {
     if (!output.created_by_job) continue;
@@ -114,8 +114,8 @@ int32_t RunJob(Engine& engine, const std::filesystem::path& first_input,
   } else if (session.input_files.empty()) {
     RemoveCreatedOutputs(session);
     result = kJobNoInput;
-  } else {
-    RunTranscode(engine);
+  } else if (RunTranscode(engine) < 0) {
+    RemoveCreatedOutputs(session);
   }
   ReleaseJob(engine);
   return result;

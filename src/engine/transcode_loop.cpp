@@ -87,8 +87,8 @@ void RepairDiscontinuity(TranscodeSession& session, int file, const InputStream&
   }
   const AVRational time_base = stream.stream->time_base;
   const int64_t packet_dts = av_rescale_q(packet.dts, time_base, AV_TIME_BASE_Q);
-  const int64_t delta = packet_dts - stream.next_pts;
-  if (std::llabs(delta) <= kDiscontinuityThreshold && packet_dts + 1 >= stream.pts) return;
+  const int64_t delta = TimeStampJump(packet_dts, stream.next_pts, stream.pts);
+  if (delta == 0) return;
   session.input_ts_offsets[file] -= delta;
   const int64_t delta_in_stream = av_rescale_q(delta, AV_TIME_BASE_Q, time_base);
   packet.dts -= delta_in_stream;
@@ -136,6 +136,12 @@ bool HandPacketOn(Engine& engine, int file, AVPacket& packet) {
 }
 
 }  // namespace
+
+int64_t TimeStampJump(int64_t packet_dts, int64_t predicted, int64_t current) {
+  const int64_t delta = packet_dts - predicted;
+  const bool jumped = std::llabs(delta) > kDiscontinuityThreshold || packet_dts + 1 < current;
+  return jumped ? delta : 0;
+}
 
 int ReceivedSignal() {
   return received_signal.load();
