@@ -1,1 +1,0 @@
-// The stream probe grows here.

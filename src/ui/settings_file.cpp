@@ -1,0 +1,237 @@
+#include "ui/settings_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// What a reader's 260-character buffer holds, and what an option control shows.
+constexpr size_t kLongestValue = 259;
+constexpr size_t kLongestOptionText = 19;
+
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view Trim(std::string_view text) {
+  const size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return std::ranges::equal(
+      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+bool HasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != text.npos;
+}
+
+// The file as its lines, each with its own line break (the last may have none), so that a
+// write touches only the line it means and a file from Windows keeps its CR LF.
+struct IniText {
+  std::vector<std::string> lines;
+  std::string line_break = "\n";
+};
+
+std::string_view Content(const std::string& line) {
+  std::string_view content = line;
+  if (content.ends_with('\n')) content.remove_suffix(1);
+  if (content.ends_with('\r')) content.remove_suffix(1);
+  return content;
+}
+
+void EndLine(std::string& line, const std::string& line_break) {
+  if (!line.ends_with('\n')) line += line_break;
+}
+
+// No value when the file is there but cannot be read: a write must not replace what it could
+// not see. A missing file is an empty one.
+std::optional<IniText> LoadIni(const std::filesystem::path& path) {
+  IniText ini;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::error_code error;
+    if (std::filesystem::exists(path, error) || error) return std::nullopt;
+    return ini;
+  }
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  if (in.bad()) return std::nullopt;
+
+  for (size_t start = 0; start < text.size();) {
+    const size_t line_end = text.find('\n', start);
+    const size_t next = line_end == text.npos ? text.size() : line_end + 1;
+    ini.lines.push_back(text.substr(start, next - start));
+    start = next;
+  }
+  const size_t first_break = text.find('\n');
+  if (first_break != text.npos && first_break > 0 && text[first_break - 1] == '\r') {
+    ini.line_break = "\r\n";
+  }
+  return ini;
+}
+
+void StoreIni(const std::filesystem::path& path, const IniText& ini) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (const std::string& line : ini.lines) out << line;
+}
+
+// A line between square brackets starts a section; any other line that is not blank is an
+// entry whose key runs to the first equals sign (a line without one is a key without value).
+struct LineMeaning {
+  enum Kind { kBlank, kSection, kEntry } kind = kBlank;
+  std::string_view name;
+  std::string_view value;
+};
+
+LineMeaning Meaning(const std::string& line) {
+  std::string_view text = Trim(Content(line));
+  if (text.empty()) return {};
+  if (text.front() == '[') {
+    text.remove_prefix(1);
+    return {LineMeaning::kSection, Trim(text.substr(0, text.find(']'))), {}};
+  }
+  const size_t equals = text.find('=');
+  if (equals == text.npos) return {LineMeaning::kEntry, text, {}};
+  return {LineMeaning::kEntry, Trim(text.substr(0, equals)), Trim(text.substr(equals + 1))};
+}
+
+// Where a key stands, or would go, in the first section of its name: later twins of a section
+// or of a key are never read, so they are never written either.
+struct KeyPlace {
+  std::optional<size_t> section;  // its header line
+  std::optional<size_t> entry;    // the key's line
+  size_t last_line = 0;           // the section's last line that is not blank
+};
+
+KeyPlace FindKey(const IniText& ini, std::string_view section, std::string_view key) {
+  KeyPlace place;
+  for (size_t index = 0; index < ini.lines.size(); ++index) {
+    const LineMeaning line = Meaning(ini.lines[index]);
+    if (line.kind == LineMeaning::kSection) {
+      if (place.section) break;
+      if (SameName(line.name, section)) place.section = place.last_line = index;
+    } else if (place.section && line.kind == LineMeaning::kEntry) {
+      place.last_line = index;
+      if (!place.entry && SameName(line.name, key)) place.entry = index;
+    }
+  }
+  return place;
+}
+
+std::string Entry(std::string_view key, std::string_view value) {
+  return std::string(key) + "=" + std::string(value);
+}
+
+}  // namespace
+
+SettingsFile SettingsFileInWorkingDirectory() {
+  std::error_code error;
+  const std::filesystem::path directory = std::filesystem::current_path(error);
+  return {directory / "config.ini"};
+}
+
+std::string ReadSetting(const SettingsFile& file, std::string_view section, std::string_view key) {
+  const std::optional<IniText> ini = LoadIni(file.path);
+  if (!ini) return {};
+  const KeyPlace place = FindKey(*ini, section, key);
+  if (!place.entry) return {};
+  return std::string(Meaning(ini->lines[*place.entry]).value.substr(0, kLongestValue));
+}
+
+void WriteSetting(const SettingsFile& file, std::string_view section, std::string_view key,
+                  std::string_view value) {
+  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return;
+  std::optional<IniText> ini = LoadIni(file.path);
+  if (!ini) return;
+  std::vector<std::string>& lines = ini->lines;
+  const std::string& line_break = ini->line_break;
+
+  const KeyPlace place = FindKey(*ini, section, key);
+  if (place.entry) {
+    // The key keeps the spelling the file gives it.
+    std::string& line = lines[*place.entry];
+    const std::string own_break = line.substr(Content(line).size());
+    line = Entry(Meaning(line).name, value) + own_break;
+  } else if (place.section) {
+    EndLine(lines[place.last_line], line_break);
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(place.last_line) + 1,
+                 Entry(key, value) + line_break);
+  } else {
+    if (!lines.empty()) EndLine(lines.back(), line_break);
+    lines.push_back("[" + std::string(section) + "]" + line_break);
+    lines.push_back(Entry(key, value) + line_break);
+  }
+  // A file that cannot be written keeps its old content; the caller is not told.
+  StoreIni(file.path, *ini);
+}
+
+long long SettingNumber(std::string_view text) {
+  size_t at = text.find_first_not_of(" \t\n\v\f\r");
+  if (at == text.npos) return 0;
+  const bool negative = text[at] == '-';
+  if (text[at] == '-' || text[at] == '+') ++at;
+  long long number = 0;
+  for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
+    const int digit = text[at] - '0';
+    if (negative) {
+      if (number < (LLONG_MIN + digit) / 10) return LLONG_MIN;
+      number = number * 10 - digit;
+    } else {
+      if (number > (LLONG_MAX - digit) / 10) return LLONG_MAX;
+      number = number * 10 + digit;
+    }
+  }
+  return number;
+}
+
+void SaveSettings(const SettingsFile& file, const OutputOptions& options) {
+  const auto save = [&file](std::string_view key, std::string_view text) {
+    WriteSetting(file, "output", key, text.substr(0, kLongestOptionText));
+  };
+  save("fps", options.fps);
+  save("videobitrate", options.video_bitrate);
+  save("audiobitrate", options.audio_bitrate);
+  save("aspect", options.aspect);
+  save("size", options.size);
+  save("format", options.format);
+  save("preview", options.preview ? "1" : "0");
+  save("savemode", options.save_into_folder ? "1" : "0");
+}
+
+StoredSettings ReadStoredSettings(const SettingsFile& file) {
+  const auto read = [&file](std::string_view key) { return ReadSetting(file, "output", key); };
+  StoredSettings stored;
+  const std::filesystem::path folder = read("path");
+  std::error_code error;
+  if (!folder.empty() && std::filesystem::exists(folder, error)) stored.output_folder = folder;
+
+  OutputOptions& options = stored.options;
+  options.save_into_folder = SettingNumber(read("savemode")) != 0;
+  options.format = read("format");
+  options.size = read("size");
+  options.fps = read("fps");
+  options.audio_bitrate = read("audiobitrate");
+  options.video_bitrate = read("videobitrate");
+  if (SettingNumber(options.video_bitrate) == 0) options.video_bitrate = "9000";
+  options.aspect = read("aspect");
+  options.preview = SettingNumber(read("preview")) != 0;
+  stored.first_launch_done = SettingNumber(ReadSetting(file, "general", "firstlaunch")) != 0;
+  return stored;
+}
+
+std::string ReadDealio(const SettingsFile& file) {
+  return ReadSetting(file, "general", "dealio") == "True" ? "True" : "False";
+}
+
+void SaveOutputFolder(const SettingsFile& file, const std::filesystem::path& folder) {
+  WriteSetting(file, "output", "path", folder.string());
+}
+
+void MarkFirstLaunch(const SettingsFile& file) {
+  WriteSetting(file, "general", "firstlaunch", "1");
+}

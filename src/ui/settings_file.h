@@ -1,0 +1,75 @@
+#pragma once
+
+// The user's choices kept from one run to the next in "config.ini", a Windows INI file read
+// and written the way the Win32 private-profile functions do: sections and keys matched
+// without regard to case, values trimmed of blanks, a written key replaced in place, a new
+// key put at the end of its section and a new section at the end of the file, and every other
+// line left exactly as it was. Only the window's thread uses it. Free of Qt: the window fills
+// and reads the plain records below.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// Where every read and write of a run goes.
+struct SettingsFile {
+  std::filesystem::path path;
+};
+
+// "config.ini" in the working directory as it is now, kept as a full path so that nothing that
+// changes the working directory later (a file dialog, say) moves the file.
+SettingsFile SettingsFileInWorkingDirectory();
+
+// The value of `key` in `section`, blanks around it removed, cut to its first 259
+// characters; empty when the file, the section or the key is missing.
+std::string ReadSetting(const SettingsFile& file, std::string_view section, std::string_view key);
+
+// Writes "key=value" into `section`. Its success is not reported: a file that cannot be
+// written keeps its old content. A value, key or section holding a line break is not written,
+// since it would split into lines of its own and change other keys.
+void WriteSetting(const SettingsFile& file, std::string_view section, std::string_view key,
+                  std::string_view value);
+
+// The leading decimal number of a stored text (optional blanks and sign, then digits), held at
+// the limits of the type when it is longer; 0 for a text without one.
+long long SettingNumber(std::string_view text);
+
+// What the window's option controls show, saved when the window closes.
+struct OutputOptions {
+  std::string format;             // the selected format entry, e.g. "MPG2"
+  std::string size;               // the selected size entry, e.g. "1280x720"
+  std::string fps;                // the selected frame rate entry, e.g. "25"
+  std::string audio_bitrate;      // the selected audio bit rate entry in kbit/s, e.g. "256"
+  std::string video_bitrate;      // the video bit rate box in kbit/s, e.g. "9000"
+  std::string aspect;             // the selected aspect entry, "4/3" or "16/9"
+  bool preview = false;           // "Preview during conversion" is checked
+  bool save_into_folder = false;  // "Save here: " rather than "Save in the file's directory"
+};
+
+// Writes the eight option keys of "output", each text cut to its first 19 characters, in the
+// order fps, videobitrate, audiobitrate, aspect, size, format, preview, savemode. The output
+// folder is not among them: it is written when it is picked.
+void SaveSettings(const SettingsFile& file, const OutputOptions& options);
+
+// What the window restores at start.
+struct StoredSettings {
+  // Empty when none is stored or it no longer exists: the window then shows the system's
+  // video folder, for this run only.
+  std::filesystem::path output_folder;
+  // The list texts as stored, for the window to match against its lists (an empty text
+  // matches nothing); the video bit rate is "9000" when the stored text has no number but 0.
+  OutputOptions options;
+  bool first_launch_done = false;  // the welcome page has been opened once
+};
+
+StoredSettings ReadStoredSettings(const SettingsFile& file);
+
+// What the welcome page is told: "True" when "dealio" of "general" says exactly that, else
+// "False". Read only on a first launch; the program never writes it.
+std::string ReadDealio(const SettingsFile& file);
+
+// Kept at once when the user picks a folder with "...".
+void SaveOutputFolder(const SettingsFile& file, const std::filesystem::path& folder);
+
+// Marks the welcome page as opened, whether or not the browser started.
+void MarkFirstLaunch(const SettingsFile& file);

@@ -1,1 +1,0 @@
-// The main window grows here.

@@ -1,0 +1,298 @@
+#include "ui/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/media_probe.h"
+
+namespace {
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void Write(const std::string& text) { std::ofstream(file.path, std::ios::binary) << text; }
+
+  std::string Text() const {
+    std::ifstream in(file.path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  // What the window would restore from a file holding just this one key.
+  StoredSettings StoredWith(const char* section, const char* key, const std::string& value) {
+    std::filesystem::remove(file.path);
+    WriteSetting(file, section, key, value);
+    return ReadStoredSettings(file);
+  }
+
+  ScratchDir scratch;
+  SettingsFile file{scratch / "config.ini"};
+};
+
+TEST_F(SettingsFileTest, LookupIgnoresCaseAndBlanksAroundNamesAndValues) {
+  Write(
+      "; kept by hand\n"
+      "stray=before any section\n"
+      "[ Output ]\n"
+      "  FPS  =  29.97  \n"
+      "path=/videos/a=b\n"
+      "novalue\n"
+      "\n"
+      "[general]\n"
+      "FirstLaunch=1\n");
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  for (const Case& lookup : {
+           Case{"output", "fps", "29.97"},
+           Case{"OUTPUT", "Fps", "29.97"},
+           Case{"output", "path", "/videos/a=b"},
+           Case{"output", "novalue", ""},
+           Case{"output", "firstlaunch", ""},
+           Case{"general", "firstlaunch", "1"},
+           Case{"output", "stray", ""},
+           Case{"nosuch", "fps", ""},
+       }) {
+    EXPECT_EQ(ReadSetting(file, lookup.section, lookup.key), lookup.value)
+        << lookup.section << "/" << lookup.key;
+  }
+}
+
+TEST_F(SettingsFileTest, AMissingFileReadsEmptyAndTheFirstWriteCreatesIt) {
+  EXPECT_EQ(ReadSetting(file, "output", "fps"), "");
+  EXPECT_EQ(ReadStoredSettings(file).options.format, "");
+  WriteSetting(file, "general", "firstlaunch", "1");
+  EXPECT_EQ(Text(), "[general]\nfirstlaunch=1\n");
+}
+
+TEST_F(SettingsFileTest, AWriteThatCannotBeDoneIsIgnored) {
+  const SettingsFile nowhere{scratch / "gone" / "config.ini"};
+  WriteSetting(nowhere, "general", "firstlaunch", "1");
+  EXPECT_FALSE(std::filesystem::exists(nowhere.path.parent_path()));
+  EXPECT_EQ(ReadSetting(nowhere, "general", "firstlaunch"), "");
+}
+
+TEST_F(SettingsFileTest, AWriteReplacesTheValueInPlaceAndLeavesEveryOtherLineAsItWas) {
+  const std::string before_key =
+      "; kept by hand\n"
+      "[Output]\n"
+      "format = MPG2\n";
+  const std::string after_key =
+      "\n"
+      "  size=1280x720  \n"
+      "[general]\n"
+      "fps=30\n";
+  Write(before_key + "  FPS = 25 ; ntsc later\n" + after_key);
+  WriteSetting(file, "output", "fps", "29.97");
+  EXPECT_EQ(Text(), before_key + "FPS=29.97\n" + after_key);
+  EXPECT_EQ(ReadSetting(file, "output", "fps"), "29.97");
+  EXPECT_EQ(ReadSetting(file, "general", "fps"), "30");
+}
+
+TEST_F(SettingsFileTest, ATwinKeyIsWrittenWhereItIsRead) {
+  Write("[output]\nfps=25\nfps=30\n");
+  EXPECT_EQ(ReadSetting(file, "output", "fps"), "25");
+  WriteSetting(file, "output", "fps", "15");
+  EXPECT_EQ(ReadSetting(file, "output", "fps"), "15");
+  EXPECT_EQ(Text(), "[output]\nfps=15\nfps=30\n");
+}
+
+TEST_F(SettingsFileTest, ANewKeyGoesAtTheEndOfItsSectionAndANewSectionAtTheEndOfTheFile) {
+  Write(
+      "[output]\n"
+      "fps=25\n"
+      "\n"
+      "[general]\n"
+      "firstlaunch=1");  // no line break at the end
+  WriteSetting(file, "OUTPUT", "size", "1280x720");
+  WriteSetting(file, "general", "dealio", "True");
+  WriteSetting(file, "extra", "key", "value");
+  EXPECT_EQ(Text(),
+            "[output]\n"
+            "fps=25\n"
+            "size=1280x720\n"
+            "\n"
+            "[general]\n"
+            "firstlaunch=1\n"
+            "dealio=True\n"
+            "[extra]\n"
+            "key=value\n");
+}
+
+TEST_F(SettingsFileTest, AFileFromWindowsKeepsItsLineBreaks) {
+  Write("[output]\r\nfps=25\r\n");
+  EXPECT_EQ(ReadSetting(file, "output", "fps"), "25");
+  WriteSetting(file, "output", "fps", "30");
+  WriteSetting(file, "output", "size", "1280x720");
+  EXPECT_EQ(Text(), "[output]\r\nfps=30\r\nsize=1280x720\r\n");
+}
+
+TEST_F(SettingsFileTest, AValueIsReadCutTo259Characters) {
+  const std::string folder = "/" + std::string(299, 'v');
+  WriteSetting(file, "output", "path", folder);
+  EXPECT_EQ(Text(), "[output]\npath=" + folder + "\n");
+  EXPECT_EQ(ReadSetting(file, "output", "path"), folder.substr(0, 259));
+}
+
+TEST_F(SettingsFileTest, AValueWithALineBreakIsNotWrittenSinceItWouldAddKeysOfItsOwn) {
+  Write("[output]\npath=/home/ann/videos\n[general]\nfirstlaunch=1\n");
+  const std::string before = Text();
+  for (const char* folder : {"/home/ann/x\n[general]\nfirstlaunch=0", "/home/ann/x\r"}) {
+    SaveOutputFolder(file, folder);
+    EXPECT_EQ(Text(), before);
+  }
+}
+
+TEST_F(SettingsFileTest, ANumberIsTheLeadingDecimalNumberOfTheText) {
+  struct Case {
+    const char* text;
+    long long number;
+  };
+  for (const Case& reading : {
+           Case{"", 0},
+           Case{"abc", 0},
+           Case{"yes", 0},
+           Case{"-", 0},
+           Case{"0", 0},
+           Case{"2", 2},
+           Case{"  -3", -3},
+           Case{"+7", 7},
+           Case{"12abc", 12},
+           Case{"1 2", 1},
+           Case{"99999999999999999999999", LLONG_MAX},
+           Case{"-99999999999999999999999", LLONG_MIN},
+       }) {
+    EXPECT_EQ(SettingNumber(reading.text), reading.number) << '"' << reading.text << '"';
+  }
+}
+
+TEST_F(SettingsFileTest, AFirstRunReadsTheDefaultsAndLeavesOnlyTheFirstLaunchMark) {
+  const StoredSettings stored = ReadStoredSettings(file);
+  EXPECT_EQ(stored.output_folder, "");
+  EXPECT_FALSE(stored.options.save_into_folder);
+  EXPECT_EQ(stored.options.format + stored.options.size + stored.options.fps +
+                stored.options.audio_bitrate + stored.options.aspect,
+            "");
+  EXPECT_EQ(stored.options.video_bitrate, "9000");
+  EXPECT_FALSE(stored.options.preview);
+  EXPECT_FALSE(stored.first_launch_done);
+  EXPECT_EQ(ReadDealio(file), "False");
+
+  MarkFirstLaunch(file);
+  EXPECT_EQ(Text(), "[general]\nfirstlaunch=1\n");
+  EXPECT_TRUE(ReadStoredSettings(file).first_launch_done);
+}
+
+TEST_F(SettingsFileTest, SwitchesAreOnForAnyNumberButZero) {
+  struct Case {
+    const char* stored;
+    bool on;
+  };
+  for (const Case& value : {Case{"1", true}, Case{"2", true}, Case{" -1", true}, Case{"0", false},
+                            Case{"abc", false}, Case{"yes", false}, Case{"", false}}) {
+    EXPECT_EQ(StoredWith("output", "savemode", value.stored).options.save_into_folder, value.on)
+        << "savemode " << value.stored;
+    EXPECT_EQ(StoredWith("output", "preview", value.stored).options.preview, value.on)
+        << "preview " << value.stored;
+    EXPECT_EQ(StoredWith("general", "firstlaunch", value.stored).first_launch_done, value.on)
+        << "firstlaunch " << value.stored;
+  }
+}
+
+TEST_F(SettingsFileTest, AVideoBitRateWithoutANumberButZeroReads9000) {
+  struct Case {
+    const char* stored;
+    const char* shown;
+  };
+  for (const Case& value : {Case{"0", "9000"}, Case{"abc", "9000"}, Case{"", "9000"},
+                            Case{"000", "9000"}, Case{"12000", "12000"}, Case{"750x", "750x"}}) {
+    EXPECT_EQ(StoredWith("output", "videobitrate", value.stored).options.video_bitrate, value.shown)
+        << value.stored;
+  }
+}
+
+TEST_F(SettingsFileTest, DealioIsTrueOnlyWhenItSaysExactlyTrue) {
+  for (const auto& [stored, sent] :
+       {std::pair{"True", "True"}, std::pair{" True ", "True"}, std::pair{"true", "False"},
+        std::pair{"TRUE", "False"}, std::pair{"yes", "False"}}) {
+    WriteSetting(file, "general", "dealio", stored);
+    EXPECT_EQ(ReadDealio(file), sent) << stored;
+  }
+}
+
+TEST_F(SettingsFileTest, SavingWritesTheEightOptionKeysInOrderAndLeavesThePathAlone) {
+  const OutputOptions options{"WMV", "720x576", "29.97", "192", "6000", "4/3", true, true};
+  SaveSettings(file, options);
+  const std::string saved =
+      "fps=29.97\n"
+      "videobitrate=6000\n"
+      "audiobitrate=192\n"
+      "aspect=4/3\n"
+      "size=720x576\n"
+      "format=WMV\n"
+      "preview=1\n"
+      "savemode=1\n";
+  EXPECT_EQ(Text(), "[output]\n" + saved);
+
+  // A folder picked in an earlier run stays, and a second save replaces the values in place.
+  Write("[general]\nfirstlaunch=1\n[output]\npath=/home/ann/videos\n");
+  SaveSettings(file, {});
+  SaveSettings(file, options);
+  EXPECT_EQ(Text(), "[general]\nfirstlaunch=1\n[output]\npath=/home/ann/videos\n" + saved);
+}
+
+TEST_F(SettingsFileTest, SavedOptionsAreRestoredAsTheyWere) {
+  std::filesystem::create_directory(scratch / "videos");
+  SaveOutputFolder(file, scratch / "videos");
+  const OutputOptions saved{"FLV", "352x288", "25", "96", "600", "16/9", true, true};
+  SaveSettings(file, saved);
+  const StoredSettings stored = ReadStoredSettings(file);
+  EXPECT_EQ(stored.output_folder, scratch / "videos");
+  const OutputOptions& options = stored.options;
+  EXPECT_EQ(options.format, saved.format);
+  EXPECT_EQ(options.size, saved.size);
+  EXPECT_EQ(options.fps, saved.fps);
+  EXPECT_EQ(options.audio_bitrate, saved.audio_bitrate);
+  EXPECT_EQ(options.video_bitrate, saved.video_bitrate);
+  EXPECT_EQ(options.aspect, saved.aspect);
+  EXPECT_TRUE(options.preview);
+  EXPECT_TRUE(options.save_into_folder);
+}
+
+TEST_F(SettingsFileTest, OptionTextsAreSavedCutTo19Characters) {
+  OutputOptions options;
+  options.video_bitrate = "12345678901234567890123";
+  options.format = "A format name longer than any";
+  SaveSettings(file, options);
+  EXPECT_EQ(ReadSetting(file, "output", "videobitrate"), "1234567890123456789");
+  EXPECT_EQ(ReadSetting(file, "output", "format"), "A format name longe");
+}
+
+TEST_F(SettingsFileTest, AFolderThatNoLongerExistsIsNotRestoredButStaysInTheFile) {
+  const std::filesystem::path gone = scratch / "gone";
+  SaveOutputFolder(file, gone);
+  EXPECT_EQ(ReadStoredSettings(file).output_folder, "");
+  EXPECT_EQ(ReadSetting(file, "output", "path"), gone.string());
+}
+
+TEST_F(SettingsFileTest, TheFileStaysWhereItWasWhenTheWorkingDirectoryChanges) {
+  std::filesystem::create_directory(scratch / "program");
+  std::filesystem::create_directory(scratch / "clips");
+  const std::filesystem::path working = std::filesystem::current_path();
+  std::filesystem::current_path(scratch / "program");
+  const SettingsFile settings = SettingsFileInWorkingDirectory();
+  std::filesystem::current_path(scratch / "clips");
+  MarkFirstLaunch(settings);
+  const bool first_launch_done = ReadStoredSettings(settings).first_launch_done;
+  std::filesystem::current_path(working);
+
+  EXPECT_TRUE(first_launch_done);
+  EXPECT_TRUE(std::filesystem::exists(scratch / "program" / "config.ini"));
+  EXPECT_FALSE(std::filesystem::exists(scratch / "clips" / "config.ini"));
+}
+
+}  // namespace
