@@ -26,6 +26,8 @@ int64_t FileSize(const std::filesystem::path& path) {
 void StartJobStatus(ConversionStatus& status, const std::filesystem::path& first_input) {
   status.abort_job = false;
   status.decoded_frames = 0;
+  // Else the monitor shows where the previous job stopped until this one reads a packet.
+  status.read_position = 0;
   status.start_time = MillisecondTick();
   status.monitor_running = true;
   status.input_size = FileSize(first_input);

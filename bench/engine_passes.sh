@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Times the video pass and the mux pass of every format on a 20 s 1080p25 camcorder-like clip,
+# next to the stock ffmpeg tool doing the same work with one codec thread, in the same run.
+# Prints the time ratio per format and the peak memory of each.
+# Usage: bench/engine_passes.sh [BUILD_FOLDER]   (default build/; run scripts/build first)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+bench_tool=$build/bench/tovalin_pass_bench
+[[ -x $bench_tool ]] || { echo "build first: scripts/build" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+clips=$build/bench-clips
+mkdir -p "$clips"
+source_clip=$clips/camcorder_20s.mts
+if [[ ! -s $source_clip ]]; then
+  ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=20" \
+    -f lavfi -i "aevalsrc=0.3*sin(2*PI*440*t)|0.3*sin(2*PI*550*t)|0.3*sin(2*PI*660*t)|0.1*sin(2*PI*60*t)|0.3*sin(2*PI*770*t)|0.3*sin(2*PI*880*t):s=48000:c=5.1" \
+    -t 20 -c:v libx264 -preset veryfast -profile:v high -b:v 12M -g 12 -c:a ac3 -b:a 448k \
+    -f mpegts -mpegts_m2ts_mode 1 "$source_clip.partial"
+  mv "$source_clip.partial" "$source_clip"
+fi
+ffmpeg -nostdin -v error -y -i "$source_clip" -ac 2 -c:a pcm_s16le "$work/audio.wav"
+ffmpeg -nostdin -v error -y -i "$source_clip" -map 0:a -c copy -f dvd "$work/audio_dvd.mpg"
+
+# Seconds and peak kilobytes of one command.
+measure() {
+  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
+  cat "$work/time"
+}
+
+rate_control=(-b:v 4000k -maxrate 9000k -minrate 0 -bufsize 1835008 -g 15)
+# The stock tool's command for the same work, into the array `stock`.
+stock_video() {  # format codec output
+  local extra=()
+  [[ $1 == wmv ]] && extra=(-vtag WMV2)
+  [[ $1 == mpg2 ]] && extra=(-f dvd)
+  stock=(ffmpeg -nostdin -v error -y -threads 1 -i "$source_clip" -an -threads 1 -c:v "$2"
+    -s 1280x720 -r 25 -aspect 16:9 "${rate_control[@]}" "${extra[@]}" "$3")
+}
+stock_mux() {  # format audio-codec video audio output
+  if [[ $1 == mpg2 ]]; then
+    stock=(ffmpeg -nostdin -v error -y -i "$3" -i "$4" -map 0:v -map 1:a -c copy -f dvd "$5")
+  else
+    stock=(ffmpeg -nostdin -v error -y -i "$3" -threads 1 -i "$4" -map 0:v -map 1:a -c:v copy
+      -threads 1 -c:a "$2" -ar 44100 -ac 2 -b:a 128k "$5")
+  fi
+}
+row() {  # format pass ours_s ours_kb stock_s stock_kb
+  awk -v f="$1" -v p="$2" -v o="$3" -v ok="$4" -v s="$5" -v sk="$6" 'BEGIN {
+    printf "%-5s %-5s %9.2f %9.2f %7.2f %10d %10d\n", f, p, o, s, (s > 0 ? o / s : 0), ok / 1024, sk / 1024 }'
+}
+
+printf '%-5s %-5s %9s %9s %7s %10s %10s\n' format pass tovalin stock ratio "ours MB" "stock MB"
+for entry in avi:avi:msmpeg4v2:libmp3lame flv:flv:flv:libmp3lame mp4:mp4:mpeg4:aac \
+  mpg2:mpg:mpeg2video:ac3 wmv:wmv:wmv2:wmav2 mpg1:mpg:mpeg1video:mp2; do
+  IFS=: read -r format extension video_codec audio_codec <<<"$entry"
+  audio=$work/audio.wav
+  [[ $format == mpg2 ]] && audio=$work/audio_dvd.mpg
+  rm -f "$work"/video.* "$work"/final.* "$work"/stock_*
+
+  read -r ours_s ours_kb < <(measure "$bench_tool" "$format" video "$source_clip" "$work/video.$extension")
+  stock_video "$format" "$video_codec" "$work/stock_video.$extension"
+  read -r stock_s stock_kb < <(measure "${stock[@]}")
+  row "$format" video "$ours_s" "$ours_kb" "$stock_s" "$stock_kb"
+
+  read -r ours_s ours_kb < <(measure "$bench_tool" "$format" mux "$work/video.$extension" "$audio" "$work/final.$extension")
+  stock_mux "$format" "$audio_codec" "$work/video.$extension" "$audio" "$work/stock_final.$extension"
+  read -r stock_s stock_kb < <(measure "${stock[@]}")
+  row "$format" mux "$ours_s" "$ours_kb" "$stock_s" "$stock_kb"
+done

@@ -1,0 +1,187 @@
+#include "app/cli_options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <map>
+#include <span>
+#include <system_error>
+
+#include "batch/option_lists.h"
+
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string ListOf(std::span<const std::string_view> entries) {
+  std::string list;
+  for (std::string_view entry : entries) list += (list.empty() ? "" : ", ") + std::string(entry);
+  return list;
+}
+
+// The entry of `entries` equal to `value`, compared without regard to case.
+std::optional<std::string> Entry(std::span<const std::string_view> entries,
+                                 const std::string& value) {
+  for (std::string_view entry : entries) {
+    if (Lower(std::string(entry)) == Lower(value)) return std::string(entry);
+  }
+  return std::nullopt;
+}
+
+ConversionChoices Defaults() {
+  return {std::string(kFormatList[kDefaultFormat]), std::string(kSizeList[kDefaultSize]),
+          std::string(kFpsList[kDefaultFps]),       std::string(kDefaultVideoBitrate),
+          std::string(kAudioBitrateList[kDefaultAudioBitrate]),
+          std::string(kAspectList[kDefaultAspect])};
+}
+
+void ApplyPreset(const Preset& preset, ConversionChoices& choices) {
+  choices.format = kFormatList[preset.format];
+  choices.size = kSizeList[preset.size];
+  choices.aspect = kAspectList[preset.aspect];
+  choices.fps = kFpsList[preset.fps];
+  choices.video_bitrate = preset.video_bitrate;
+  choices.audio_bitrate = kAudioBitrateList[preset.audio_bitrate];
+}
+
+bool IsPositiveNumber(const std::string& text) {
+  return !text.empty() && text.size() <= 9 &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }) &&
+         std::stol(text) > 0;
+}
+
+// Sets one option from its value; gives an error text, or empty when all is well.
+using OptionSetter = std::function<std::string(const std::string& value, CliRequest& request)>;
+
+std::string FromList(std::span<const std::string_view> list, const char* what,
+                     const std::string& value, std::string& target) {
+  const std::optional<std::string> entry = Entry(list, value);
+  if (!entry) return std::string("unknown ") + what + " '" + value + "'; choose one of " + ListOf(list);
+  target = *entry;
+  return {};
+}
+
+const std::map<std::string, OptionSetter>& OptionSetters() {
+  static const std::map<std::string, OptionSetter> setters{
+      {"--format", [](const std::string& value, CliRequest& request) {
+         return FromList(kFormatList, "format", value, request.choices.format);
+       }},
+      {"--size", [](const std::string& value, CliRequest& request) {
+         return FromList(kSizeList, "size", value, request.choices.size);
+       }},
+      {"--fps", [](const std::string& value, CliRequest& request) {
+         return FromList(kFpsList, "frame rate", value, request.choices.fps);
+       }},
+      {"--audio-bitrate", [](const std::string& value, CliRequest& request) {
+         return FromList(kAudioBitrateList, "audio bit rate", value, request.choices.audio_bitrate);
+       }},
+      {"--aspect", [](const std::string& value, CliRequest& request) {
+         return FromList(kAspectList, "aspect", value, request.choices.aspect);
+       }},
+      {"--video-bitrate", [](const std::string& value, CliRequest& request) -> std::string {
+         if (!IsPositiveNumber(value)) {
+           return "the video bit rate must be a whole number of kbit/s, not '" + value + "'";
+         }
+         request.choices.video_bitrate = value;
+         return {};
+       }},
+      {"--preset", [](const std::string& value, CliRequest& request) -> std::string {
+         const std::optional<Preset> preset = FindPreset(value);
+         if (!preset) {
+           std::vector<std::string_view> names;
+           for (const Preset& known : kPresetTable) names.push_back(known.menu_text);
+           return "unknown preset '" + value + "'; choose one of " + ListOf(names);
+         }
+         ApplyPreset(*preset, request.choices);
+         return {};
+       }},
+      {"--output-dir", [](const std::string& value, CliRequest& request) -> std::string {
+         std::error_code error;
+         if (value.empty() || !std::filesystem::is_directory(value, error)) {
+           return "the output folder '" + value + "' is not a folder";
+         }
+         request.output_folder = std::filesystem::absolute(value, error);
+         return {};
+       }},
+  };
+  return setters;
+}
+
+}  // namespace
+
+CliParse ParseCommandLine(const std::vector<std::string>& arguments) {
+  CliRequest request;
+  request.choices = Defaults();
+  bool options_ended = false;
+  for (size_t index = 0; index < arguments.size(); ++index) {
+    const std::string& argument = arguments[index];
+    if (options_ended || argument.empty() || argument[0] != '-' || argument == "-") {
+      request.sources.emplace_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      options_ended = true;
+    } else if (argument == "--help" || argument == "-h") {
+      request.show_help = true;
+    } else if (argument == "--version") {
+      request.show_version = true;
+    } else {
+      const size_t equals = argument.find('=');
+      const std::string name = argument.substr(0, equals);
+      const auto setter = OptionSetters().find(name);
+      if (setter == OptionSetters().end()) return {std::nullopt, "unknown option '" + name + "'"};
+      std::string value;
+      if (equals != std::string::npos) {
+        value = argument.substr(equals + 1);
+      } else if (index + 1 < arguments.size()) {
+        value = arguments[++index];
+      } else {
+        return {std::nullopt, "the option '" + name + "' needs a value"};
+      }
+      if (std::string error = setter->second(value, request); !error.empty()) {
+        return {std::nullopt, error};
+      }
+    }
+  }
+  if (request.sources.empty() && !request.show_help && !request.show_version) {
+    return {std::nullopt, "no file to convert"};
+  }
+  return {request, {}};
+}
+
+std::string UsageText() {
+  std::vector<std::string_view> presets;
+  for (const Preset& preset : kPresetTable) presets.push_back(preset.menu_text);
+  return "Usage: tovalin-cli [OPTIONS] FILE...\n"
+         "Converts camcorder recordings (AVCHD .mts/.m2ts) one after another, as the Tovalin\n"
+         "window does, and prints the path of each file it made.\n"
+         "\n"
+         "Options (the defaults are the window's at its first start):\n"
+         "  --format FORMAT        " + ListOf(kFormatList) + " (any case; default MPG2)\n"
+         "  --size WxH             " + ListOf(std::span(kSizeList).subspan(0, 10)) + ",\n"
+         "                         " + ListOf(std::span(kSizeList).subspan(10, 10)) + ",\n"
+         "                         " + ListOf(std::span(kSizeList).subspan(20)) + "\n"
+         "                         (default 1280x720)\n"
+         "  --fps RATE             " + ListOf(kFpsList) + " (default 25)\n"
+         "  --video-bitrate KBPS   video bit rate in kbit/s, at most 19000 is used (default 9000)\n"
+         "  --audio-bitrate KBPS   " + ListOf(kAudioBitrateList) + " (default 256)\n"
+         "  --aspect RATIO         4/3 or 16/9 (default 16/9)\n"
+         "  --preset NAME          a preset of the window's Presets menu; options after it\n"
+         "                         override it: " + ListOf(presets) + "\n"
+         "  --output-dir DIR       put the results in DIR (default: beside each source)\n"
+         "  --help                 show this text\n"
+         "  --version              show the version\n"
+         "\n"
+         "Each result is named after its source with the new extension (.avi, .flv, .mp4, .mpg\n"
+         "or .wmv) and numbered when the name is taken; no file is ever overwritten.\n"
+         "Progress goes to standard error. Ctrl-C cancels as the window's Cancel button does\n"
+         "(a conversion in its last step keeps what it wrote); a second Ctrl-C stops at once\n"
+         "and removes the file in the making. No temporary file is left behind either way.\n"
+         "\n"
+         "Exit status: 0 when every file was converted, 1 when any failed or the batch was\n"
+         "cancelled, 2 for a usage error, 130 after a second Ctrl-C.\n";
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// The command line of tovalin-cli: its options, checked against the window's own lists.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the window's option controls would hold, starting from a fresh start's defaults.
+struct ConversionChoices {
+  std::string format;         // an entry of the format list, e.g. "MPG2"
+  std::string size;           // e.g. "1280x720"
+  std::string fps;            // e.g. "25"
+  std::string video_bitrate;  // kbit/s
+  std::string audio_bitrate;  // kbit/s
+  std::string aspect;         // "4/3" or "16/9"
+};
+
+struct CliRequest {
+  ConversionChoices choices;
+  std::optional<std::filesystem::path> output_folder;  // none: beside each source
+  std::vector<std::filesystem::path> sources;
+  bool show_help = false;
+  bool show_version = false;
+};
+
+struct CliParse {
+  std::optional<CliRequest> request;  // none when the command line was wrong
+  std::string error;                  // what was wrong, for the user
+};
+
+CliParse ParseCommandLine(const std::vector<std::string>& arguments);
+
+std::string UsageText();

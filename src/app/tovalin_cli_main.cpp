@@ -1,0 +1,204 @@
+// tovalin-cli: the window's batch conversion without a window, for scripts and servers.
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "app/cli_options.h"
+#include "app/terminal_progress.h"
+#include "batch/conversion_worker.h"
+#include "batch/temporary_folder.h"
+#include "engine/job_runner.h"
+#include "inspect/stream_probe.h"
+
+namespace {
+
+constexpr int kExitConverted = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitStopped = 130;
+
+// Why a source cannot be converted, or empty when it can be tried.
+std::string SourceProblem(const std::filesystem::path& source) {
+  std::error_code error;
+  if (!std::filesystem::exists(source, error)) return "no such file";
+  if (!std::filesystem::is_regular_file(source, error)) return "not a file";
+  if (!std::ifstream(source, std::ios::binary)) return "cannot be read";
+  int32_t seconds = 0;
+  if (StreamProbe(source, nullptr, seconds) != 0) return "not a recording Tovalin can read";
+  return {};
+}
+
+void FillControls(TerminalProgress& controls, const CliRequest& request) {
+  const ConversionChoices& choices = request.choices;
+  controls.SetText(control::kFormat, choices.format);
+  controls.SetText(control::kSize, choices.size);
+  controls.SetText(control::kFrameRate, choices.fps);
+  controls.SetText(control::kVideoBitRate, choices.video_bitrate);
+  controls.SetText(control::kAudioBitRate, choices.audio_bitrate);
+  controls.SetText(control::kAspect, choices.aspect);
+  controls.SetChecked(control::kSaveBesideSource, !request.output_folder);
+  controls.SetChecked(control::kSaveHere, request.output_folder.has_value());
+  if (request.output_folder) controls.SetText(control::kOutputFolder, request.output_folder->string());
+}
+
+// The list shows the newest row first and the worker goes top down: add in reverse order.
+void AddRows(TerminalProgress& controls, const std::vector<std::filesystem::path>& sources) {
+  for (auto source = sources.rbegin(); source != sources.rend(); ++source) {
+    MemoryRow row;
+    row.texts[column::kTitle] = source->filename().string();
+    row.texts[column::kDone] = "0 %";
+    row.texts[column::kPath] = std::filesystem::absolute(*source).string();
+    controls.AddRow(row);
+  }
+}
+
+// What the batch is doing, for the signal watcher's last resort.
+struct BatchState {
+  std::mutex lock;
+  std::filesystem::path output_in_making;
+  std::atomic<bool> finished{false};
+};
+
+// Interrupt and termination signals arrive here rather than in any other thread: the first
+// cancels like the window's Cancel button, the second stops at once.
+void WatchSignals(ConversionStatus& status, BatchState& batch, const TemporaryFolder& temporary,
+                  TerminalProgress& controls) {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  const timespec tick{0, 100'000'000};
+  int received = 0;
+  while (!batch.finished) {
+    if (sigtimedwait(&signals, nullptr, &tick) < 0) continue;
+    controls.EndLine();
+    if (++received == 1) {
+      std::fprintf(stderr, "tovalin-cli: cancelling (press Ctrl-C again to stop at once)\n");
+      status.cancel_batch = true;
+      status.abort_job = true;
+      continue;
+    }
+    std::error_code ignored;
+    {
+      std::lock_guard guard(batch.lock);
+      if (!batch.output_in_making.empty()) std::filesystem::remove(batch.output_in_making, ignored);
+    }
+    std::filesystem::remove_all(temporary.path(), ignored);
+    std::fprintf(stderr, "tovalin-cli: stopped\n");
+    _exit(kExitStopped);
+  }
+}
+
+// The extraction step reports on standard output; results go there too, so the chatter is
+// sent to the void and results to a copy of the real standard output.
+std::FILE* SeparateResultsFromChatter() {
+  std::fflush(stdout);
+  const int results = dup(STDOUT_FILENO);
+  const int nowhere = open("/dev/null", O_WRONLY);
+  if (results < 0 || nowhere < 0) return stdout;
+  dup2(nowhere, STDOUT_FILENO);
+  close(nowhere);
+  return fdopen(results, "w");
+}
+
+int ConvertAll(const CliRequest& request) {
+  std::vector<std::filesystem::path> sources;
+  int failed = 0;
+  for (const std::filesystem::path& source : request.sources) {
+    if (std::string problem = SourceProblem(source); !problem.empty()) {
+      std::fprintf(stderr, "tovalin-cli: %s: %s\n", source.c_str(), problem.c_str());
+      ++failed;
+    } else {
+      sources.push_back(source);
+    }
+  }
+  if (sources.empty()) return kExitFailed;
+
+  TerminalProgress controls(isatty(STDERR_FILENO));
+  ConversionStatus status;
+  auto engine = InitEngine(status, nullptr, [&](const std::string& text, const std::string& title) {
+    controls.EndLine();
+    std::fprintf(stderr, "tovalin-cli: %s: %s\n", title.c_str(), text.c_str());
+  });
+  FillControls(controls, request);
+  AddRows(controls, sources);
+  const TemporaryFolder temporary;
+  if (temporary.path().empty()) {
+    std::fprintf(stderr, "tovalin-cli: cannot make a folder for intermediate files in %s\n",
+                 std::filesystem::temp_directory_path().c_str());
+    return kExitFailed;
+  }
+
+  std::FILE* results = SeparateResultsFromChatter();
+  BatchState batch;
+  WorkerHooks hooks;
+  hooks.row_started = [&](const RowOutcome& row) {
+    std::lock_guard guard(batch.lock);
+    batch.output_in_making = row.output;
+  };
+  hooks.row_finished = [&](const RowOutcome& row) {
+    {
+      std::lock_guard guard(batch.lock);
+      batch.output_in_making.clear();
+    }
+    controls.EndLine();
+    if (row.converted) {
+      std::fprintf(results, "%s\n", row.output.c_str());
+      std::fflush(results);
+    } else {
+      ++failed;
+      std::fprintf(stderr, "tovalin-cli: %s: %s\n", row.source.c_str(),
+                   row.cancelled ? "cancelled" : "conversion failed");
+    }
+  };
+  status.cancel_batch = false;
+  status.monitor_running = true;
+  std::thread worker([&] {
+    ConversionWorker(*engine, controls, hooks, temporary.path());
+    batch.finished = true;
+  });
+  WatchSignals(status, batch, temporary, controls);
+  worker.join();
+  const int skipped = static_cast<int>(sources.size()) - controls.RowCount();
+  return failed > 0 || skipped > 0 || status.cancel_batch ? kExitFailed : kExitConverted;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const CliParse parse = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parse.request) {
+    std::fprintf(stderr, "tovalin-cli: %s\nTry 'tovalin-cli --help' for more.\n", parse.error.c_str());
+    return kExitUsage;
+  }
+  const CliRequest& request = *parse.request;
+  if (request.show_help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return kExitConverted;
+  }
+  if (request.show_version) {
+    std::printf("tovalin-cli %s\n", TOVALIN_VERSION);
+    return kExitConverted;
+  }
+  // Before any thread starts, so that every thread leaves these signals to the watcher.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  av_log_set_level(AV_LOG_FATAL);
+  return ConvertAll(request);
+}

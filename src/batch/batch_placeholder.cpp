@@ -1,1 +1,0 @@
-// The batch layer grows here: worker, AC-3 to WAV, progress monitor.

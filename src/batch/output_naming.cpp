@@ -1,0 +1,19 @@
+#include "batch/output_naming.h"
+
+#include <system_error>
+
+std::filesystem::path FreeOutputPath(const std::filesystem::path& named_after,
+                                     const std::string& extension) {
+  // Only the file name's own dot counts; a name without one keeps all of it.
+  const std::filesystem::path base = named_after.parent_path() / named_after.stem();
+  std::string number;
+  for (int counter = 1;; ++counter) {
+    std::filesystem::path candidate = base;
+    candidate += number + "." + extension;
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, error))) {
+      return candidate;
+    }
+    number = std::to_string(counter);
+  }
+}
