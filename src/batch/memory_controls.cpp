@@ -65,6 +65,11 @@ int MemoryControls::RowImage(int row) {
   return row >= 0 && row < static_cast<int>(rows_.size()) ? rows_[row].image : kRowUnchecked;
 }
 
+void MemoryControls::SetRowImage(int row, int image) {
+  std::lock_guard guard(lock_);
+  if (row >= 0 && row < static_cast<int>(rows_.size())) rows_[row].image = image;
+}
+
 std::string MemoryControls::RowText(int row, int column) {
   std::lock_guard guard(lock_);
   if (row < 0 || row >= static_cast<int>(rows_.size())) return {};

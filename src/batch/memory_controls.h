@@ -32,6 +32,7 @@ class MemoryControls : public Controls {
   void AddRow(const MemoryRow& row);
   int RowCount() override;
   int RowImage(int row) override;
+  void SetRowImage(int row, int image);
   std::string RowText(int row, int column) override;
   void SetRowText(int row, int column, const std::string& text) override;
   void EnsureRowVisible(int row) override;

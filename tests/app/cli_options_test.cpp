@@ -1,0 +1,75 @@
+#include "app/cli_options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CliParse Parse(std::vector<std::string> arguments) {
+  return ParseCommandLine(arguments);
+}
+
+TEST(CliOptionsTest, DefaultsAreTheWindowsFirstStart) {
+  const CliParse parse = Parse({"clip.mts"});
+  ASSERT_TRUE(parse.request);
+  const ConversionChoices& choices = parse.request->choices;
+  EXPECT_EQ(choices.format, "MPG2");
+  EXPECT_EQ(choices.size, "1280x720");
+  EXPECT_EQ(choices.fps, "25");
+  EXPECT_EQ(choices.video_bitrate, "9000");
+  EXPECT_EQ(choices.audio_bitrate, "256");
+  EXPECT_EQ(choices.aspect, "16/9");
+  EXPECT_FALSE(parse.request->output_folder);
+  EXPECT_EQ(parse.request->sources, std::vector<std::filesystem::path>{"clip.mts"});
+}
+
+TEST(CliOptionsTest, OptionsTakeTheListsEntriesAndLaterOnesOverrideAPreset) {
+  const CliParse parse = Parse({"--format", "mpg1", "--preset=ipod format", "--size", "640x480",
+                                "--fps=29.97", "--video-bitrate", "1500", "a.mts", "--",
+                                "--odd-name.mts"});
+  ASSERT_TRUE(parse.request) << parse.error;
+  const ConversionChoices& choices = parse.request->choices;
+  EXPECT_EQ(choices.format, "MP4");  // from the preset, which came after --format
+  EXPECT_EQ(choices.size, "640x480");
+  EXPECT_EQ(choices.aspect, "4/3");
+  EXPECT_EQ(choices.fps, "29.97");
+  EXPECT_EQ(choices.video_bitrate, "1500");
+  EXPECT_EQ(choices.audio_bitrate, "64");
+  ASSERT_EQ(parse.request->sources.size(), 2u);
+  EXPECT_EQ(parse.request->sources[1], "--odd-name.mts");
+}
+
+TEST(CliOptionsTest, WrongCommandLinesSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* says;
+  };
+  for (const Case& c : {
+           Case{{}, "no file"},
+           Case{{"--format", "mkv", "a.mts"}, "unknown format 'mkv'"},
+           Case{{"--size", "641x480", "a.mts"}, "unknown size"},
+           Case{{"--fps", "50", "a.mts"}, "unknown frame rate"},
+           Case{{"--audio-bitrate", "100", "a.mts"}, "unknown audio bit rate"},
+           Case{{"--aspect", "21/9", "a.mts"}, "unknown aspect"},
+           Case{{"--video-bitrate", "fast", "a.mts"}, "whole number"},
+           Case{{"--video-bitrate", "0", "a.mts"}, "whole number"},
+           Case{{"--preset", "Best", "a.mts"}, "unknown preset"},
+           Case{{"--output-dir", "/no/such/folder", "a.mts"}, "is not a folder"},
+           Case{{"--speed", "a.mts"}, "unknown option '--speed'"},
+           Case{{"a.mts", "--format"}, "needs a value"},
+       }) {
+    const CliParse parse = Parse(c.arguments);
+    EXPECT_FALSE(parse.request);
+    EXPECT_NE(parse.error.find(c.says), std::string::npos) << parse.error;
+  }
+}
+
+TEST(CliOptionsTest, HelpNamesEveryOptionAndPreset) {
+  const std::string usage = UsageText();
+  for (const char* text : {"--format", "--size", "--fps", "--video-bitrate", "--audio-bitrate",
+                           "--aspect", "--preset", "--output-dir", "--help", "--version",
+                           "DVD NTSC", "Avi - High Quality", "Exit status"}) {
+    EXPECT_NE(usage.find(text), std::string::npos) << text;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "batch/worker_fixture.h"
+
+namespace {
+
+TEST_F(WorkerTest, ConvertsExactlyTheCheckedRowsNewestFirst) {
+  const auto first = AddSource("avchd.mts", "a/first.mts");
+  AddSource("avchd.mts", "b/skipped.mts", false);
+  const auto newest = AddSource("anamorphic.mts", "c/newest.mts");
+  const std::vector<RowOutcome> outcomes = RunBatch();
+
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_EQ(outcomes[0].source, newest);
+  EXPECT_EQ(outcomes[1].source, first);
+  for (const RowOutcome& outcome : outcomes) {
+    EXPECT_TRUE(outcome.converted);
+    const ProbedFile result = Probe(outcome.output);
+    ASSERT_EQ(result.Count("video"), 1) << outcome.output;
+    EXPECT_EQ(result.First("video")->width, 320);
+    EXPECT_EQ(result.Count("audio"), 1);
+    EXPECT_EQ(DecodeErrors(outcome.output), "");
+  }
+  EXPECT_EQ(outcomes[1].output, scratch / "a/first.avi");
+  EXPECT_FALSE(std::filesystem::exists(scratch / "b/skipped.avi"));
+  EXPECT_TRUE(TemporaryFolderEmpty());
+}
+
+TEST_F(WorkerTest, SameNamesFromThreeFoldersAreNumberedInOneFolder) {
+  controls.SetText(control::kFormat, "MP4");
+  controls.SetText(control::kSize, "128x96");
+  for (const char* folder : {"one", "two", "three"}) {
+    AddSource("anamorphic.mts", std::string(folder) + "/clip.MTS");
+  }
+  SaveInto(scratch / "results");
+  const std::vector<RowOutcome> outcomes = RunBatch();
+  ASSERT_EQ(outcomes.size(), 3u);
+  EXPECT_EQ(outcomes[0].output, scratch / "results/clip.mp4");
+  EXPECT_EQ(outcomes[1].output, scratch / "results/clip1.mp4");
+  EXPECT_EQ(outcomes[2].output, scratch / "results/clip2.mp4");
+  for (const RowOutcome& outcome : outcomes) EXPECT_TRUE(outcome.converted);
+}
+
+TEST_F(WorkerTest, Mpeg2MuxesTheSoundTrackItselfAndUsesTheNtscTargetOnlyAt720x480) {
+  controls.SetText(control::kFormat, "MPG2");
+  struct Case {
+    const char* size;
+    int32_t target;
+  };
+  for (const Case& c : {Case{"720x480", 8}, Case{"352x288", 7}}) {
+    controls.SetText(control::kSize, c.size);
+    AddSource("anamorphic.mts", std::string(c.size) + "/clip.mts");
+    int32_t target_in_mux = -1;
+    WorkerHooks hooks;
+    hooks.row_finished = [&](const RowOutcome&) { target_in_mux = engine->settings.target_choice; };
+    const std::vector<RowOutcome> outcomes = RunBatch(hooks);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(target_in_mux, c.target) << c.size;
+    const ProbedFile result = Probe(outcomes.back().output);
+    ASSERT_TRUE(result.First("audio")) << c.size;
+    EXPECT_EQ(result.First("audio")->codec_name, "ac3");
+    EXPECT_EQ(result.First("audio")->sample_rate, 48000);
+    EXPECT_EQ(outcomes.back().output.extension(), ".mpg");
+    controls.SetRowImage(0, kRowUnchecked);  // the next round converts its new row alone
+  }
+}
+
+TEST_F(WorkerTest, TheWindowIsLockedDuringARowAndResetAfterIt) {
+  AddSource("anamorphic.mts", "clip.mts");
+  controls.SetText(control::kPhase, "stale");
+  WorkerHooks hooks;
+  hooks.row_started = [&](const RowOutcome&) {
+    EXPECT_EQ(controls.Text(control::kProcessing), "Processing: clip.mts");
+    for (int id : {control::kConvert, control::kFileList, control::kSaveBesideSource,
+                   control::kSaveHere, control::kBrowse}) {
+      EXPECT_FALSE(controls.IsEnabled(id)) << id;
+    }
+    EXPECT_TRUE(controls.IsEnabled(control::kCancel));
+    for (int menu : {command::kAddFile, command::kClearList, command::kSelectAll,
+                     command::kUnselectAll}) {
+      EXPECT_FALSE(controls.IsMenuEnabled(menu)) << menu;
+    }
+  };
+  RunBatch(hooks);
+  EXPECT_EQ(controls.Text(control::kProcessing), "Processing: ");
+  EXPECT_EQ(controls.Text(control::kPercent), "0%");
+  EXPECT_EQ(controls.Text(control::kPhase), "");
+  EXPECT_EQ(controls.Progress(), 0);
+  EXPECT_TRUE(controls.IsEnabled(control::kConvert));
+  EXPECT_FALSE(controls.IsEnabled(control::kCancel));
+  EXPECT_TRUE(controls.IsMenuEnabled(command::kAddFile));
+  // Saving beside the source when the row started: no folder to browse for.
+  EXPECT_FALSE(controls.IsEnabled(control::kBrowse));
+  EXPECT_NE(controls.RowText(0, column::kDone), "Failed");
+}
+
+TEST_F(WorkerTest, CancelDuringTheVideoPassLeavesNothingAndConvertsNoFurtherRow) {
+  AddSource("avchd.mts", "later.mts");
+  AddSource("avchd.mts", "first.mts");
+  std::atomic<bool> done{false};
+  std::thread canceller([&] {
+    while (!done && status.decoded_frames.load() < 10) std::this_thread::yield();
+    status.cancel_batch = true;
+    status.abort_job = true;
+  });
+  const std::vector<RowOutcome> outcomes = RunBatch();
+  done = true;
+  canceller.join();
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_TRUE(outcomes[0].cancelled);
+  EXPECT_FALSE(outcomes[0].converted);
+  EXPECT_FALSE(std::filesystem::exists(scratch / "first.avi"));
+  EXPECT_FALSE(std::filesystem::exists(scratch / "later.avi"));
+  EXPECT_TRUE(TemporaryFolderEmpty());
+  EXPECT_EQ(controls.Text(control::kProcessing), "Processing: ");
+  EXPECT_EQ(controls.Progress(), 0);
+}
+
+TEST_F(WorkerTest, CancelDuringTheMuxPassKeepsAPlayableFileAndStops) {
+  AddSource("avchd.mts", "later.mts");
+  const auto first = AddSource("avchd.mts", "first.mts");
+  const std::filesystem::path output = scratch / "first.avi";
+  std::atomic<bool> done{false};
+  std::thread canceller([&] {
+    while (!done && !std::filesystem::exists(output)) std::this_thread::yield();
+    status.cancel_batch = true;
+    status.abort_job = true;
+  });
+  const std::vector<RowOutcome> outcomes = RunBatch();
+  done = true;
+  canceller.join();
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_TRUE(outcomes[0].converted);
+  ASSERT_EQ(Probe(output).Count("video"), 1);
+  EXPECT_LE(Probe(output).duration, Probe(first).duration + 0.1);
+  EXPECT_EQ(DecodeErrors(output), "");
+  EXPECT_FALSE(std::filesystem::exists(scratch / "later.avi"));
+  EXPECT_TRUE(TemporaryFolderEmpty());
+}
+
+TEST_F(WorkerTest, ARowThatMakesNoFileIsMarkedFailedAndTheNextGoesOn) {
+  AddSource("anamorphic.mts", "good.mts");
+  AddSource("not_media.mts", "broken.mts");
+  const std::vector<RowOutcome> outcomes = RunBatch();
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_FALSE(outcomes[0].converted);
+  EXPECT_FALSE(std::filesystem::exists(outcomes[0].output));
+  EXPECT_EQ(controls.RowText(0, column::kDone), "Failed");
+  EXPECT_TRUE(outcomes[1].converted);
+  EXPECT_TRUE(TemporaryFolderEmpty());
+}
+
+TEST_F(WorkerTest, NoCheckedRowConvertsNothingAndLeavesTheControlsAlone) {
+  AddSource("anamorphic.mts", "clip.mts", false);
+  controls.SetEnabled(control::kConvert, true);
+  controls.SetText(control::kProcessing, "Processing: ");
+  EXPECT_TRUE(RunBatch().empty());
+  EXPECT_TRUE(controls.IsEnabled(control::kConvert));
+}
+
+}  // namespace
