@@ -11,23 +11,16 @@ bench_tool=$build/bench/tovalin_pass_bench
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-clips=$build/bench-clips
-mkdir -p "$clips"
-source_clip=$clips/camcorder_20s.mts
-if [[ ! -s $source_clip ]]; then
-  ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=20" \
-    -f lavfi -i "aevalsrc=0.3*sin(2*PI*440*t)|0.3*sin(2*PI*550*t)|0.3*sin(2*PI*660*t)|0.1*sin(2*PI*60*t)|0.3*sin(2*PI*770*t)|0.3*sin(2*PI*880*t):s=48000:c=5.1" \
-    -t 20 -c:v libx264 -preset veryfast -profile:v high -b:v 12M -g 12 -c:a ac3 -b:a 448k \
-    -f mpegts -mpegts_m2ts_mode 1 "$source_clip.partial"
-  mv "$source_clip.partial" "$source_clip"
-fi
+source "$(dirname "$0")/bench_clip.sh"
+source_clip=$(bench_clip "$build")
 ffmpeg -nostdin -v error -y -i "$source_clip" -ac 2 -c:a pcm_s16le "$work/audio.wav"
 ffmpeg -nostdin -v error -y -i "$source_clip" -map 0:a -c copy -f dvd "$work/audio_dvd.mpg"
 
-# Seconds and peak kilobytes of one command.
+# CPU seconds (user and system: steadier than the wall clock on a busy machine, and the
+# same thing for single-threaded work) and peak kilobytes of one command.
 measure() {
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
-  cat "$work/time"
+  /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
+  awk '{ printf "%.2f %d\n", $1 + $2, $3 }' "$work/time"
 }
 
 rate_control=(-b:v 4000k -maxrate 9000k -minrate 0 -bufsize 1835008 -g 15)
@@ -52,7 +45,7 @@ row() {  # format pass ours_s ours_kb stock_s stock_kb
     printf "%-5s %-5s %9.2f %9.2f %7.2f %10d %10d\n", f, p, o, s, (s > 0 ? o / s : 0), ok / 1024, sk / 1024 }'
 }
 
-printf '%-5s %-5s %9s %9s %7s %10s %10s\n' format pass tovalin stock ratio "ours MB" "stock MB"
+printf '%-5s %-5s %9s %9s %7s %10s %10s\n' format pass "ours s" "stock s" ratio "ours MB" "stock MB"
 for entry in avi:avi:msmpeg4v2:libmp3lame flv:flv:flv:libmp3lame mp4:mp4:mpeg4:aac \
   mpg2:mpg:mpeg2video:ac3 wmv:wmv:wmv2:wmav2 mpg1:mpg:mpeg1video:mp2; do
   IFS=: read -r format extension video_codec audio_codec <<<"$entry"

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Times tovalin-cli converting a 20 s 1080p25 camcorder-like clip to each format, next to the
+# stock ffmpeg tool doing the same conversion in one command with one codec thread, in the
+# same run. Prints the CPU-time ratio per format and the peak memory of each.
+# Usage: bench/cli_end_to_end.sh [BUILD_FOLDER]   (default build/; run scripts/build first)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+cli=$build/src/app/tovalin-cli
+[[ -x $cli ]] || { echo "build first: scripts/build" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/bench_clip.sh"
+source_clip=$(bench_clip "$build")
+
+measure() {
+  /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
+  awk '{ printf "%.2f %d\n", $1 + $2, $3 }' "$work/time"
+}
+
+rate_control=(-b:v 4000k -maxrate 9000k -minrate 0 -bufsize 1835008 -g 15)
+printf '%-5s %9s %9s %7s %10s %10s\n' format "ours s" "stock s" ratio "ours MB" "stock MB"
+for entry in avi:avi:msmpeg4v2:libmp3lame flv:flv:flv:libmp3lame mp4:mp4:mpeg4:aac \
+  mpg2:mpg:mpeg2video:copy wmv:wmv:wmv2:wmav2 mpg1:mpg:mpeg1video:mp2; do
+  IFS=: read -r format extension video_codec audio_codec <<<"$entry"
+  rm -rf "$work/ours" "$work"/stock.*
+  mkdir -p "$work/ours"
+  read -r ours_s ours_kb < <(measure "$cli" --format "$format" --size 1280x720 \
+    --video-bitrate 4000 --audio-bitrate 128 --output-dir "$work/ours" "$source_clip")
+
+  stock=(ffmpeg -nostdin -v error -y -threads 1 -i "$source_clip" -threads 1 -c:v "$video_codec"
+    -s 1280x720 -r 25 -aspect 16:9 "${rate_control[@]}")
+  case $format in
+    wmv) stock+=(-vtag WMV2) ;;
+    mpg2) stock+=(-f dvd) ;;
+  esac
+  if [[ $audio_codec == copy ]]; then
+    stock+=(-c:a copy)
+  else
+    stock+=(-c:a "$audio_codec" -ar 44100 -ac 2 -b:a 128k)
+  fi
+  read -r stock_s stock_kb < <(measure "${stock[@]}" "$work/stock.$extension")
+  awk -v f="$format" -v o="$ours_s" -v ok="$ours_kb" -v s="$stock_s" -v sk="$stock_kb" 'BEGIN {
+    printf "%-5s %9.2f %9.2f %7.2f %10d %10d\n", f, o, s, (s > 0 ? o / s : 0), ok / 1024, sk / 1024 }'
+done
