@@ -1,7 +1,3 @@
-#include <atomic>
-#include <fstream>
-#include <thread>
-
 #include "batch/worker_fixture.h"
 
 namespace {
@@ -78,8 +74,8 @@ TEST_F(WorkerTest, TheWindowIsLockedDuringARowAndResetAfterIt) {
       EXPECT_FALSE(controls.IsEnabled(id)) << id;
     }
     EXPECT_TRUE(controls.IsEnabled(control::kCancel));
-    for (int menu : {command::kAddFile, command::kClearList, command::kSelectAll,
-                     command::kUnselectAll}) {
+    for (int menu :
+         {command::kAddFile, command::kClearList, command::kSelectAll, command::kUnselectAll}) {
       EXPECT_FALSE(controls.IsMenuEnabled(menu)) << menu;
     }
   };
@@ -99,15 +95,11 @@ TEST_F(WorkerTest, TheWindowIsLockedDuringARowAndResetAfterIt) {
 TEST_F(WorkerTest, CancelDuringTheVideoPassLeavesNothingAndConvertsNoFurtherRow) {
   AddSource("avchd.mts", "later.mts");
   AddSource("avchd.mts", "first.mts");
-  std::atomic<bool> done{false};
-  std::thread canceller([&] {
-    while (!done && status.decoded_frames.load() < 10) std::this_thread::yield();
-    status.cancel_batch = true;
-    status.abort_job = true;
-  });
-  const std::vector<RowOutcome> outcomes = RunBatch();
-  done = true;
-  canceller.join();
+  std::vector<RowOutcome> outcomes;
+  {
+    CancelWhen cancel(status, [&] { return status.decoded_frames.load() >= 10; });
+    outcomes = RunBatch();
+  }
   ASSERT_EQ(outcomes.size(), 1u);
   EXPECT_TRUE(outcomes[0].cancelled);
   EXPECT_FALSE(outcomes[0].converted);
@@ -122,15 +114,11 @@ TEST_F(WorkerTest, CancelDuringTheMuxPassKeepsAPlayableFileAndStops) {
   AddSource("avchd.mts", "later.mts");
   const auto first = AddSource("avchd.mts", "first.mts");
   const std::filesystem::path output = scratch / "first.avi";
-  std::atomic<bool> done{false};
-  std::thread canceller([&] {
-    while (!done && !std::filesystem::exists(output)) std::this_thread::yield();
-    status.cancel_batch = true;
-    status.abort_job = true;
-  });
-  const std::vector<RowOutcome> outcomes = RunBatch();
-  done = true;
-  canceller.join();
+  std::vector<RowOutcome> outcomes;
+  {
+    CancelWhen cancel(status, [&] { return std::filesystem::exists(output); });
+    outcomes = RunBatch();
+  }
   ASSERT_EQ(outcomes.size(), 1u);
   EXPECT_TRUE(outcomes[0].converted);
   ASSERT_EQ(Probe(output).Count("video"), 1);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/conversion_worker.h"
@@ -62,6 +65,25 @@ class WorkerTest : public ::testing::Test {
     ConversionWorker(*engine, controls, hooks, temporary());
     return outcomes;
   }
+
+  // Presses Cancel, from another thread, as soon as `ready` says so; joined on destruction.
+  class CancelWhen {
+   public:
+    CancelWhen(ConversionStatus& status, std::function<bool()> ready)
+        : thread_([this, &status, ready] {
+            while (!done_ && !ready()) std::this_thread::yield();
+            status.cancel_batch = true;
+            status.abort_job = true;
+          }) {}
+    ~CancelWhen() {
+      done_ = true;
+      thread_.join();
+    }
+
+   private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+  };
 
   bool TemporaryFolderEmpty() const { return std::filesystem::is_empty(temporary()); }
 
