@@ -16,8 +16,8 @@ struct Format {
   int audio_choice;
 };
 
-constexpr Format kFormats[] = {{"avi", 12, 0, 2}, {"flv", 15, 0, 2}, {"mp4", 1, 0, 1},
-                               {"mpg2", 14, 7, 6}, {"wmv", 4, 0, 4}, {"mpg1", 13, 0, 3}};
+constexpr Format kFormats[] = {{"avi", 12, 0, 2},  {"flv", 15, 0, 2}, {"mp4", 1, 0, 1},
+                               {"mpg2", 14, 7, 6}, {"wmv", 4, 0, 4},  {"mpg1", 13, 0, 3}};
 
 // The window's defaults: 1280x720 at 25 fps, 4000 kbit/s video, 128 kbit/s sound, 16/9.
 constexpr int kWidth = 1280;

@@ -33,8 +33,10 @@ std::optional<std::string> Entry(std::span<const std::string_view> entries,
 }
 
 ConversionChoices Defaults() {
-  return {std::string(kFormatList[kDefaultFormat]), std::string(kSizeList[kDefaultSize]),
-          std::string(kFpsList[kDefaultFps]),       std::string(kDefaultVideoBitrate),
+  return {std::string(kFormatList[kDefaultFormat]),
+          std::string(kSizeList[kDefaultSize]),
+          std::string(kFpsList[kDefaultFps]),
+          std::string(kDefaultVideoBitrate),
           std::string(kAudioBitrateList[kDefaultAudioBitrate]),
           std::string(kAspectList[kDefaultAspect])};
 }
@@ -60,36 +62,44 @@ using OptionSetter = std::function<std::string(const std::string& value, CliRequ
 std::string FromList(std::span<const std::string_view> list, const char* what,
                      const std::string& value, std::string& target) {
   const std::optional<std::string> entry = Entry(list, value);
-  if (!entry) return std::string("unknown ") + what + " '" + value + "'; choose one of " + ListOf(list);
+  if (!entry)
+    return std::string("unknown ") + what + " '" + value + "'; choose one of " + ListOf(list);
   target = *entry;
   return {};
 }
 
 const std::map<std::string, OptionSetter>& OptionSetters() {
   static const std::map<std::string, OptionSetter> setters{
-      {"--format", [](const std::string& value, CliRequest& request) {
+      {"--format",
+       [](const std::string& value, CliRequest& request) {
          return FromList(kFormatList, "format", value, request.choices.format);
        }},
-      {"--size", [](const std::string& value, CliRequest& request) {
+      {"--size",
+       [](const std::string& value, CliRequest& request) {
          return FromList(kSizeList, "size", value, request.choices.size);
        }},
-      {"--fps", [](const std::string& value, CliRequest& request) {
+      {"--fps",
+       [](const std::string& value, CliRequest& request) {
          return FromList(kFpsList, "frame rate", value, request.choices.fps);
        }},
-      {"--audio-bitrate", [](const std::string& value, CliRequest& request) {
+      {"--audio-bitrate",
+       [](const std::string& value, CliRequest& request) {
          return FromList(kAudioBitrateList, "audio bit rate", value, request.choices.audio_bitrate);
        }},
-      {"--aspect", [](const std::string& value, CliRequest& request) {
+      {"--aspect",
+       [](const std::string& value, CliRequest& request) {
          return FromList(kAspectList, "aspect", value, request.choices.aspect);
        }},
-      {"--video-bitrate", [](const std::string& value, CliRequest& request) -> std::string {
+      {"--video-bitrate",
+       [](const std::string& value, CliRequest& request) -> std::string {
          if (!IsPositiveNumber(value)) {
            return "the video bit rate must be a whole number of kbit/s, not '" + value + "'";
          }
          request.choices.video_bitrate = value;
          return {};
        }},
-      {"--preset", [](const std::string& value, CliRequest& request) -> std::string {
+      {"--preset",
+       [](const std::string& value, CliRequest& request) -> std::string {
          const std::optional<Preset> preset = FindPreset(value);
          if (!preset) {
            std::vector<std::string_view> names;
@@ -99,7 +109,8 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
          ApplyPreset(*preset, request.choices);
          return {};
        }},
-      {"--output-dir", [](const std::string& value, CliRequest& request) -> std::string {
+      {"--output-dir",
+       [](const std::string& value, CliRequest& request) -> std::string {
          std::error_code error;
          if (value.empty() || !std::filesystem::is_directory(value, error)) {
            return "the output folder '" + value + "' is not a folder";
@@ -161,17 +172,31 @@ std::string UsageText() {
          "window does, and prints the path of each file it made.\n"
          "\n"
          "Options (the defaults are the window's at its first start):\n"
-         "  --format FORMAT        " + ListOf(kFormatList) + " (any case; default MPG2)\n"
-         "  --size WxH             " + ListOf(std::span(kSizeList).subspan(0, 10)) + ",\n"
-         "                         " + ListOf(std::span(kSizeList).subspan(10, 10)) + ",\n"
-         "                         " + ListOf(std::span(kSizeList).subspan(20)) + "\n"
+         "  --format FORMAT        " +
+         ListOf(kFormatList) +
+         " (any case; default MPG2)\n"
+         "  --size WxH             " +
+         ListOf(std::span(kSizeList).subspan(0, 10)) +
+         ",\n"
+         "                         " +
+         ListOf(std::span(kSizeList).subspan(10, 10)) +
+         ",\n"
+         "                         " +
+         ListOf(std::span(kSizeList).subspan(20)) +
+         "\n"
          "                         (default 1280x720)\n"
-         "  --fps RATE             " + ListOf(kFpsList) + " (default 25)\n"
+         "  --fps RATE             " +
+         ListOf(kFpsList) +
+         " (default 25)\n"
          "  --video-bitrate KBPS   video bit rate in kbit/s, at most 19000 is used (default 9000)\n"
-         "  --audio-bitrate KBPS   " + ListOf(kAudioBitrateList) + " (default 256)\n"
+         "  --audio-bitrate KBPS   " +
+         ListOf(kAudioBitrateList) +
+         " (default 256)\n"
          "  --aspect RATIO         4/3 or 16/9 (default 16/9)\n"
          "  --preset NAME          a preset of the window's Presets menu; options after it\n"
-         "                         override it: " + ListOf(presets) + "\n"
+         "                         override it: " +
+         ListOf(presets) +
+         "\n"
          "  --output-dir DIR       put the results in DIR (default: beside each source)\n"
          "  --help                 show this text\n"
          "  --version              show the version\n"

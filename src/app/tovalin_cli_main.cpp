@@ -51,7 +51,8 @@ void FillControls(TerminalProgress& controls, const CliRequest& request) {
   controls.SetText(control::kAspect, choices.aspect);
   controls.SetChecked(control::kSaveBesideSource, !request.output_folder);
   controls.SetChecked(control::kSaveHere, request.output_folder.has_value());
-  if (request.output_folder) controls.SetText(control::kOutputFolder, request.output_folder->string());
+  if (request.output_folder)
+    controls.SetText(control::kOutputFolder, request.output_folder->string());
 }
 
 // The list shows the newest row first and the worker goes top down: add in reverse order.
@@ -181,7 +182,8 @@ int ConvertAll(const CliRequest& request) {
 int main(int argc, char** argv) {
   const CliParse parse = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parse.request) {
-    std::fprintf(stderr, "tovalin-cli: %s\nTry 'tovalin-cli --help' for more.\n", parse.error.c_str());
+    std::fprintf(stderr, "tovalin-cli: %s\nTry 'tovalin-cli --help' for more.\n",
+                 parse.error.c_str());
     return kExitUsage;
   }
   const CliRequest& request = *parse.request;

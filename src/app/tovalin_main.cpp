@@ -1,45 +1,25 @@
-// Until the window exists, the program says what the engine can do on this machine.
+// Tovalin: the window. The program takes no arguments of its own; Qt's (such as -platform) are
+// honoured and anything else is ignored.
 
-#include <cstdio>
+#include <QApplication>
+#include <clocale>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "ui/icons.h"
+#include "ui/main_window.h"
+#include "ui/media_facts.h"
 
-#include "engine/codec_choices.h"
-#include "engine/job_runner.h"
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  // Qt has taken the whole C locale from the environment. Numbers in option texts ("29.97")
+  // are read with the C library, which must go on reading a dot as the decimal point.
+  std::setlocale(LC_NUMERIC, "C");
+  UseUtf8FileNames();
+  QApplication::setApplicationName(QStringLiteral("Tovalin"));
+  QApplication::setApplicationVersion(QStringLiteral(TOVALIN_VERSION));
+  QGuiApplication::setDesktopFileName(QStringLiteral("tovalin"));
+  QApplication::setWindowIcon(AppIcon());
 
-namespace {
-
-struct Format {
-  const char* name;
-  const char* extension;
-  int video_choice;
-  int audio_choice;
-};
-
-constexpr Format kFormats[] = {
-    {"AVI", "avi", 12, 2}, {"FLV", "flv", 15, 2}, {"MP4", "mp4", 1, 1},
-    {"MPEG-2", "mpg", 14, 6}, {"WMV", "wmv", 4, 4}, {"MPEG-1", "mpg", 13, 3},
-};
-
-const char* EncoderName(AVCodecID id) {
-  const AVCodec* encoder = avcodec_find_encoder(id);
-  return encoder ? encoder->name : "(missing)";
-}
-
-}  // namespace
-
-int main() {
-  ConversionStatus status;
-  auto engine = InitEngine(status);
-  std::printf("Tovalin %s: the engine is ready.\n", TOVALIN_VERSION);
-  for (const Format& format : kFormats) {
-    const AVCodecID video = VideoCodecForChoice(format.video_choice).codec_id;
-    const AVCodecID audio = AudioCodecForChoice(format.audio_choice);
-    std::printf("  %-7s .%s  video %-12s audio %s\n", format.name, format.extension,
-                EncoderName(video), EncoderName(audio));
-  }
-  return 0;
+  MainWindow window;
+  window.show();
+  return application.exec();
 }

@@ -42,14 +42,16 @@ EncodingOptions ReadEncodingOptions(Engine& engine, Controls& controls) {
   EncodingOptions options;
   options.fps = static_cast<float>(std::atof(controls.Text(control::kFrameRate).c_str()));
   const long video_kilobits = std::atol(controls.Text(control::kVideoBitRate).c_str());
-  options.video_bit_rate = static_cast<int32_t>(std::min<long>(video_kilobits, kMaxVideoKilobits) * 1000);
+  options.video_bit_rate =
+      static_cast<int32_t>(std::min<long>(video_kilobits, kMaxVideoKilobits) * 1000);
   options.audio_bit_rate =
       static_cast<int32_t>(std::atol(controls.Text(control::kAudioBitRate).c_str()) * 1000);
   engine.settings.aspect_choice = controls.Text(control::kAspect) == "4/3" ? 1 : 2;
   const std::string size = controls.Text(control::kSize);
   const size_t x = size.find('x');
   options.width = static_cast<int32_t>(std::atol(size.substr(0, x).c_str()));
-  options.height = x == std::string::npos ? 0 : static_cast<int32_t>(std::atol(size.c_str() + x + 1));
+  options.height =
+      x == std::string::npos ? 0 : static_cast<int32_t>(std::atol(size.c_str() + x + 1));
   options.dvd_ntsc_size = size == "720x480";
   return options;
 }
@@ -61,8 +63,8 @@ void RemoveIfThere(const std::filesystem::path& path) {
 
 bool HoldsSomething(const std::filesystem::path& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) > 0 &&
-         !error;
+  return std::filesystem::is_regular_file(path, error) &&
+         std::filesystem::file_size(path, error) > 0 && !error;
 }
 
 class RowConversion {
@@ -135,8 +137,9 @@ void RowConversion::ChooseOutput() {
   settings.audio_codec_choice = format_->audio_codec_choice;
   const bool beside_source = controls_.IsChecked(control::kSaveBesideSource);
   const std::filesystem::path named_after =
-      beside_source ? outcome_.source
-                    : std::filesystem::path(controls_.Text(control::kOutputFolder)) / outcome_.title;
+      beside_source
+          ? outcome_.source
+          : std::filesystem::path(controls_.Text(control::kOutputFolder)) / outcome_.title;
   outcome_.output = FreeOutputPath(named_after, format_->extension);
 }
 
@@ -226,8 +229,8 @@ void SetControlsEnabled(Controls& controls, ConversionStatus& status, bool enabl
     controls.SetEnabled(id, enable);
   }
   controls.SetEnabled(control::kCancel, !enable);
-  for (int command : {command::kSelectAll, command::kUnselectAll, command::kAddFile,
-                      command::kClearList}) {
+  for (int command :
+       {command::kSelectAll, command::kUnselectAll, command::kAddFile, command::kClearList}) {
     controls.SetMenuEnabled(command, enable);
   }
   if (enable) {

@@ -11,20 +11,21 @@
 inline constexpr std::array<std::string_view, 6> kFormatList{"Avi",  "FLV",  "MP4",
                                                              "MPG1", "MPG2", "WMV"};
 inline constexpr std::array<std::string_view, 29> kSizeList{
-    "128x96",  "176x144", "240x176", "320x176", "320x240", "352x240",  "352x288", "368x208",
-    "384x288", "416x176", "480x272", "480x320", "560x304", "608x336",  "624x352", "640x368",
-    "640x480", "704x480", "704x480", "704x576", "720x406", "720x480",  "720x576", "768x576",
+    "128x96",  "176x144", "240x176", "320x176",  "320x240",  "352x240", "352x288", "368x208",
+    "384x288", "416x176", "480x272", "480x320",  "560x304",  "608x336", "624x352", "640x368",
+    "640x480", "704x480", "704x480", "704x576",  "720x406",  "720x480", "720x576", "768x576",
     "960x528", "960x720", "720x576", "1280x720", "1920x1080"};
-inline constexpr std::array<std::string_view, 6> kFpsList{"15", "23.976", "24", "25", "29.97", "30"};
+inline constexpr std::array<std::string_view, 6> kFpsList{"15", "23.976", "24",
+                                                          "25", "29.97",  "30"};
 inline constexpr std::array<std::string_view, 13> kAudioBitrateList{
     "32", "48", "56", "64", "80", "96", "112", "128", "160", "192", "224", "256", "448"};
 inline constexpr std::array<std::string_view, 2> kAspectList{"4/3", "16/9"};
 
-inline constexpr int kDefaultFormat = 4;        // "MPG2"
-inline constexpr int kDefaultSize = 27;         // "1280x720"
-inline constexpr int kDefaultFps = 3;           // "25"
+inline constexpr int kDefaultFormat = 4;         // "MPG2"
+inline constexpr int kDefaultSize = 27;          // "1280x720"
+inline constexpr int kDefaultFps = 3;            // "25"
 inline constexpr int kDefaultAudioBitrate = 11;  // "256"
-inline constexpr int kDefaultAspect = 1;        // "16/9"
+inline constexpr int kDefaultAspect = 1;         // "16/9"
 inline constexpr std::string_view kDefaultVideoBitrate = "9000";
 
 struct Preset {

@@ -49,8 +49,8 @@ bool EnsureReformatter(OutputStream& stream, const AVFrame& samples) {
   const auto from = static_cast<AVSampleFormat>(samples.format);
   if (stream.reformatter && stream.reformatter_from == from) return true;
   stream.reformatter.reset();
-  stream.reformatter = MakeResampler(samples.ch_layout, stream.encoder->sample_fmt,
-                                     samples.sample_rate, samples);
+  stream.reformatter =
+      MakeResampler(samples.ch_layout, stream.encoder->sample_fmt, samples.sample_rate, samples);
   if (!stream.reformatter) {
     std::fprintf(stderr, "Cannot convert %s sample format to %s sample format\n",
                  av_get_sample_fmt_name(from), av_get_sample_fmt_name(stream.encoder->sample_fmt));
@@ -115,8 +115,7 @@ bool PrepareEncoderFrame(OutputStream& stream, int samples) {
   return true;
 }
 
-bool SendToEncoder(Engine& engine, AVFormatContext& output, OutputStream& stream,
-                   AVFrame* frame) {
+bool SendToEncoder(Engine& engine, AVFormatContext& output, OutputStream& stream, AVFrame* frame) {
   if (frame) {
     frame->pts = stream.samples_encoded;
     stream.samples_encoded += frame->nb_samples;

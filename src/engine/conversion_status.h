@@ -18,7 +18,7 @@ struct ConversionStatus {
   std::atomic<int32_t> decoded_frames{0};    // video pictures decoded in this job
   std::atomic<uint32_t> start_time{0};       // job start, millisecond tick
   std::atomic<bool> clock_running{false};
-  std::atomic<uint32_t> elapsed_ms{0};       // last elapsed time, kept once the clock stops
+  std::atomic<uint32_t> elapsed_ms{0};  // last elapsed time, kept once the clock stops
   std::atomic<bool> save_mode_at_start{false};
 };
 

@@ -13,9 +13,11 @@ namespace {
 AVDictionary* OpenParameters(const JobSettings& settings) {
   AVDictionary* parameters = nullptr;
   if (settings.frame_rate.num > 0 && settings.frame_rate.den > 0) {
-    av_dict_set(&parameters, "framerate",
-                (std::to_string(settings.frame_rate.num) + "/" +
-                 std::to_string(settings.frame_rate.den)).c_str(), 0);
+    av_dict_set(
+        &parameters, "framerate",
+        (std::to_string(settings.frame_rate.num) + "/" + std::to_string(settings.frame_rate.den))
+            .c_str(),
+        0);
   }
   if (settings.width > 0 && settings.height > 0) {
     av_dict_set(&parameters, "video_size",
@@ -25,7 +27,8 @@ AVDictionary* OpenParameters(const JobSettings& settings) {
   if (const char* name = av_get_pix_fmt_name(settings.pixel_format)) {
     av_dict_set(&parameters, "pixel_format", name, 0);
   }
-  if (settings.sample_rate > 0) av_dict_set_int(&parameters, "sample_rate", settings.sample_rate, 0);
+  if (settings.sample_rate > 0)
+    av_dict_set_int(&parameters, "sample_rate", settings.sample_rate, 0);
   if (settings.channels > 0) av_dict_set_int(&parameters, "channels", settings.channels, 0);
   return parameters;
 }
@@ -41,7 +44,8 @@ InputContainerPtr OpenContainer(const Engine& engine, const std::filesystem::pat
 
   AVDictionary* parameters = OpenParameters(engine.settings);
   // On failure the library frees the context itself.
-  const int opened = avformat_open_input(&context, LocalFileUrl(path).c_str(), nullptr, &parameters);
+  const int opened =
+      avformat_open_input(&context, LocalFileUrl(path).c_str(), nullptr, &parameters);
   av_dict_free(&parameters);
   if (opened < 0) return nullptr;
   InputContainerPtr container(context);
@@ -64,12 +68,12 @@ void TakeVideoParameters(Engine& engine, AVStream& stream, AVCodecContext& decod
                               kVideoParam | kDecodingParam);
   settings.height = decoder.height;
   settings.width = decoder.width;
-  const AVRational sample_aspect = stream.sample_aspect_ratio.num ? stream.sample_aspect_ratio
-                                                                  : decoder.sample_aspect_ratio;
+  const AVRational sample_aspect =
+      stream.sample_aspect_ratio.num ? stream.sample_aspect_ratio : decoder.sample_aspect_ratio;
   const float pixel_aspect = sample_aspect.den ? static_cast<float>(av_q2d(sample_aspect)) : 0.0f;
-  settings.aspect_ratio =
-      decoder.height > 0 ? pixel_aspect * (static_cast<float>(decoder.width) / decoder.height)
-                         : 0.0f;
+  settings.aspect_ratio = decoder.height > 0
+                              ? pixel_aspect * (static_cast<float>(decoder.width) / decoder.height)
+                              : 0.0f;
   settings.pixel_format = decoder.pix_fmt;
   settings.frame_rate = stream.r_frame_rate;
   if (settings.drop_video) stream.discard = AVDISCARD_ALL;

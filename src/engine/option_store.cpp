@@ -5,8 +5,8 @@
 namespace {
 
 // Type flag of each media type for the codec option search; 0 accepts any option.
-constexpr std::array<int, AVMEDIA_TYPE_NB> kTypeFlags = {
-    kVideoParam, kAudioParam, 0, kSubtitleParam, 0};
+constexpr std::array<int, AVMEDIA_TYPE_NB> kTypeFlags = {kVideoParam, kAudioParam, 0,
+                                                         kSubtitleParam, 0};
 
 // Option names of the older library generation that today's libraries call differently.
 std::string CurrentOptionName(std::string_view name) {
@@ -114,10 +114,17 @@ OptionStore::FoundOption OptionStore::SetWithTypePrefix(const std::string& name,
   if (name.size() < 2) return {};
   AVMediaType type;
   switch (name[0]) {
-    case 'a': type = AVMEDIA_TYPE_AUDIO; break;
-    case 'v': type = AVMEDIA_TYPE_VIDEO; break;
-    case 's': type = AVMEDIA_TYPE_SUBTITLE; break;
-    default: return {};
+    case 'a':
+      type = AVMEDIA_TYPE_AUDIO;
+      break;
+    case 'v':
+      type = AVMEDIA_TYPE_VIDEO;
+      break;
+    case 's':
+      type = AVMEDIA_TYPE_SUBTITLE;
+      break;
+    default:
+      return {};
   }
   const std::string bare_name = name.substr(1);
   AVCodecContext* defaults = codec_defaults_[type].get();

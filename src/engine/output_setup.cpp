@@ -84,10 +84,17 @@ StreamSurvey SurveyInputStreams(const TranscodeSession& session) {
   for (const InputFile& input : session.input_files) {
     for (unsigned index = 0; index < input.container->nb_streams; ++index) {
       switch (input.container->streams[index]->codecpar->codec_type) {
-        case AVMEDIA_TYPE_VIDEO: survey.has_video = true; break;
-        case AVMEDIA_TYPE_AUDIO: survey.has_audio = true; break;
-        case AVMEDIA_TYPE_SUBTITLE: survey.has_subtitle = true; break;
-        default: break;
+        case AVMEDIA_TYPE_VIDEO:
+          survey.has_video = true;
+          break;
+        case AVMEDIA_TYPE_AUDIO:
+          survey.has_audio = true;
+          break;
+        case AVMEDIA_TYPE_SUBTITLE:
+          survey.has_subtitle = true;
+          break;
+        default:
+          break;
       }
     }
   }

@@ -34,7 +34,8 @@ bool Lists(const Format* formats, Format wanted, End end) {
 AVRational EncoderFrameRate(const JobSettings& settings, const AVCodec* encoder) {
   AVRational rate = settings.frame_rate.num ? settings.frame_rate : AVRational{25, 1};
   if (encoder && encoder->supported_framerates) {
-    rate = encoder->supported_framerates[av_find_nearest_q_idx(rate, encoder->supported_framerates)];
+    rate =
+        encoder->supported_framerates[av_find_nearest_q_idx(rate, encoder->supported_framerates)];
   }
   return rate;
 }

@@ -9,8 +9,8 @@
 namespace {
 
 AVRational PictureRate(const InputStream& input) {
-  for (AVRational rate : {input.decoder->framerate, input.stream->avg_frame_rate,
-                          input.stream->r_frame_rate}) {
+  for (AVRational rate :
+       {input.decoder->framerate, input.stream->avg_frame_rate, input.stream->r_frame_rate}) {
     if (rate.num > 0 && rate.den > 0) return rate;
   }
   return {0, 1};
@@ -33,8 +33,8 @@ int64_t SoundDuration(const AVFrame& samples) {
 
 int64_t CopiedSoundDuration(const InputStream& input) {
   const AVCodecParameters& parameters = *input.stream->codecpar;
-  const int frame_size = input.decoder->frame_size ? input.decoder->frame_size
-                                                   : parameters.frame_size;
+  const int frame_size =
+      input.decoder->frame_size ? input.decoder->frame_size : parameters.frame_size;
   return parameters.sample_rate > 0
              ? static_cast<int64_t>(AV_TIME_BASE) * frame_size / parameters.sample_rate
              : 0;
@@ -140,8 +140,7 @@ int FlushEncoders(Engine& engine, int source_index) {
 int ProcessPacket(Engine& engine, InputStream& input, int index, const AVPacket* packet) {
   if (input.next_pts == AV_NOPTS_VALUE) input.next_pts = input.pts;
   if (packet && packet->dts != AV_NOPTS_VALUE) {
-    input.pts = input.next_pts =
-        av_rescale_q(packet->dts, input.stream->time_base, AV_TIME_BASE_Q);
+    input.pts = input.next_pts = av_rescale_q(packet->dts, input.stream->time_base, AV_TIME_BASE_Q);
   }
   const AVMediaType type = input.stream->codecpar->codec_type;
   if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) return kPacketUndecodable;

@@ -44,8 +44,8 @@ void ApplyFrameRate(JobSettings& settings) {
   // Any other rate keeps what the last input gave.
 }
 
-constexpr std::array<const char*, 8> kAspectTexts{
-    nullptr, "4:3", "16:9", "1:1", "3:2", "5:4", "11:9", "12:5"};
+constexpr std::array<const char*, 8> kAspectTexts{nullptr, "4:3", "16:9", "1:1",
+                                                  "3:2",   "5:4", "11:9", "12:5"};
 
 }  // namespace
 
@@ -60,8 +60,8 @@ void ApplyVideoRequest(JobSettings& settings, OptionStore& options) {
     ParseAspect(settings, kAspectTexts[settings.aspect_choice]);
   }
   // The ceiling is never below 9 Mbit/s, whatever the target preset wrote before.
-  const int32_t max_rate = settings.req_video_bit_rate > 9000000 ? settings.req_video_bit_rate
-                                                                  : 9000000;
+  const int32_t max_rate =
+      settings.req_video_bit_rate > 9000000 ? settings.req_video_bit_rate : 9000000;
   options.SetOption("maxrate", std::to_string(max_rate));
   options.SetOption("minrate", "0");
 }

@@ -105,8 +105,8 @@ ReadOutcome ReadFromLaggingInput(TranscodeSession& session, LoopState& loop, int
     loop.try_again.fill(false);
     return ReadOutcome::kTryAgain;
   }
-  const int result = av_read_frame(session.input_files[file].container.get(),
-                                   session.read_packet.get());
+  const int result =
+      av_read_frame(session.input_files[file].container.get(), session.read_packet.get());
   if (result == AVERROR(EAGAIN)) {
     loop.try_again[file] = true;
     ++loop.try_again_count;

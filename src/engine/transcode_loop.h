@@ -2,9 +2,9 @@
 
 // The packet loop of a run and its finishing steps: drain the codecs, write the trailers.
 
-#include "engine/engine.h"
-
 #include <cstdint>
+
+#include "engine/engine.h"
 
 void InstallSignalHandlers();
 

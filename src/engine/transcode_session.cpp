@@ -137,9 +137,9 @@ SetupStep SetUpVideoScaling(OutputStream& output, const AVCodecContext& decoder)
   output.scaled_picture->width = encoder.width;
   output.scaled_picture->height = encoder.height;
   if (av_frame_get_buffer(output.scaled_picture.get(), 0) < 0) return SetupStep::kFailed;
-  output.scaler.reset(sws_getContext(decoder.width, decoder.height, decoder.pix_fmt,
-                                     encoder.width, encoder.height, encoder.pix_fmt, SWS_BICUBIC,
-                                     nullptr, nullptr, nullptr));
+  output.scaler.reset(sws_getContext(decoder.width, decoder.height, decoder.pix_fmt, encoder.width,
+                                     encoder.height, encoder.pix_fmt, SWS_BICUBIC, nullptr, nullptr,
+                                     nullptr));
   output.scaler_source_height = decoder.height;
   return output.scaler ? SetupStep::kDone : SetupStep::kScalerFailed;
 }
@@ -217,22 +217,26 @@ int SetUpRun(Engine& engine) {
   }
   for (OutputStream& output : session.output_streams) {
     switch (SetUpStream(engine, output)) {
-      case SetupStep::kDone: break;
+      case SetupStep::kDone:
+        break;
       case SetupStep::kScalerFailed:
         engine.ShowMessage(kScalerError, "Conversion Error");
         return kRunSetupFailed;
-      case SetupStep::kFailed: return kRunSetupFailed;
+      case SetupStep::kFailed:
+        return kRunSetupFailed;
     }
   }
   if (!AllocateReusedBuffers(session)) return kRunSetupFailed;
   for (OutputStream& output : session.output_streams) {
     if (!output.encoding_needed) continue;
     switch (OpenEncoder(output)) {
-      case CodecOpening::kOpened: break;
+      case CodecOpening::kOpened:
+        break;
       case CodecOpening::kFailed:
         engine.ShowMessage(kCodecOpenError, "Error");
         return kRunSetupFailed;
-      case CodecOpening::kMissing: return kRunSetupFailed;
+      case CodecOpening::kMissing:
+        return kRunSetupFailed;
     }
   }
   for (InputStream& input : session.input_streams) {
@@ -243,8 +247,8 @@ int SetUpRun(Engine& engine) {
   }
   for (size_t index = 0; index < session.output_files.size(); ++index) {
     const AVFormatContext* container = session.output_files[index].container.get();
-    av_dump_format(const_cast<AVFormatContext*>(container), static_cast<int>(index),
-                   container->url, 1);
+    av_dump_format(const_cast<AVFormatContext*>(container), static_cast<int>(index), container->url,
+                   1);
   }
   return 0;
 }

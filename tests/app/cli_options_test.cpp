@@ -23,9 +23,9 @@ TEST(CliOptionsTest, DefaultsAreTheWindowsFirstStart) {
 }
 
 TEST(CliOptionsTest, OptionsTakeTheListsEntriesAndLaterOnesOverrideAPreset) {
-  const CliParse parse = Parse({"--format", "mpg1", "--preset=ipod format", "--size", "640x480",
-                                "--fps=29.97", "--video-bitrate", "1500", "a.mts", "--",
-                                "--odd-name.mts"});
+  const CliParse parse =
+      Parse({"--format", "mpg1", "--preset=ipod format", "--size", "640x480", "--fps=29.97",
+             "--video-bitrate", "1500", "a.mts", "--", "--odd-name.mts"});
   ASSERT_TRUE(parse.request) << parse.error;
   const ConversionChoices& choices = parse.request->choices;
   EXPECT_EQ(choices.format, "MP4");  // from the preset, which came after --format
@@ -65,9 +65,9 @@ TEST(CliOptionsTest, WrongCommandLinesSayWhatIsWrong) {
 
 TEST(CliOptionsTest, HelpNamesEveryOptionAndPreset) {
   const std::string usage = UsageText();
-  for (const char* text : {"--format", "--size", "--fps", "--video-bitrate", "--audio-bitrate",
-                           "--aspect", "--preset", "--output-dir", "--help", "--version",
-                           "DVD NTSC", "Avi - High Quality", "Exit status"}) {
+  for (const char* text :
+       {"--format", "--size", "--fps", "--video-bitrate", "--audio-bitrate", "--aspect", "--preset",
+        "--output-dir", "--help", "--version", "DVD NTSC", "Avi - High Quality", "Exit status"}) {
     EXPECT_NE(usage.find(text), std::string::npos) << text;
   }
 }

@@ -1,7 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,8 +23,8 @@ CliRun RunCli(const ScratchDir& scratch, const std::string& arguments) {
   std::filesystem::create_directories(scratch / "tmp");
   CliRun run;
   run.output = RunCommand("cd " + ShellQuote(scratch.path().string()) + " && TMPDIR=" +
-                          ShellQuote((scratch / "tmp").string()) + " " TOVALIN_CLI " " +
-                          arguments + " 2>" + ShellQuote(errors_file) + "; echo \"exit $?\"");
+                          ShellQuote((scratch / "tmp").string()) + " " TOVALIN_CLI " " + arguments +
+                          " 2>" + ShellQuote(errors_file) + "; echo \"exit $?\"");
   const size_t exit_line = run.output.rfind("exit ");
   run.exit_status = std::stoi(run.output.substr(exit_line + 5));
   run.output.erase(exit_line);

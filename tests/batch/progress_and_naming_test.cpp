@@ -16,9 +16,9 @@ TEST(ProgressPercentageTest, FollowsTheReadPositionAndReadsFullAtTheLastStretch)
     int64_t size;
     int percentage;
   };
-  for (const Case& c : {Case{0, 1000, 0}, Case{420, 1000, 42}, Case{980, 1000, 98},
-                        Case{995, 1000, 100}, Case{1005, 1000, 100}, Case{500, 0, 0},
-                        Case{6'000'000'000, 8'000'000'000, 75}}) {
+  for (const Case& c :
+       {Case{0, 1000, 0}, Case{420, 1000, 42}, Case{980, 1000, 98}, Case{995, 1000, 100},
+        Case{1005, 1000, 100}, Case{500, 0, 0}, Case{6'000'000'000, 8'000'000'000, 75}}) {
     EXPECT_EQ(ProgressPercentage(c.position, c.size), c.percentage)
         << c.position << " of " << c.size;
   }

@@ -10,7 +10,8 @@ using InputOpeningTest = EngineTest;
 
 const AVStream& StreamOfType(const InputFile& input, AVMediaType type) {
   for (unsigned i = 0; i < input.container->nb_streams; ++i) {
-    if (input.container->streams[i]->codecpar->codec_type == type) return *input.container->streams[i];
+    if (input.container->streams[i]->codecpar->codec_type == type)
+      return *input.container->streams[i];
   }
   throw std::runtime_error("no such stream");
 }
@@ -31,7 +32,8 @@ TEST_F(InputOpeningTest, ACamcorderClipIsEnteredWithItsOffsetAndParameters) {
   EXPECT_EQ(settings().channel_layout, uint64_t{AV_CH_LAYOUT_5POINT1});
   EXPECT_EQ(settings().sample_rate, 48000);
   EXPECT_EQ(settings().sample_format, AV_SAMPLE_FMT_FLTP);
-  ASSERT_EQ(session().input_files[0].decoders.size(), session().input_files[0].container->nb_streams);
+  ASSERT_EQ(session().input_files[0].decoders.size(),
+            session().input_files[0].container->nb_streams);
   EXPECT_EQ(session().input_files[0].decoders[0]->thread_count, 1);
 }
 

@@ -50,7 +50,8 @@ TEST_F(JobRunnerTest, AJobRunsAndReleasesEverything) {
   EXPECT_EQ(RunJob(*engine, ClipPath("avchd.mts"), "", scratch / "video.avi"), kJobRan);
   ExpectReleased();
   EXPECT_FALSE(status.abort_job);
-  EXPECT_EQ(status.input_size, static_cast<int64_t>(std::filesystem::file_size(ClipPath("avchd.mts"))));
+  EXPECT_EQ(status.input_size,
+            static_cast<int64_t>(std::filesystem::file_size(ClipPath("avchd.mts"))));
   EXPECT_EQ(settings().width, 640);
   EXPECT_EQ(settings().audio_bit_rate, 128000);
   EXPECT_TRUE(messages.empty());
@@ -76,9 +77,9 @@ TEST_F(JobRunnerTest, AMissingInputGivesTwoQuietlyAndLeavesNoFile) {
 TEST_F(JobRunnerTest, WhenTheFirstInputIsMissingTheSecondRunsAlone) {
   ChooseAvi();
   SetupJob(*engine, 640, kModeEncodeBoth, 480, 25.0f, 1800000, 128000, 0, 1);
-  EXPECT_EQ(RunJob(*engine, ClipPath("no_such_clip.mts"), ClipPath("avchd.mts"),
-                   scratch / "video.avi"),
-            kJobRan);
+  EXPECT_EQ(
+      RunJob(*engine, ClipPath("no_such_clip.mts"), ClipPath("avchd.mts"), scratch / "video.avi"),
+      kJobRan);
   EXPECT_EQ(status.input_size, 0);
   ExpectReleased();
 }

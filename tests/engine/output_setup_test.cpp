@@ -69,11 +69,11 @@ TEST_F(OutputSetupTest, ContainerFollowsTheTarget) {
     const char* container;
     int gop;
   };
-  for (const Case& c : {Case{kTargetByFileName, "audio.ac3", "ac3", 15},
-                        Case{kTargetDvd, "audio.ac3", "dvd", 15},
-                        Case{kTargetDvdNtsc, "clip.mpg", "dvd", 18},
-                        Case{kTargetByFileName, "clip.mpg", "mpeg", 15},
-                        Case{kTargetByFileName, "clip.wmv", "asf", 15}}) {
+  for (const Case& c :
+       {Case{kTargetByFileName, "audio.ac3", "ac3", 15}, Case{kTargetDvd, "audio.ac3", "dvd", 15},
+        Case{kTargetDvdNtsc, "clip.mpg", "dvd", 18},
+        Case{kTargetByFileName, "clip.mpg", "mpeg", 15},
+        Case{kTargetByFileName, "clip.wmv", "asf", 15}}) {
     Choose(14, 6, c.target);
     SetupJob(*engine, 720, kModeCopyAudio, 480, 25.0f, 6000000, 192000, 0, 0);
     OutputFile& output = SetUp({}, c.file);
@@ -147,8 +147,8 @@ TEST_F(OutputSetupTest, RatesSnapToWhatTheEncoderSupports) {
     float fps;
     AVRational time_base;
   };
-  for (const Case& c : {Case{12, 29.97f, {1001, 30000}}, Case{13, 12.5f, {1, 12}},
-                        Case{12, 0.0f, {1, 25}}}) {
+  for (const Case& c :
+       {Case{12, 29.97f, {1001, 30000}}, Case{13, 12.5f, {1, 12}}, Case{12, 0.0f, {1, 25}}}) {
     Choose(c.choice, 2);
     SetupJob(*engine, 640, kModeEncodeBoth, 480, c.fps, 1800000, 128000, 0, 0);
     settings().frame_rate = {0, 0};  // no rate known

@@ -50,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{6.25f, {25, 4}}, RateCase{5.994f, {6000, 1001}},
                       RateCase{10.0f, {10, 1}}, RateCase{60.0f, {60, 1}},
                       // Outside the table: the input's rate stays.
-                      RateCase{50.0f, {50, 1}}, RateCase{48.0f, {50, 1}},
-                      RateCase{0.0f, {50, 1}}, RateCase{4.5f, {50, 1}}),
+                      RateCase{50.0f, {50, 1}}, RateCase{48.0f, {50, 1}}, RateCase{0.0f, {50, 1}},
+                      RateCase{4.5f, {50, 1}}),
     [](const ::testing::TestParamInfo<RateCase>& info) {
       std::string name = std::to_string(static_cast<int>(info.param.fps * 1000)) + "_mfps";
       return name;
@@ -117,10 +117,10 @@ TEST_F(PictureGeometryTest, CodecChoicesGiveTodaysCodecsAndTags) {
     const char* codec;
     const char* tag;
   };
-  for (const Case& c : {Case{0, "mpeg4", ""}, Case{1, "mpeg4", ""}, Case{3, "mpeg4", "DIVX"},
-                        Case{4, "wmv2", "WMV2"}, Case{12, "msmpeg4v2", ""},
-                        Case{13, "mpeg1video", ""}, Case{14, "mpeg2video", ""},
-                        Case{15, "flv1", ""}, Case{99, "mpeg4", ""}}) {
+  for (const Case& c :
+       {Case{0, "mpeg4", ""}, Case{1, "mpeg4", ""}, Case{3, "mpeg4", "DIVX"},
+        Case{4, "wmv2", "WMV2"}, Case{12, "msmpeg4v2", ""}, Case{13, "mpeg1video", ""},
+        Case{14, "mpeg2video", ""}, Case{15, "flv1", ""}, Case{99, "mpeg4", ""}}) {
     settings.video_codec_choice = c.choice;
     ApplyVideoRequest(settings, options);
     EXPECT_STREQ(avcodec_get_name(settings.video_codec_id), c.codec) << c.choice;
@@ -136,8 +136,7 @@ TEST_F(PictureGeometryTest, AudioChoicesGiveTodaysCodecs) {
     const char* codec;
   };
   for (const Case& c : {Case{1, "aac"}, Case{2, "mp3"}, Case{3, "mp2"}, Case{4, "wmav2"},
-                        Case{5, "amr_nb"}, Case{6, "ac3"}, Case{7, "amr_wb"},
-                        Case{8, "wavpack"}}) {
+                        Case{5, "amr_nb"}, Case{6, "ac3"}, Case{7, "amr_wb"}, Case{8, "wavpack"}}) {
     EXPECT_STREQ(avcodec_get_name(AudioCodecForChoice(c.choice)), c.codec) << c.choice;
   }
 }

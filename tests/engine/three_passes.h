@@ -16,8 +16,8 @@ struct OutputFormat {
   int32_t audio_choice;
   const char* video_codec;
   const char* audio_codec;
-  bool stores_aspect = true;      // FLV has no field for the pixel shape
-  double audio_priming = 0.0;     // seconds of encoder delay the container cannot hide
+  bool stores_aspect = true;   // FLV has no field for the pixel shape
+  double audio_priming = 0.0;  // seconds of encoder delay the container cannot hide
 };
 
 // The MP3 encoder's delay, 1105 samples.

@@ -93,9 +93,9 @@ TEST_F(TranscodeEdgeTest, AStreamCopyStartsAtTheFirstKeyFrame) {
   const std::filesystem::path cut = scratch / "cut.mts";
   RunCommand("tail -c " + std::to_string(192 * 3000) + " " +
              ShellQuote(ClipPath("avchd.mts").string()) + " > " + ShellQuote(cut.string()));
-  const std::string first_flags = RunCommand(
-      "ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 " +
-      ShellQuote(cut.string()) + " | head -1");
+  const std::string first_flags =
+      RunCommand("ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 " +
+                 ShellQuote(cut.string()) + " | head -1");
   ASSERT_EQ(first_flags.substr(0, 2), "__") << "the cut should start inside a group of pictures";
 
   settings().video_codec_choice = 5;
@@ -103,9 +103,9 @@ TEST_F(TranscodeEdgeTest, AStreamCopyStartsAtTheFirstKeyFrame) {
   SetupJob(*engine, 1920, kModeCopyBoth, 1080, 25.0f, 4000000, 448000, 0, 1);
   const std::filesystem::path copy = scratch / "copy.mkv";
   ASSERT_EQ(RunJob(*engine, cut, "", copy), kJobRan);
-  const std::string copied_flags = RunCommand(
-      "ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 " +
-      ShellQuote(copy.string()) + " | head -1");
+  const std::string copied_flags =
+      RunCommand("ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 " +
+                 ShellQuote(copy.string()) + " | head -1");
   EXPECT_EQ(copied_flags.substr(0, 1), "K");
 }
 

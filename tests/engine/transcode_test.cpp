@@ -1,12 +1,12 @@
+#include "engine/transcode.h"
+
 #include <cmath>
 
 #include "engine/three_passes.h"
-#include "engine/transcode.h"
 
 namespace {
 
-class EveryFormatTest : public ThreePassTest,
-                        public ::testing::WithParamInterface<OutputFormat> {};
+class EveryFormatTest : public ThreePassTest, public ::testing::WithParamInterface<OutputFormat> {};
 
 TEST_P(EveryFormatTest, TheThreePassesGiveAPlayableFileInStep) {
   const OutputFormat& format = GetParam();

@@ -64,7 +64,8 @@ std::string RunCommand(const std::string& command) {
   if (!pipe) return {};
   std::string output;
   char buffer[4096];
-  while (size_t read = std::fread(buffer, 1, sizeof buffer, pipe.get())) output.append(buffer, read);
+  while (size_t read = std::fread(buffer, 1, sizeof buffer, pipe.get()))
+    output.append(buffer, read);
   return output;
 }
 
@@ -73,7 +74,8 @@ ProbedFile Probe(const std::filesystem::path& path) {
       "ffprobe -v error -count_packets -show_entries "
       "format=format_name,start_time,duration:stream=codec_type,codec_name,width,height,"
       "sample_aspect_ratio,r_frame_rate,sample_rate,channels,bit_rate,start_time,duration,"
-      "nb_read_packets -of compact " + ShellQuote(path.string()) + " 2>/dev/null");
+      "nb_read_packets -of compact " +
+      ShellQuote(path.string()) + " 2>/dev/null");
   ProbedFile file;
   std::istringstream lines(output);
   std::string line;
@@ -103,6 +105,5 @@ ProbedFile Probe(const std::filesystem::path& path) {
 }
 
 std::string DecodeErrors(const std::filesystem::path& path) {
-  return RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(path.string()) +
-                    " -f null - 2>&1");
+  return RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(path.string()) + " -f null - 2>&1");
 }
