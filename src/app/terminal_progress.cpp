@@ -24,6 +24,8 @@ void TerminalProgress::SetText(int id, const std::string& text) {
         text.starts_with(kProcessingPrefix) ? text.substr(kProcessingPrefix.size()) : text;
     if (title == title_) return;
     title_ = title;
+    phase_.clear();
+    percent_ = 0;
     last_plain_quarter_ = -1;
     if (title_.empty()) {
       if (line_open_) std::fputc('\n', stderr);
