@@ -16,8 +16,35 @@ bool FieldOrderWanted(const Engine& engine) {
   return flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME);
 }
 
+bool FitsEncoder(const AVFrame& picture, const AVCodecContext& encoder) {
+  return picture.width == encoder.width && picture.height == encoder.height &&
+         picture.format == encoder.pix_fmt;
+}
+
+// The scaled picture, made on the first picture that needs one.
+bool EnsureScaledPicture(OutputStream& stream) {
+  if (stream.scaled_picture) return true;
+  stream.scaled_picture.reset(av_frame_alloc());
+  if (!stream.scaled_picture) return false;
+  stream.scaled_picture->format = stream.encoder->pix_fmt;
+  stream.scaled_picture->width = stream.encoder->width;
+  stream.scaled_picture->height = stream.encoder->height;
+  return av_frame_get_buffer(stream.scaled_picture.get(), 0) >= 0;
+}
+
 AVFrame* PictureToEncode(OutputStream& stream, AVFrame& picture) {
-  if (!stream.video_resample) return &picture;
+  const AVCodecContext& encoder = *stream.encoder;
+  if (!stream.video_resample && FitsEncoder(picture, encoder)) return &picture;
+  // The scaler follows the pictures as they come: a recording whose size changes part way
+  // would otherwise be read with the wrong geometry.
+  const auto format = static_cast<AVPixelFormat>(picture.format);
+  if (!sws_isSupportedInput(format) || !EnsureScaledPicture(stream)) return nullptr;
+  stream.video_resample = true;
+  stream.scaler.reset(sws_getCachedContext(stream.scaler.release(), picture.width, picture.height,
+                                           format, encoder.width, encoder.height, encoder.pix_fmt,
+                                           SWS_BICUBIC, nullptr, nullptr, nullptr));
+  if (!stream.scaler) return nullptr;
+  stream.scaler_source_height = picture.height;
   AVFrame& scaled = *stream.scaled_picture;
   // The encoder may still hold the last scaled picture: then this one gets a buffer of its own.
   if (av_frame_make_writable(&scaled) < 0) return nullptr;

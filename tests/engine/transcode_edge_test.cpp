@@ -76,6 +76,18 @@ TEST_F(TranscodeEdgeTest, JoinedRecordingsConvertWithoutAGap) {
   EXPECT_NEAR(video.duration, source_seconds, 0.1);
 }
 
+TEST_F(TranscodeEdgeTest, APictureSizeThatChangesPartWayIsScaledAsItComes) {
+  const std::filesystem::path mixed = scratch / "mixed.mts";
+  RunCommand("cat " + ShellQuote(ClipPath("short_part.mts").string()) + " " +
+             ShellQuote(ClipPath("anamorphic.mts").string()) + " > " + ShellQuote(mixed.string()));
+  ASSERT_EQ(VideoPass(kMpeg1, mixed), kJobRan);
+  const ProbedFile video = Probe(VideoTemp(kMpeg1));
+  ASSERT_EQ(video.Count("video"), 1);
+  EXPECT_EQ(video.First("video")->width, 640);
+  EXPECT_GT(video.duration, 3.5);
+  EXPECT_EQ(DecodeErrors(VideoTemp(kMpeg1)), "");
+}
+
 TEST_F(TranscodeEdgeTest, A2997ClipConvertedTo25DropsPictures) {
   VideoRequest request;
   request.fps = 25.0f;
