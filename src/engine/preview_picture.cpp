@@ -1,3 +1,46 @@
 #include "engine/preview_picture.h"
 
-void PreviewPicture(Engine&, const AVCodecContext&, const AVFrame&, bool) {}
+#include "preview/preview_overlay.h"
+
+namespace {
+
+constexpr int32_t kPicturesPerPreview = 10;
+
+// Converts the picture into the overlay's planes. Its own size and format are taken, not the
+// decoder's, since only they describe the planes at hand.
+bool ConvertPicture(const AVFrame& picture, const OverlayPlanes& planes) {
+  const AVPixelFormat format = static_cast<AVPixelFormat>(picture.format);
+  // The scaler asserts, ending the program, on a format it has never heard of.
+  if (!sws_isSupportedInput(format)) return false;
+  ScalerPtr scaler(sws_getContext(picture.width, picture.height, format, planes.width,
+                                  planes.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr,
+                                  nullptr));
+  if (!scaler) return false;
+  sws_scale(scaler.get(), picture.data, picture.linesize, 0, picture.height, planes.data,
+            planes.line_size);
+  return true;
+}
+
+}  // namespace
+
+void PreviewPicture(Engine& engine, const AVCodecContext& decoder, const AVFrame& picture,
+                    bool decode_failed) {
+  TranscodeSession& session = engine.session;
+  session.preview_countdown -= 1;
+  if (!engine.status.preview_enabled || decode_failed || session.preview_countdown > 0) return;
+  session.preview_countdown = kPicturesPerPreview;
+
+  OverlayPlanes planes;
+  if (!LockNewPreviewOverlay(engine.preview, session.preview_overlay, picture.width, picture.height,
+                             planes)) {
+    return;
+  }
+  // Without a conversion the overlay holds nothing worth showing.
+  if (!ConvertPicture(picture, planes)) {
+    session.preview_overlay.reset();
+    return;
+  }
+  const AVRational sample_aspect = decoder.sample_aspect_ratio;
+  ShowPreviewOverlay(*engine.preview, *session.preview_overlay,
+                     {picture.width, picture.height, sample_aspect.num, sample_aspect.den});
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/av_handles.h"
+#include "preview/preview_overlay.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -112,7 +113,13 @@ struct TranscodeSession {
   PacketPtr read_packet;
   PacketPtr output_packet;
   FramePtr decoded_frame;
+
+  // Decoded pictures still to come before the next one is previewed; it runs on from job to
+  // job, so a preview started in one job keeps its beat in the next.
   int32_t preview_countdown = 10;
+  // The last previewed picture, kept until the next one replaces it; the engine's preview
+  // surface must outlive it.
+  PreviewOverlayPtr preview_overlay;
 };
 
 // Hands one packet to its output's interleaving writer, which takes the packet's data.
