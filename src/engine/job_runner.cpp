@@ -42,12 +42,10 @@ bool AnyOutputNotReady(const TranscodeSession& session) {
 // An output file that a job created but never wrote to holds nothing: it goes again.
 void RemoveCreatedOutputs(TranscodeSession& session) {
   for (OutputFile& output : session.output_files) {
-    if (!output.created_by_job) continue;
-    std::string url = output.container->url ? output.container->url : "";
-    output.container.reset();
-    if (url.starts_with("file:")) url.erase(0, 5);
+    if (output.created_file.empty()) continue;
+    output.container.reset();  // closes the file first
     std::error_code ignored;
-    std::filesystem::remove(url, ignored);
+    std::filesystem::remove(output.created_file, ignored);
   }
 }
 

@@ -65,7 +65,7 @@ bool CreateOutputFile(OutputFile& output, const std::filesystem::path& path) {
   if (avio_open(&output.container->pb, LocalFileUrl(path).c_str(), AVIO_FLAG_WRITE) < 0) {
     return false;
   }
-  output.created_by_job = true;
+  output.created_file = path;
   return true;
 }
 
@@ -112,7 +112,8 @@ void OpenOutput(Engine& engine, const std::filesystem::path& path) {
   if (avformat_alloc_output_context2(&context, format, nullptr, LocalFileUrl(path).c_str()) < 0) {
     return;
   }
-  OutputFile output{OutputContainerPtr(context), {}};
+  OutputFile output;
+  output.container.reset(context);
 
   const StreamKinds wanted = WantedStreamKinds(engine, *format);
   if (wanted.video) AddVideoStream(engine, output);

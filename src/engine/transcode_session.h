@@ -5,6 +5,7 @@
 // set-up and released at the end of every run; the rest lives as long as the engine.
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "engine/av_handles.h"
@@ -36,8 +37,8 @@ struct OutputFile {
   std::vector<OutputStreamSetup> streams;
   // The file is open and every muxing parameter took: a run may start on it.
   bool ready = false;
-  // This job created the file, so the job may remove it again.
-  bool created_by_job = false;
+  // The file this job created, so that the job may remove it again; empty when none.
+  std::filesystem::path created_file;
 };
 
 struct ResamplerFree {
