@@ -3,12 +3,16 @@
 
 #include <QApplication>
 #include <clocale>
+#include <cstdlib>
 
 #include "ui/icons.h"
 #include "ui/main_window.h"
 #include "ui/media_facts.h"
 
 int main(int argc, char** argv) {
+  // SDL is started with its sound part, which Tovalin never plays through: its silent driver
+  // spares the desktop's sound system, and a machine without one keeps the preview.
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
   QApplication application(argc, argv);
   // Qt has taken the whole C locale from the environment. Numbers in option texts ("29.97")
   // are read with the C library, which must go on reading a dot as the decimal point.

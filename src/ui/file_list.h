@@ -1,0 +1,65 @@
+#pragma once
+
+// The list of camcorder files waiting to be converted. Each row shows the file's name, its
+// picture size and bit rate, its duration and how much of it is done, and keeps the full path in
+// a hidden column; the image in front of the name says whether the row is to be converted. New
+// rows go on top. Only the window's thread touches it.
+
+#include <QStringList>
+#include <QTreeWidget>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "ui/media_facts.h"
+
+struct PreviewSurface;
+
+// How an added file is described; replaceable so that tests can give their own answers.
+struct FileFacts {
+  // Gives 0 and the duration in whole seconds, or -1 when the file cannot be read.
+  std::function<int(const std::filesystem::path&, int32_t& seconds)> probe;
+  std::function<MediaFacts(const std::filesystem::path&)> media_info;
+};
+
+// The stream probe (which also blanks the preview) and MediaInfo.
+FileFacts MediaFileFacts(PreviewSurface* preview);
+
+// Whether a path names a camcorder file: it ends, in any case, in "MTS" or "M2TS".
+bool HasCamcorderEnding(const QString& path);
+
+class FileList : public QTreeWidget {
+  Q_OBJECT
+
+ public:
+  FileList(QWidget* parent, FileFacts facts);
+
+  // Checks, probes and describes one file and puts its row on top, ticked. A path without the
+  // camcorder ending, or one that names a folder, is passed over without a word.
+  void AddFileToList(const QString& path);
+  // Each in turn, so the last of them ends up on top.
+  void AddFiles(const QStringList& paths);
+
+  void SelectAll();
+  void UnselectAll();
+  void ClearList();
+
+  // The rows as the conversion worker and the progress monitor see them.
+  int RowCount() const;
+  int RowImage(int row) const;  // kRowChecked or kRowUnchecked
+  void SetRowImage(int row, int image);
+  QString RowText(int row, int column) const;
+  void SetRowText(int row, int column, const QString& text);
+  void EnsureRowVisible(int row);
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  FileFacts facts_;
+};

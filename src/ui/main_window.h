@@ -1,0 +1,150 @@
+#pragma once
+
+// Tovalin's one window: the file list, the preview, the progress display, the output folder,
+// the output options and the buttons, with a menu bar and a status bar. It owns the engine and
+// the preview surface, starts the conversion worker and lends it its controls.
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <thread>
+
+#include "engine/engine.h"
+#include "preview/preview_surface.h"
+#include "ui/dialog_units.h"
+#include "ui/file_list.h"
+#include "ui/settings_file.h"
+#include "ui/welcome_page.h"
+#include "ui/window_controls.h"
+
+class PreviewFrame;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QMenuBar;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+
+// Commands of the window besides its control ids (batch/controls.h).
+namespace command {
+inline constexpr int kQuit = 3;  // the "Quit" button
+inline constexpr int kAbout = 104;
+inline constexpr int kMenuQuit = 105;
+inline constexpr int kFirstPreset = 32777;
+inline constexpr int kLastPreset = 32787;
+}  // namespace command
+
+// What the window asks of the desktop. Each is replaceable, so that tests can answer instead.
+struct WindowServices {
+  // The file-open dialog: the chosen files in the dialog's order, none when cancelled.
+  std::function<QStringList(QWidget* parent)> choose_files;
+  // The folder picker: the chosen folder, empty when cancelled.
+  std::function<QString(QWidget* parent)> choose_folder;
+  UrlOpener open_url;
+  // The engine's modal error box.
+  WindowControls::ErrorBox show_error;
+  // Closing while a file is converted: true to stop the conversion and quit.
+  std::function<bool(QWidget* parent)> confirm_stop;
+  // How added files are probed and described.
+  std::function<FileFacts(PreviewSurface* preview)> file_facts;
+};
+
+// The desktop's own dialogs and browser, the stream probe and MediaInfo.
+WindowServices DesktopServices();
+
+struct WindowSetup {
+  SettingsFile settings = SettingsFileInWorkingDirectory();
+  WindowServices services = DesktopServices();
+};
+
+// Where results go when no stored folder exists: the user's videos folder, else the home folder.
+std::filesystem::path CommonVideoFolder();
+
+// The entry of a list that a stored text selects: the first whose text begins with it, in any
+// case, searched from position 1 to the end and then position 0. An empty text, or one that
+// begins no entry, gives `default_position`.
+int StoredOptionPosition(std::span<const std::string_view> entries, std::string_view stored,
+                         int default_position);
+
+class MainWindow : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(WindowSetup setup = {});
+  ~MainWindow() override;
+
+  // Carries out a command by its id, as its button or menu item does.
+  void RunCommand(int id);
+
+  // True from "Convert!" until the worker's thread has finished.
+  bool IsConverting() const { return worker_.joinable(); }
+
+  QWidget* Control(int id) const { return controls_.Widget(id); }
+  QAction* CommandAction(int command_id) const { return controls_.Command(command_id); }
+  FileList* file_list() const { return list_; }
+  PreviewFrame* preview_frame() const { return preview_frame_; }
+  QMenuBar* menu_bar() const { return menu_bar_; }
+  QStatusBar* status_bar() const { return status_bar_; }
+  QWidget* client_area() const { return client_; }
+  const DialogUnits& units() const { return units_; }
+  Controls& controls() { return controls_; }
+  ConversionStatus& status() { return status_; }
+  PreviewSurface& preview_surface() { return preview_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  // Esc is the dialog's "Cancel" command, as in any dialog with a Cancel button.
+  void reject() override;
+
+ private:
+  void CreateControls();
+  void CreateMenu();
+  void CreateStatusBar();
+  void RestoreSettings(const StoredSettings& stored);
+
+  void StartConversion();
+  void WorkerFinished();
+  // Cancels the batch and waits for the worker, serving its calls on the controls meanwhile.
+  void StopConversion();
+  void SaveOnce();
+
+  void AddFilesFromDialog();
+  void ChooseOutputFolder();
+  void ApplyPreset(int command_id);
+
+  WindowSetup setup_;
+  ConversionStatus status_;
+  PreviewSurface preview_;
+  std::unique_ptr<Engine> engine_;
+  WindowControls controls_;
+  DialogUnits units_;
+
+  QMenuBar* menu_bar_ = nullptr;
+  QWidget* client_ = nullptr;
+  QStatusBar* status_bar_ = nullptr;
+  FileList* list_ = nullptr;
+  PreviewFrame* preview_frame_ = nullptr;
+  QPushButton* convert_ = nullptr;
+  QPushButton* browse_ = nullptr;
+  QRadioButton* save_beside_ = nullptr;
+  QLineEdit* output_folder_ = nullptr;
+  QLineEdit* video_bitrate_ = nullptr;
+  QComboBox* format_ = nullptr;
+  QComboBox* size_ = nullptr;
+  QComboBox* fps_ = nullptr;
+  QComboBox* audio_bitrate_ = nullptr;
+  QComboBox* aspect_ = nullptr;
+  QCheckBox* preview_box_ = nullptr;
+
+  std::thread worker_;
+  std::atomic<bool> worker_done_{false};
+  bool settings_saved_ = false;
+};

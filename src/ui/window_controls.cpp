@@ -1,0 +1,166 @@
+#include "ui/window_controls.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QThread>
+#include <cstdio>
+#include <type_traits>
+
+#include "ui/file_list.h"
+
+WindowControls::WindowControls(ErrorBox show_error) : show_error_(std::move(show_error)) {}
+
+void WindowControls::Register(int id, QWidget* widget) {
+  widgets_.insert(id, widget);
+}
+
+void WindowControls::RegisterCommand(int command_id, QAction* action) {
+  commands_.insert(command_id, action);
+}
+
+QWidget* WindowControls::Widget(int id) const {
+  return widgets_.value(id, nullptr);
+}
+
+QAction* WindowControls::Command(int command_id) const {
+  return commands_.value(command_id, nullptr);
+}
+
+void WindowControls::HoldConvert(bool hold) {
+  convert_held_ = hold;
+  if (QWidget* convert = Widget(control::kConvert)) convert->setEnabled(!hold);
+}
+
+void WindowControls::BeginClosing() {
+  closing_ = true;
+}
+
+void WindowControls::ServeWaitingCalls() {
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+template <typename Call>
+auto WindowControls::OnWindowThread(Call call) -> decltype(call()) {
+  using Result = decltype(call());
+  if (QThread::currentThread() == thread()) return call();
+  // The caller waits until the window's thread has run the call. Should the window go away
+  // first, Qt drops the call and lets the caller go on with an empty answer.
+  if constexpr (std::is_void_v<Result>) {
+    QMetaObject::invokeMethod(this, call, Qt::BlockingQueuedConnection);
+  } else {
+    Result result{};
+    QMetaObject::invokeMethod(this, call, Qt::BlockingQueuedConnection, &result);
+    return result;
+  }
+}
+
+FileList* WindowControls::List() const {
+  return static_cast<FileList*>(Widget(control::kFileList));
+}
+
+std::string WindowControls::Text(int id) {
+  return OnWindowThread([this, id] {
+    QWidget* widget = Widget(id);
+    QString text;
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+      text = combo->currentText();
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+      text = edit->text();
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+      text = label->text();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      text = button->text();
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+      text = group->title();
+    }
+    return text.toStdString();
+  });
+}
+
+void WindowControls::SetText(int id, const std::string& text) {
+  OnWindowThread([this, id, text = QString::fromStdString(text)] {
+    QWidget* widget = Widget(id);
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+      combo->setCurrentText(text);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+      edit->setText(text);
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+      label->setText(text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      button->setText(text);
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+      group->setTitle(text);
+    }
+  });
+}
+
+bool WindowControls::IsChecked(int id) {
+  return OnWindowThread([this, id] {
+    auto* button = qobject_cast<QAbstractButton*>(Widget(id));
+    return button != nullptr && button->isChecked();
+  });
+}
+
+void WindowControls::SetEnabled(int id, bool enabled) {
+  OnWindowThread([this, id, enabled] {
+    QWidget* widget = Widget(id);
+    if (!widget) return;
+    widget->setEnabled(enabled && !(id == control::kConvert && convert_held_));
+  });
+}
+
+void WindowControls::SetMenuEnabled(int command_id, bool enabled) {
+  OnWindowThread([this, command_id, enabled] {
+    if (QAction* action = Command(command_id)) action->setEnabled(enabled);
+  });
+}
+
+void WindowControls::SetProgress(int percent) {
+  OnWindowThread([this, percent] {
+    if (auto* bar = qobject_cast<QProgressBar*>(Widget(control::kProgressBar))) {
+      bar->setValue(percent);
+    }
+  });
+}
+
+int WindowControls::RowCount() {
+  return OnWindowThread([this] { return List() ? List()->RowCount() : 0; });
+}
+
+int WindowControls::RowImage(int row) {
+  return OnWindowThread([this, row] { return List() ? List()->RowImage(row) : kRowUnchecked; });
+}
+
+std::string WindowControls::RowText(int row, int column) {
+  return OnWindowThread([this, row, column] {
+    return List() ? List()->RowText(row, column).toStdString() : std::string();
+  });
+}
+
+void WindowControls::SetRowText(int row, int column, const std::string& text) {
+  OnWindowThread([this, row, column, text = QString::fromStdString(text)] {
+    if (List()) List()->SetRowText(row, column, text);
+  });
+}
+
+void WindowControls::EnsureRowVisible(int row) {
+  OnWindowThread([this, row] {
+    if (List()) List()->EnsureRowVisible(row);
+  });
+}
+
+void WindowControls::ShowError(const std::string& text, const std::string& title) {
+  OnWindowThread([this, &text, &title] {
+    if (closing_ || !show_error_) {
+      std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+      return;
+    }
+    show_error_(QString::fromStdString(text), QString::fromStdString(title));
+  });
+}

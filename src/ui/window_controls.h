@@ -1,0 +1,65 @@
+#pragma once
+
+// The window's controls by id, as the conversion worker and the progress monitor use them. A
+// call made on the window's thread acts at once; a call from another thread waits until the
+// window's thread has carried it out, since only that thread touches widgets.
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "batch/controls.h"
+
+class FileList;
+class QAction;
+class QWidget;
+
+class WindowControls : public QObject, public Controls {
+ public:
+  using ErrorBox = std::function<void(const QString& text, const QString& title)>;
+
+  explicit WindowControls(ErrorBox show_error);
+
+  void Register(int id, QWidget* widget);
+  void RegisterCommand(int command_id, QAction* action);
+  QWidget* Widget(int id) const;
+  QAction* Command(int command_id) const;
+
+  // While held, "Convert!" stays disabled whatever the worker asks: from the moment it is
+  // pressed until the worker's thread has finished. Letting go enables it.
+  void HoldConvert(bool hold);
+
+  // The window is closing and waits for the worker: error boxes are no longer shown, only
+  // written to standard error.
+  void BeginClosing();
+
+  // Carries out at once the calls that other threads are waiting on. For the window's thread
+  // while it waits for those threads and so cannot run its event loop.
+  void ServeWaitingCalls();
+
+  std::string Text(int id) override;
+  void SetText(int id, const std::string& text) override;
+  bool IsChecked(int id) override;
+  void SetEnabled(int id, bool enabled) override;
+  void SetMenuEnabled(int command_id, bool enabled) override;
+  void SetProgress(int percent) override;
+  int RowCount() override;
+  int RowImage(int row) override;
+  std::string RowText(int row, int column) override;
+  void SetRowText(int row, int column, const std::string& text) override;
+  void EnsureRowVisible(int row) override;
+  void ShowError(const std::string& text, const std::string& title) override;
+
+ private:
+  template <typename Call>
+  auto OnWindowThread(Call call) -> decltype(call());
+
+  FileList* List() const;
+
+  ErrorBox show_error_;
+  QHash<int, QWidget*> widgets_;
+  QHash<int, QAction*> commands_;
+  bool convert_held_ = false;
+  bool closing_ = false;
+};

@@ -1,0 +1,232 @@
+// Whole conversions driven through the window's own commands, with the worker and the
+// progress monitor writing into its controls from their threads.
+
+#include <QPushButton>
+#include <QTimer>
+#include <cstdlib>
+
+#include "batch/option_lists.h"
+#include "window_fixture.h"
+
+namespace {
+
+constexpr int kConversionTimeoutMs = 120000;
+
+// What the window showed while a batch ran, looked at every few milliseconds.
+struct Sightings {
+  int highest_progress = 0;
+  bool statistics = false;
+  bool cancel_enabled = false;
+  bool list_disabled = false;
+  bool add_file_disabled = false;
+  bool convert_enabled = false;
+  QStringList done_texts;
+};
+
+class ConversionTest : public WindowTest {
+ protected:
+  ConversionTest() {
+    // The worker's private folder goes where the test can see it.
+    std::filesystem::create_directories(temporary());
+    old_tmpdir_ = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QByteArray::fromStdString(temporary().string()));
+    std::filesystem::create_directories(results());
+    WriteSettings("[output]\npath=" + results().string() +
+                  "\nsavemode=1\nformat=Avi\nsize=320x240\nvideobitrate=400\n"
+                  "audiobitrate=64\n[general]\nfirstlaunch=1\n");
+  }
+  ~ConversionTest() override {
+    window.reset();
+    if (old_tmpdir_.isNull()) {
+      qunsetenv("TMPDIR");
+    } else {
+      qputenv("TMPDIR", old_tmpdir_);
+    }
+  }
+
+  std::filesystem::path temporary() const { return scratch / "temporary"; }
+  std::filesystem::path results() const { return scratch / "results"; }
+
+  std::filesystem::path Source(const std::string& clip, const std::string& name) {
+    const std::filesystem::path source = scratch / name;
+    std::filesystem::copy_file(ClipPath(clip), source);
+    return source;
+  }
+
+  std::vector<std::string> Results() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(results())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  bool TemporaryFolderEmpty() const { return std::filesystem::is_empty(temporary()); }
+
+  // Presses "Convert!" and watches until the worker's thread has finished.
+  Sightings ConvertAndWatch(const std::function<void(const Sightings&)>& meanwhile = {}) {
+    Sightings seen;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!window->IsConverting()) return;
+      seen.highest_progress =
+          std::max(seen.highest_progress, Get<QProgressBar>(control::kProgressBar)->value());
+      seen.statistics |= LabelText(control::kPhase).startsWith("Statistics: ");
+      seen.cancel_enabled |= Enabled(control::kCancel);
+      seen.list_disabled |= !Enabled(control::kFileList);
+      seen.add_file_disabled |= !window->CommandAction(command::kAddFile)->isEnabled();
+      seen.convert_enabled |= Enabled(control::kConvert);
+      for (int row = 0; row < List().RowCount(); ++row) {
+        const QString done = List().RowText(row, column::kDone);
+        if (!seen.done_texts.contains(done)) seen.done_texts << done;
+      }
+      if (meanwhile) meanwhile(seen);
+    });
+    watch.start();
+    Click(control::kConvert);
+    EXPECT_FALSE(Enabled(control::kConvert));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->IsConverting(); }, kConversionTimeoutMs));
+    return seen;
+  }
+
+  void ExpectIdleWindow() {
+    EXPECT_EQ(LabelText(control::kProcessing), "Processing: ");
+    EXPECT_EQ(LabelText(control::kPercent), "0%");
+    EXPECT_EQ(LabelText(control::kPhase), "");
+    EXPECT_EQ(Get<QProgressBar>(control::kProgressBar)->value(), 0);
+    EXPECT_TRUE(Enabled(control::kConvert));
+    EXPECT_FALSE(Enabled(control::kCancel));
+    EXPECT_TRUE(Enabled(control::kFileList));
+    EXPECT_TRUE(window->CommandAction(command::kAddFile)->isEnabled());
+    EXPECT_TRUE(window->CommandAction(command::kClearList)->isEnabled());
+  }
+
+ private:
+  QByteArray old_tmpdir_;
+};
+
+TEST_F(ConversionTest, ConvertsACheckedClipWhileTheMonitorShowsProgress) {
+  Open();
+  EXPECT_EQ(Selected(control::kFormat), "Avi");
+  AddThroughDialog({Path(Source("avchd.mts", "holiday.mts"))});
+  const Sightings seen = ConvertAndWatch();
+
+  EXPECT_EQ(Results(), std::vector<std::string>{"holiday.avi"});
+  const ProbedFile result = Probe(results() / "holiday.avi");
+  EXPECT_EQ(result.format_name, "avi");
+  ASSERT_NE(result.First("video"), nullptr);
+  EXPECT_EQ(result.First("video")->width, 320);
+  EXPECT_EQ(result.First("video")->height, 240);
+  EXPECT_NE(result.First("audio"), nullptr);
+
+  EXPECT_GT(seen.highest_progress, 0);
+  EXPECT_TRUE(seen.statistics);
+  EXPECT_TRUE(seen.cancel_enabled);
+  EXPECT_TRUE(seen.list_disabled);
+  EXPECT_TRUE(seen.add_file_disabled);
+  EXPECT_FALSE(seen.convert_enabled);
+  // The "Done" column keeps the monitor's last percentage.
+  const QString done = List().RowText(0, column::kDone);
+  EXPECT_TRUE(done.endsWith(" %")) << done.toStdString();
+  EXPECT_NE(done, "0 %");
+  ExpectIdleWindow();
+  EXPECT_TRUE(Enabled(control::kBrowse));  // with "Save here: " the "..." comes back
+  EXPECT_TRUE(TemporaryFolderEmpty());
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
+TEST_F(ConversionTest, ASecondConvertIsRefusedAndConvertStaysOffBetweenRows) {
+  Open();
+  AddThroughDialog(
+      {Path(Source("anamorphic.mts", "first.mts")), Path(Source("anamorphic.mts", "second.mts"))});
+  bool pressed_again = false;
+  const Sightings seen = ConvertAndWatch([&](const Sightings&) {
+    if (pressed_again) return;
+    pressed_again = true;
+    window->RunCommand(control::kConvert);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+  });
+  EXPECT_TRUE(pressed_again);
+  EXPECT_FALSE(seen.convert_enabled);
+  // Each source converted once: a second batch would have numbered its results.
+  EXPECT_EQ(Results(), (std::vector<std::string>{"first.avi", "second.avi"}));
+  ExpectIdleWindow();
+}
+
+TEST_F(ConversionTest, UncheckedRowsAreLeftAloneAndAnEmptyBatchEndsAtOnce) {
+  Open();
+  ConvertAndWatch();
+  EXPECT_TRUE(Enabled(control::kConvert));
+  AddThroughDialog(
+      {Path(Source("anamorphic.mts", "left.mts")), Path(Source("anamorphic.mts", "taken.mts"))});
+  Trigger(command::kUnselectAll);
+  ConvertAndWatch();
+  EXPECT_TRUE(Results().empty());
+  const QRect place = List().visualItemRect(List().topLevelItem(0));
+  QTest::mouseDClick(List().viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+  // A cancel while nothing runs is forgotten by the next "Convert!".
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  ConvertAndWatch();
+  EXPECT_EQ(Results(), std::vector<std::string>{"taken.avi"});
+  ExpectIdleWindow();
+}
+
+TEST_F(ConversionTest, CancelStopsTheFileInHandAndEveryLaterOne) {
+  Open();
+  AddThroughDialog(
+      {Path(Source("avchd.mts", "later.mts")), Path(Source("avchd.mts", "first.mts"))});
+  bool cancelled = false;
+  ConvertAndWatch([&](const Sightings& seen) {
+    if (cancelled || !seen.statistics) return;
+    cancelled = true;
+    Click(control::kCancel);
+  });
+  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(Results().empty());
+  EXPECT_TRUE(TemporaryFolderEmpty());
+  ExpectIdleWindow();
+}
+
+TEST_F(ConversionTest, ClosingDuringAConversionAsksAndStopsItCleanlyOnlyOnYes) {
+  Open();
+  AddThroughDialog(
+      {Path(Source("avchd.mts", "second.mts")), Path(Source("avchd.mts", "first.mts"))});
+  Click(control::kConvert);
+  ASSERT_TRUE(
+      QTest::qWaitFor([this] { return LabelText(control::kPhase).startsWith("Statistics: "); },
+                      kConversionTimeoutMs));
+
+  stop_answer = false;
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(stop_questions, 1);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->IsConverting());
+  EXPECT_FALSE(window->status().cancel_batch);
+  EXPECT_FALSE(std::filesystem::exists(settings.path) &&
+               ReadSetting(settings, "output", "fps") != "");
+
+  stop_answer = true;
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(stop_questions, 2);
+  EXPECT_FALSE(window->IsConverting());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(window->status().cancel_batch);
+  EXPECT_TRUE(Results().empty());
+  EXPECT_TRUE(TemporaryFolderEmpty());
+  EXPECT_EQ(ReadSetting(settings, "output", "format"), "Avi");
+}
+
+TEST_F(ConversionTest, GoingAwayDuringAConversionStopsItWithoutAsking) {
+  Open();
+  AddThroughDialog({Path(Source("avchd.mts", "clip.mts"))});
+  Click(control::kConvert);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Enabled(control::kCancel); }, kConversionTimeoutMs));
+  window.reset();
+  EXPECT_EQ(stop_questions, 0);
+  EXPECT_TRUE(TemporaryFolderEmpty());
+  EXPECT_EQ(ReadSetting(settings, "output", "size"), "320x240");
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// Adding files to the list, describing them, and ticking them for conversion.
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+
+#include "ui/media_facts.h"
+#include "window_fixture.h"
+
+namespace {
+
+TEST(CamcorderEndingTest, WantsMtsOrM2tsAtTheEndInAnyCase) {
+  struct Case {
+    const char* path;
+    bool wanted;
+  };
+  for (const Case& test : {
+           Case{"/v/clip.MTS", true},
+           Case{"/v/clip.mts", true},
+           Case{"/v/CLIP.M2TS", true},
+           Case{"/v/clip.m2ts", true},
+           Case{"/v/clipmts", true},  // only the letters count
+           Case{"/v/clip.mp4", false},
+           Case{"/v/clip.ts", false},
+           Case{"/v/clip.mts.part", false},
+           Case{"/v/clip.m2t", false},
+           Case{"", false},
+       }) {
+    EXPECT_EQ(HasCamcorderEnding(test.path), test.wanted) << test.path;
+  }
+}
+
+TEST(RowTextsTest, DurationIsMinutesAndSecondsOfTwoDigitsAtLeast) {
+  struct Case {
+    int32_t seconds;
+    const char* text;
+  };
+  for (const Case& test : {
+           Case{0, "00:00"},
+           Case{59, "00:59"},
+           Case{60, "01:00"},
+           Case{3725, "62:05"},
+           Case{6000, "100:00"},
+       }) {
+    EXPECT_EQ(DurationText(test.seconds), test.text) << test.seconds;
+  }
+}
+
+TEST(RowTextsTest, SettingsAreTheSizeAndTheWholeMegabitsOfTheAnswers) {
+  struct Case {
+    MediaFacts facts;
+    const char* text;
+  };
+  for (const Case& test : {
+           Case{{"1920", "1080", "24000000"}, "1920x1080 (24 MBps)"},
+           Case{{"1920", "1080", "17999999"}, "1920x1080 (17 MBps)"},
+           Case{{"1440", "1080", "999999"}, "1440x1080 (0 MBps)"},
+           Case{{"720", "576", ""}, "720x576 (0 MBps)"},
+           Case{{"720", "576", " 9500000 b/s"}, "720x576 (9 MBps)"},
+           Case{{"720", "576", "fast"}, "720x576 (0 MBps)"},
+           Case{{"", "", ""}, "x (0 MBps)"},
+       }) {
+    EXPECT_EQ(SettingsText(test.facts), test.text) << test.facts.bit_rate;
+  }
+}
+
+TEST(MediaInfoTest, AnswersForTheFirstVideoStreamAndNothingForOtherFiles) {
+  const MediaFacts camcorder = AskMediaInfo(ClipPath("avchd.mts"));
+  EXPECT_EQ(camcorder.width, "1920");
+  EXPECT_EQ(camcorder.height, "1080");
+  EXPECT_GT(SettingNumber(camcorder.bit_rate), 1000000);
+  EXPECT_EQ(AskMediaInfo(ClipPath("anamorphic.mts")).width, "1440");
+
+  for (const char* clip : {"not_media.mts", "empty.mts", "no_such_file.mts"}) {
+    const MediaFacts nothing = AskMediaInfo(ClipPath(clip));
+    EXPECT_EQ(SettingsText(nothing), "x (0 MBps)") << clip;
+  }
+}
+
+TEST(MediaInfoTest, ReadsFilesWhoseNamesGoBeyondAscii) {
+  ScratchDir scratch;
+  const std::filesystem::path named = scratch / "Été à Zürich – 日本.mts";
+  std::filesystem::copy_file(ClipPath("anamorphic.mts"), named);
+  EXPECT_EQ(AskMediaInfo(named).height, "1080");
+}
+
+using FileListTest = WindowTest;
+
+TEST_F(FileListTest, FilesChosenTogetherStandNewestOnTopTickedAndDescribed) {
+  Open();
+  AddThroughDialog({Path(ClipPath("avchd.mts")), Path(ClipPath("anamorphic.mts")),
+                    Path(ClipPath("interlaced.m2ts"))});
+  EXPECT_EQ(file_dialogs, 1);
+  EXPECT_EQ(Titles(), QStringList({"interlaced.m2ts", "anamorphic.mts", "avchd.mts"}));
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(List().RowImage(row), kRowChecked) << row;
+
+  EXPECT_EQ(List().RowText(1, column::kPath), Path(ClipPath("anamorphic.mts")));
+  EXPECT_EQ(List().RowText(1, column::kDone), "0 %");
+  EXPECT_EQ(List().RowText(1, column::kDuration), "00:02");
+  EXPECT_EQ(List().RowText(2, column::kDuration), "00:03");
+  EXPECT_TRUE(List().RowText(1, column::kSettings).startsWith("1440x1080 ("));
+  EXPECT_TRUE(List().RowText(2, column::kSettings).endsWith(" MBps)"));
+
+  EXPECT_EQ(List().headerItem()->text(column::kTitle), "Title");
+  QStringList headings;
+  for (int index = 0; index < List().columnCount(); ++index) {
+    headings << List().headerItem()->text(index);
+  }
+  EXPECT_EQ(headings, QStringList({"Title", "Settings", "Duration", "Done", "path"}));
+  const std::vector<int> widths{List().columnWidth(0), List().columnWidth(1), List().columnWidth(2),
+                                List().columnWidth(3)};
+  EXPECT_EQ(widths, (std::vector<int>{130, 120, 55, 50}));
+  EXPECT_TRUE(List().isColumnHidden(column::kPath));
+}
+
+TEST_F(FileListTest, OnlyCamcorderEndingsAreAddedAndEachDescribedByItsAnswers) {
+  media_answer = MediaFacts{"1920", "1080", "17999999"};
+  Open();
+  QStringList paths;
+  for (const char* name :
+       {"clip.MTS", "clip.mts", "CLIP.M2TS", "clipmts", "clip.mp4", "clip.ts", "notes.txt"}) {
+    std::ofstream(scratch / name) << "not a recording";
+    paths << Path(scratch / name);
+  }
+  AddThroughDialog(paths);
+  EXPECT_EQ(Titles(), QStringList({"clipmts", "CLIP.M2TS", "clip.mts", "clip.MTS"}));
+  for (int row = 0; row < List().RowCount(); ++row) {
+    // The probe cannot read them: a row all the same, lasting 00:00.
+    EXPECT_EQ(List().RowText(row, column::kDuration), "00:00");
+    EXPECT_EQ(List().RowText(row, column::kSettings), "1920x1080 (17 MBps)");
+  }
+}
+
+TEST_F(FileListTest, AFileTheLibrariesCannotReadGetsARowAllTheSame) {
+  Open();
+  AddThroughDialog({Path(ClipPath("not_media.mts")), Path(ClipPath("empty.mts")),
+                    Path(scratch / "vanished.mts")});
+  ASSERT_EQ(List().RowCount(), 3);
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(List().RowText(row, column::kDuration), "00:00");
+    EXPECT_EQ(List().RowText(row, column::kSettings), "x (0 MBps)");
+    EXPECT_EQ(List().RowText(row, column::kDone), "0 %");
+  }
+}
+
+TEST_F(FileListTest, ACancelledDialogAddsNothingAndAFileAddedTwiceGetsTwoRows) {
+  Open();
+  AddThroughDialog({});
+  EXPECT_EQ(List().RowCount(), 0);
+  AddThroughDialog({Path(ClipPath("anamorphic.mts"))});
+  AddThroughDialog({Path(ClipPath("anamorphic.mts"))});
+  EXPECT_EQ(Titles(), QStringList({"anamorphic.mts", "anamorphic.mts"}));
+}
+
+TEST_F(FileListTest, DroppedFilesAreAddedInTurnAndFoldersAreNotOpened) {
+  media_answer = MediaFacts{};
+  Open();
+  for (const char* folder : {"Videos", "holiday.MTS"}) {
+    std::filesystem::create_directory(scratch / folder);
+    std::ofstream(scratch / folder / "inside.mts") << "x";
+  }
+  for (const char* file : {"a.mts", "b.M2TS"}) std::ofstream(scratch / file) << "x";
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(Path(scratch / "a.mts")),
+                QUrl::fromLocalFile(Path(scratch / "Videos")),
+                QUrl::fromLocalFile(Path(scratch / "holiday.MTS")),
+                QUrl(QStringLiteral("https://tovalin.example/c.mts")),
+                QUrl::fromLocalFile(Path(scratch / "b.M2TS"))});
+  QWidget* target = List().viewport();
+  const QPoint middle = target->rect().center();
+  QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  EXPECT_EQ(Titles(), QStringList({"b.M2TS", "a.mts"}));
+  EXPECT_EQ(List().RowText(1, column::kPath), Path(scratch / "a.mts"));
+}
+
+TEST_F(FileListTest, ADoubleClickTogglesTheRowItLandsOn) {
+  media_answer = MediaFacts{};
+  Open();
+  for (const char* file : {"a.mts", "b.mts"}) std::ofstream(scratch / file) << "x";
+  AddThroughDialog({Path(scratch / "a.mts"), Path(scratch / "b.mts")});
+  const auto double_click = [this](int row) {
+    const QRect place = List().visualItemRect(List().topLevelItem(row));
+    QTest::mouseDClick(List().viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+  };
+  double_click(1);
+  EXPECT_EQ(List().RowImage(1), kRowUnchecked);
+  EXPECT_EQ(List().RowImage(0), kRowChecked);
+  double_click(1);
+  EXPECT_EQ(List().RowImage(1), kRowChecked);
+  double_click(0);
+  EXPECT_EQ(List().RowImage(0), kRowUnchecked);
+  EXPECT_EQ(List().RowImage(1), kRowChecked);
+}
+
+TEST_F(FileListTest, SelectAllUnselectAllAndClearListTouchEveryRow) {
+  media_answer = MediaFacts{};
+  Open();
+  for (const char* file : {"a.mts", "b.mts", "c.mts"}) std::ofstream(scratch / file) << "x";
+  AddThroughDialog({Path(scratch / "a.mts"), Path(scratch / "b.mts"), Path(scratch / "c.mts")});
+  const auto images = [this] {
+    std::vector<int> marks;
+    for (int row = 0; row < List().RowCount(); ++row) marks.push_back(List().RowImage(row));
+    return marks;
+  };
+  Trigger(command::kUnselectAll);
+  EXPECT_EQ(images(), (std::vector<int>{kRowUnchecked, kRowUnchecked, kRowUnchecked}));
+  List().SetRowImage(1, kRowChecked);
+  Trigger(command::kSelectAll);
+  EXPECT_EQ(images(), (std::vector<int>{kRowChecked, kRowChecked, kRowChecked}));
+  Trigger(command::kClearList);
+  EXPECT_EQ(List().RowCount(), 0);
+  // The worker may ask after rows that are gone.
+  EXPECT_EQ(window->controls().RowImage(0), kRowUnchecked);
+  EXPECT_EQ(window->controls().RowText(0, column::kPath), "");
+}
+
+TEST_F(FileListTest, EnterAndEscInTheListNeitherConvertNorCancel) {
+  media_answer = MediaFacts{};
+  Open();
+  std::ofstream(scratch / "a.mts") << "x";
+  AddThroughDialog({Path(scratch / "a.mts")});
+  List().setFocus();
+  QTest::keyClick(&List(), Qt::Key_Return);
+  QTest::keyClick(&List(), Qt::Key_Escape);
+  EXPECT_FALSE(window->IsConverting());
+  EXPECT_FALSE(window->status().cancel_batch);
+  EXPECT_TRUE(Enabled(control::kConvert));
+}
+
+}  // namespace

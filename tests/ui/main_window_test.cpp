@@ -1,0 +1,603 @@
+// The window as it opens: its controls, menus and status bar, the options restored from the
+// settings file, the presets, the output folder, and what it saves when it closes.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTimer>
+#include <cstdlib>
+#include <thread>
+
+#include "batch/option_lists.h"
+#include "ui/about_box.h"
+#include "ui/dialog_units.h"
+#include "ui/icons.h"
+#include "ui/welcome_page.h"
+#include "window_fixture.h"
+
+namespace {
+
+TEST(DialogUnitsTest, TurnsUnitsIntoPixelsRoundingToTheNearest) {
+  struct Case {
+    int average_width, average_height;
+    int units;
+    int x_pixels, y_pixels;
+  };
+  for (const Case& test : {
+           Case{6, 13, 429, 644, 697},  // 643.5 and 697.125
+           Case{6, 13, 283, 425, 460},  // 424.5 and 459.875
+           Case{6, 13, 1, 2, 2},        // 1.5 and 1.625
+           Case{5, 13, 4, 5, 7},        // 5 and 6.5
+           Case{7, 16, 0, 0, 0},
+           Case{7, 16, 8, 14, 16},
+       }) {
+    const DialogUnits units{test.average_width, test.average_height};
+    EXPECT_EQ(units.X(test.units), test.x_pixels) << test.units;
+    EXPECT_EQ(units.Y(test.units), test.y_pixels) << test.units;
+  }
+  const DialogUnits units{6, 13};
+  EXPECT_EQ(units.Rect(263, 6, 159, 102), QRect(395, 10, 239, 166));
+}
+
+TEST(DialogUnitsTest, FollowTheFontsAverageLetterAndHeight) {
+  QFont small = QApplication::font();
+  small.setPointSize(8);
+  QFont large = small;
+  large.setPointSize(16);
+  const DialogUnits small_units = DialogUnitsFor(small);
+  const DialogUnits large_units = DialogUnitsFor(large);
+  EXPECT_GT(small_units.average_width, 0);
+  EXPECT_EQ(small_units.average_height, QFontMetrics(small).height());
+  EXPECT_GT(large_units.average_width, small_units.average_width);
+  EXPECT_GT(large_units.average_height, small_units.average_height);
+}
+
+TEST(StoredOptionPositionTest, MatchesAPrefixInAnyCaseFromPositionOneAndWrapsToZero) {
+  struct Case {
+    std::string_view stored;
+    int position;
+  };
+  for (const Case& test : {
+           Case{"1280x720", 27},
+           Case{"720x576", 22},    // the first of the two, not 26
+           Case{"704x480", 17},    // likewise, not 18
+           Case{"1", 1},           // "176x144": position 0 is tried last
+           Case{"128x", 0},        // only "128x96" begins so
+           Case{"1920X1080", 28},  // any case
+           Case{"", 9},            // a missing key matches nothing
+           Case{"1280x7201", 9},   // longer than any entry
+           Case{"abc", 9},
+       }) {
+    EXPECT_EQ(StoredOptionPosition(kSizeList, test.stored, 9), test.position) << test.stored;
+  }
+  EXPECT_EQ(StoredOptionPosition(kFormatList, "a", kDefaultFormat), 0);  // "Avi", found last
+  EXPECT_EQ(StoredOptionPosition(kFormatList, "m", kDefaultFormat), 2);  // "MP4" before "MPG1"
+  EXPECT_EQ(StoredOptionPosition(kFpsList, "2", kDefaultFps), 1);        // "23.976"
+}
+
+TEST(IconsTest, TheBadgeIsGreenWithWhiteLettersAtEverySize) {
+  for (int size : {16, 32, 48}) {
+    SCOPED_TRACE(size);
+    const QImage icon = PaintAppIcon(size);
+    ASSERT_EQ(icon.size(), QSize(size, size));
+    const auto at = [&](double x, double y) {  // on the badge's grid of 48
+      return QColor::fromRgba(
+          icon.pixel(static_cast<int>(x * size / 48), static_cast<int>(y * size / 48)));
+    };
+    EXPECT_EQ(at(0, 0).alpha(), 0);
+    EXPECT_EQ(at(24, 2).alpha(), 0);
+    const QColor badge = at(6, 24);
+    EXPECT_GT(badge.green(), badge.red() + 60);
+    EXPECT_GT(badge.green(), badge.blue() + 60);
+    EXPECT_EQ(at(11.5, 18), QColor(Qt::white));  // the H's left bar
+    EXPECT_EQ(at(29.5, 24), QColor(Qt::white));  // the D's bar
+  }
+  for (const QPixmap& mark : {TickImage(), EmptyBoxImage(), GreenSquareImage()}) {
+    EXPECT_EQ(mark.size(), QSize(16, 16));
+  }
+  // The tick is green where the empty box is white.
+  const QImage tick = TickImage().toImage();
+  const QImage empty = EmptyBoxImage().toImage();
+  EXPECT_EQ(QColor(empty.pixel(6, 8)), QColor(Qt::white));
+  EXPECT_GT(QColor(tick.pixel(6, 8)).green(), QColor(tick.pixel(6, 8)).red() + 60);
+}
+
+using MainWindowTest = WindowTest;
+
+struct ControlCase {
+  int id;
+  const char* text;
+  int x, y, width, height;
+};
+
+// Every control with an id, its text once the window is open, and its place in dialog units.
+constexpr ControlCase kControls[] = {
+    {1003, "Convert!", 343, 241, 79, 22},
+    {2, "Cancel", 263, 241, 76, 22},
+    {1000, nullptr, 263, 6, 159, 102},
+    {1001, nullptr, 7, 7, 249, 133},
+    {1002, nullptr, 265, 120, 157, 10},
+    {1004, "Processing: ", 279, 110, 105, 9},
+    {1005, "0%", 399, 110, 23, 9},
+    {1006, "", 266, 132, 143, 10},
+    {1007, "Output directory", 7, 146, 249, 57},
+    {1008, "Save in the file's directory", 15, 158, 214, 10},
+    {1009, "Save here: ", 15, 172, 49, 12},
+    {1010, nullptr, 15, 186, 203, 12},
+    {1011, "...", 220, 186, 25, 11},
+    {1012, "Output Format", 264, 146, 158, 91},
+    {3, "Quit", 7, 241, 70, 22},
+    {1014, "Format:", 274, 162, 25, 8},
+    {1013, "MPG2", 330, 159, 86, 12},
+    {1015, "1280x720", 330, 175, 52, 12},
+    {1016, "Size:", 274, 177, 25, 8},
+    {1018, "256", 330, 218, 50, 12},
+    {1019, "Video Bitrate:", 274, 207, 50, 8},
+    {1020, "Audio Bitrate:", 275, 221, 53, 8},
+    {1021, "25", 330, 190, 86, 12},
+    {1022, "Fps:", 274, 191, 25, 8},
+    {1023, "9000", 329, 205, 29, 12},
+    {1024, "KBps", 364, 207, 23, 9},
+    {1017, "16/9", 385, 175, 31, 12},
+    {1025, "Preview during conversion", 17, 220, 141, 10},
+    {1026, "Option", 8, 208, 248, 29},
+};
+
+TEST_F(MainWindowTest, OpensWithEveryControlInItsPlaceAtAFixedSizeCentred) {
+  MainWindow& shown = Open();
+  const DialogUnits& units = shown.units();
+  EXPECT_EQ(shown.windowTitle(), "Tovalin V1.1");
+  EXPECT_EQ(shown.client_area()->size(), units.Size(429, 283));
+  EXPECT_EQ(shown.minimumSize(), shown.maximumSize());
+  EXPECT_EQ(shown.size().height(), shown.menu_bar()->height() + units.Y(283));
+  EXPECT_FALSE(shown.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(shown.windowFlags() & Qt::WindowMinimizeButtonHint);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE(std::abs(shown.frameGeometry().center().x() - screen.center().x()), 1);
+  EXPECT_LE(std::abs(shown.frameGeometry().center().y() - screen.center().y()), 1);
+
+  for (const ControlCase& expected : kControls) {
+    SCOPED_TRACE(expected.id);
+    QWidget* widget = shown.Control(expected.id);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_EQ(widget->parentWidget(), shown.client_area());
+    EXPECT_EQ(widget->geometry(),
+              units.Rect(expected.x, expected.y, expected.width, expected.height));
+    if (expected.text == nullptr) continue;
+    QString text;
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) text = combo->currentText();
+    if (auto* label = qobject_cast<QLabel*>(widget)) text = label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) text = button->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) text = edit->text();
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) text = group->title();
+    EXPECT_EQ(text, expected.text);
+  }
+  EXPECT_TRUE(Get<QPushButton>(control::kConvert)->isDefault());
+  EXPECT_FALSE(Enabled(control::kCancel));
+  EXPECT_TRUE(Get<QLineEdit>(control::kOutputFolder)->isReadOnly());
+  EXPECT_EQ(Get<QProgressBar>(control::kProgressBar)->minimum(), 0);
+  EXPECT_EQ(Get<QProgressBar>(control::kProgressBar)->maximum(), 100);
+  EXPECT_EQ(Get<QProgressBar>(control::kProgressBar)->value(), 0);
+}
+
+TEST_F(MainWindowTest, TabGoesThroughTheControlsInTheirOrder) {
+  MainWindow& shown = Open();
+  const std::vector<int> order{1003, 2,    1001, 1008, 1009, 1010, 1011, 3,
+                               1013, 1015, 1018, 1021, 1023, 1017, 1025};
+  // Disabled controls are passed over by Tab, so compare the focus chain itself.
+  std::vector<int> chain;
+  QWidget* widget = shown.Control(order.front());
+  do {
+    if ((widget->focusPolicy() & Qt::TabFocus) && widget->window() == &shown &&
+        !widget->objectName().isEmpty()) {
+      chain.push_back(widget->objectName().toInt());
+    }
+    widget = widget->nextInFocusChain();
+  } while (widget != shown.Control(order.front()));
+  EXPECT_EQ(chain, order);
+}
+
+TEST_F(MainWindowTest, HasItsFourMenusAndAStatusBarInThreeParts) {
+  MainWindow& shown = Open();
+  QStringList menus;
+  for (QAction* menu : shown.menu_bar()->actions()) {
+    QStringList items;
+    for (QAction* item : menu->menu()->actions()) {
+      items << (item->isSeparator() ? "-" : item->text() + "=" + item->objectName());
+    }
+    menus << menu->text() + ": " + items.join(", ");
+  }
+  EXPECT_EQ(menus,
+            QStringList({
+                "&File: Add MTS/M2TS file=32771, Clear List=32774, -, &Quit=105",
+                "Selection: Select All=32775, Unselect All=32776",
+                "Presets: MPEG2 HD=32777, WMV HD=32778, -, DVD PAL=32786, "
+                "DVD NTSC=32787, -, FLV - Low Quality=32779, FLV - Medium Quality=32781, "
+                "FLV - High Quality=32780, -, Ipod Format=32782, -, Avi - Low Quality=32783, "
+                "Avi - Medium Quality=32784, Avi - High Quality=32785",
+                "&Information: &About=104",
+            }));
+  for (QAction* menu : shown.menu_bar()->actions()) {
+    for (QAction* item : menu->menu()->actions()) EXPECT_TRUE(item->shortcut().isEmpty());
+  }
+
+  QStatusBar* status_bar = shown.status_bar();
+  ASSERT_NE(status_bar, nullptr);
+  EXPECT_TRUE(status_bar->isVisible());
+  const int width = shown.client_area()->width();
+  EXPECT_EQ(status_bar->geometry().bottom(), shown.client_area()->height() - 1);
+  std::vector<int> right_edges;
+  for (int part = 0; part < 3; ++part) {
+    auto* label = status_bar->findChild<QLabel*>(QStringLiteral("part%1").arg(part));
+    ASSERT_NE(label, nullptr);
+    right_edges.push_back(label->geometry().right() + 1);
+  }
+  EXPECT_EQ(right_edges, (std::vector<int>{width - 250, width - 110, width}));
+  // It lies below every control.
+  EXPECT_GE(status_bar->geometry().top(), shown.Control(control::kConvert)->geometry().bottom());
+}
+
+TEST_F(MainWindowTest, FirstStartWithoutSettingsShowsTheDefaultsAndOpensTheWelcomePageOnce) {
+  Open();
+  EXPECT_EQ(Selected(control::kFormat), "MPG2");
+  EXPECT_EQ(Selected(control::kSize), "1280x720");
+  EXPECT_EQ(Position(control::kSize), 27);
+  EXPECT_EQ(Selected(control::kFrameRate), "25");
+  EXPECT_EQ(Selected(control::kAudioBitRate), "256");
+  EXPECT_EQ(EditText(control::kVideoBitRate), "9000");
+  EXPECT_EQ(Selected(control::kAspect), "16/9");
+  EXPECT_FALSE(Checked(control::kPreview));
+  EXPECT_FALSE(window->status().preview_enabled);
+  EXPECT_TRUE(Checked(control::kSaveBesideSource));
+  EXPECT_FALSE(Checked(control::kSaveHere));
+  EXPECT_FALSE(Enabled(control::kBrowse));
+  EXPECT_EQ(EditText(control::kOutputFolder), Path(CommonVideoFolder()));
+
+  ASSERT_EQ(opened_pages.size(), 1u);
+  EXPECT_EQ(opened_pages[0].toString(),
+            "https://tovalin.example/SetupSoft.php?soft=TovalinV1.1&dealio=False");
+  EXPECT_EQ(ReadSetting(settings, "general", "firstlaunch"), "1");
+  EXPECT_EQ(ReadSetting(settings, "output", "path"), "");
+
+  window.reset();
+  Open();
+  EXPECT_EQ(opened_pages.size(), 1u);
+}
+
+TEST_F(MainWindowTest, TheWelcomePageIsMarkedOpenedEvenWhenNoBrowserStarts) {
+  WindowSetup setup = MakeSetup();
+  int asked = 0;
+  setup.services.open_url = [&asked](const QUrl&) {
+    ++asked;
+    return false;
+  };
+  window = std::make_unique<MainWindow>(setup);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(ReadSetting(settings, "general", "firstlaunch"), "1");
+}
+
+TEST_F(MainWindowTest, TheWelcomePageTellsOnlyTrueOrFalse) {
+  struct Case {
+    const char* general;
+    const char* dealio;
+  };
+  for (const Case& test : {
+           Case{"", "False"},
+           Case{"dealio=True\n", "True"},
+           Case{"dealio=true\n", "False"},
+           Case{"dealio=True&x=1\n", "False"},
+           Case{"dealio=../../evil\n", "False"},
+           Case{"firstlaunch=0\ndealio=True\n", "True"},
+           Case{"firstlaunch=abc\n", "False"},
+       }) {
+    SCOPED_TRACE(test.general);
+    WriteSettings(std::string("[general]\n") + test.general);
+    opened_pages.clear();
+    Open();
+    ASSERT_EQ(opened_pages.size(), 1u);
+    EXPECT_EQ(opened_pages[0],
+              QUrl(SiteAddress() + "/SetupSoft.php?soft=TovalinV1.1&dealio=" + test.dealio));
+    EXPECT_EQ(opened_pages[0].host(), QUrl(SiteAddress()).host());
+    EXPECT_EQ(ReadSetting(settings, "general", "firstlaunch"), "1");
+    window.reset();
+  }
+  WriteSettings("[general]\nfirstlaunch=2\n");
+  opened_pages.clear();
+  Open();
+  EXPECT_TRUE(opened_pages.empty());
+}
+
+TEST_F(MainWindowTest, RestoresEachStoredOptionByItsLookup) {
+  struct Case {
+    const char* stored;  // lines of section "output"
+    int id;
+    int position;
+  };
+  for (const Case& test : {
+           Case{"format=mpg2", control::kFormat, 4},
+           Case{"format=Avi", control::kFormat, 0},
+           Case{"format=WMV", control::kFormat, 5},
+           Case{"format=mkv", control::kFormat, 4},
+           Case{"size=720x576", control::kSize, 22},
+           Case{"size=704x480", control::kSize, 17},
+           Case{"size=1920x1080", control::kSize, 28},
+           Case{"size=9999x9999", control::kSize, 27},
+           Case{"fps=29.97", control::kFrameRate, 4},
+           Case{"fps=15", control::kFrameRate, 0},
+           Case{"fps=", control::kFrameRate, 3},
+           Case{"audiobitrate=448", control::kAudioBitRate, 12},
+           Case{"audiobitrate=32", control::kAudioBitRate, 0},
+           Case{"audiobitrate=1", control::kAudioBitRate, 6},  // "112", before "128" and "160"
+           Case{"aspect=4/3", control::kAspect, 0},
+           Case{"aspect=16:9", control::kAspect, 1},
+       }) {
+    SCOPED_TRACE(test.stored);
+    WriteSettings(std::string("[output]\n") + test.stored + "\n[general]\nfirstlaunch=1\n");
+    Open();
+    EXPECT_EQ(Position(test.id), test.position);
+    window.reset();
+  }
+}
+
+TEST_F(MainWindowTest, RestoresTheNumbersAndSwitchesByTheirLeadingNumber) {
+  struct Case {
+    const char* stored;
+    const char* video_bitrate;
+    bool save_here;
+    bool preview;
+  };
+  for (const Case& test : {
+           Case{"videobitrate=0", "9000", false, false},
+           Case{"videobitrate=abc", "9000", false, false},
+           Case{"videobitrate=", "9000", false, false},
+           Case{"videobitrate=12000", "12000", false, false},
+           Case{"videobitrate=750kbit", "750kbit", false, false},
+           Case{"savemode=2", "9000", true, false},
+           Case{"savemode=1", "9000", true, false},
+           Case{"savemode=abc", "9000", false, false},
+           Case{"savemode= -1", "9000", true, false},
+           Case{"preview=yes", "9000", false, false},
+           Case{"preview=1", "9000", false, true},
+           Case{"preview=0", "9000", false, false},
+       }) {
+    SCOPED_TRACE(test.stored);
+    WriteSettings(std::string("[output]\n") + test.stored + "\n[general]\nfirstlaunch=1\n");
+    Open();
+    EXPECT_EQ(EditText(control::kVideoBitRate), test.video_bitrate);
+    EXPECT_EQ(Checked(control::kSaveHere), test.save_here);
+    EXPECT_EQ(Checked(control::kSaveBesideSource), !test.save_here);
+    EXPECT_EQ(Enabled(control::kBrowse), test.save_here);
+    EXPECT_EQ(Checked(control::kPreview), test.preview);
+    EXPECT_EQ(window->status().preview_enabled, test.preview);
+    window.reset();
+  }
+}
+
+TEST_F(MainWindowTest, ShowsAStoredFolderThatExistsAndTheVideosFolderInsteadOfOneThatDoesNot) {
+  const std::filesystem::path results = scratch / "results";
+  std::filesystem::create_directory(results);
+  WriteSettings("[output]\npath=" + results.string() + "\n");
+  Open();
+  EXPECT_EQ(EditText(control::kOutputFolder), Path(results));
+  window.reset();
+
+  WriteSettings("[output]\npath=" + (scratch / "gone").string() + "\n");
+  Open();
+  EXPECT_EQ(EditText(control::kOutputFolder), Path(CommonVideoFolder()));
+  window.reset();
+  // The stand-in is for this run only.
+  EXPECT_EQ(ReadSetting(settings, "output", "path"), (scratch / "gone").string());
+}
+
+TEST_F(MainWindowTest, TheVideosFolderIsTheUsersOwnOrElseTheHomeFolder) {
+  const std::string home = (scratch / "home").string();
+  std::filesystem::create_directories(scratch / "home" / "config");
+  const QByteArray old_home = qgetenv("HOME");
+  const QByteArray old_config = qgetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", QByteArray::fromStdString(home));
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home + "/config"));
+  const std::filesystem::path without_videos = CommonVideoFolder();
+  std::filesystem::create_directory(scratch / "home" / "Videos");
+  const std::filesystem::path with_videos = CommonVideoFolder();
+  std::ofstream(home + "/config/user-dirs.dirs") << "XDG_VIDEOS_DIR=\"$HOME/Films\"\n";
+  std::filesystem::create_directory(scratch / "home" / "Films");
+  const std::filesystem::path named_videos = CommonVideoFolder();
+  qputenv("HOME", old_home);
+  qputenv("XDG_CONFIG_HOME", old_config);
+  if (old_config.isNull()) qunsetenv("XDG_CONFIG_HOME");
+
+  EXPECT_EQ(without_videos, home);
+  EXPECT_EQ(with_videos, home + "/Videos");
+  EXPECT_EQ(named_videos, home + "/Films");
+}
+
+struct PresetCase {
+  int command_id;
+  const char* format;
+  int size;
+  const char* aspect;
+  const char* fps;
+  const char* video_bitrate;
+  const char* audio_bitrate;
+};
+
+TEST_F(MainWindowTest, EachPresetSetsTheSixOptionsAndNothingElse) {
+  WriteSettings("[general]\nfirstlaunch=1\n");
+  Open();
+  std::filesystem::remove(settings.path);
+  Click(control::kSaveHere);
+  Get<QCheckBox>(control::kPreview)->setChecked(true);
+  const QString folder = EditText(control::kOutputFolder);
+  for (const PresetCase& preset : {
+           PresetCase{32777, "MPG2", 27, "16/9", "25", "9000", "256"},
+           PresetCase{32778, "WMV", 27, "16/9", "25", "9000", "192"},
+           PresetCase{32786, "MPG2", 22, "16/9", "25", "6000", "256"},
+           PresetCase{32787, "MPG2", 21, "16/9", "29.97", "6000", "256"},
+           PresetCase{32779, "FLV", 4, "4/3", "25", "384", "64"},
+           PresetCase{32781, "FLV", 6, "16/9", "25", "600", "96"},
+           PresetCase{32780, "FLV", 12, "16/9", "25", "750", "128"},
+           PresetCase{32782, "MP4", 4, "4/3", "25", "765", "64"},
+           PresetCase{32783, "Avi", 6, "16/9", "25", "500", "96"},
+           PresetCase{32784, "Avi", 10, "16/9", "25", "765", "128"},
+           PresetCase{32785, "Avi", 12, "16/9", "25", "1200", "160"},
+       }) {
+    SCOPED_TRACE(preset.command_id);
+    Trigger(preset.command_id);
+    EXPECT_EQ(Selected(control::kFormat), preset.format);
+    EXPECT_EQ(Position(control::kSize), preset.size);
+    EXPECT_EQ(Selected(control::kAspect), preset.aspect);
+    EXPECT_EQ(Selected(control::kFrameRate), preset.fps);
+    EXPECT_EQ(EditText(control::kVideoBitRate), preset.video_bitrate);
+    EXPECT_EQ(Selected(control::kAudioBitRate), preset.audio_bitrate);
+  }
+  EXPECT_EQ(Selected(control::kSize), "560x304");
+  EXPECT_TRUE(Checked(control::kSaveHere));
+  EXPECT_TRUE(Checked(control::kPreview));
+  EXPECT_EQ(EditText(control::kOutputFolder), folder);
+  EXPECT_FALSE(std::filesystem::exists(settings.path));
+}
+
+TEST_F(MainWindowTest, TheSaveModeRadiosSwitchTheBrowseButtonAndKeepTheFolderShown) {
+  Open();
+  const QString folder = EditText(control::kOutputFolder);
+  Click(control::kSaveHere);
+  EXPECT_TRUE(Enabled(control::kBrowse));
+  EXPECT_FALSE(Checked(control::kSaveBesideSource));
+  Click(control::kSaveBesideSource);
+  EXPECT_FALSE(Enabled(control::kBrowse));
+  EXPECT_TRUE(Checked(control::kSaveBesideSource));
+  EXPECT_EQ(EditText(control::kOutputFolder), folder);
+  EXPECT_EQ(folder_pickers, 0);
+}
+
+TEST_F(MainWindowTest, APickedFolderIsShownAndKeptAtOnceAndACancelledPickChangesNothing) {
+  Open();
+  Click(control::kSaveHere);
+  const QString before = EditText(control::kOutputFolder);
+  folder_to_choose.clear();
+  Click(control::kBrowse);
+  EXPECT_EQ(folder_pickers, 1);
+  EXPECT_EQ(EditText(control::kOutputFolder), before);
+  EXPECT_EQ(ReadSetting(settings, "output", "path"), "");
+
+  const std::filesystem::path results = scratch / "my results";
+  std::filesystem::create_directory(results);
+  folder_to_choose = Path(results);
+  Click(control::kBrowse);
+  EXPECT_EQ(folder_pickers, 2);
+  EXPECT_EQ(EditText(control::kOutputFolder), Path(results));
+  EXPECT_EQ(ReadSetting(settings, "output", "path"), results.string());
+  // The radios are left as they were.
+  EXPECT_TRUE(Checked(control::kSaveHere));
+}
+
+TEST_F(MainWindowTest, ClosingSavesTheOptionsAsTheControlsShowThem) {
+  Open();
+  Trigger(32784);  // "Avi - Medium Quality"
+  Get<QComboBox>(control::kFrameRate)->setCurrentIndex(1);
+  Get<QLineEdit>(control::kVideoBitRate)->setText("1234567890123456789012345");
+  Click(control::kPreview);
+  Click(control::kSaveHere);
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(SettingsText(),
+            "[general]\n"
+            "firstlaunch=1\n"
+            "[output]\n"
+            "fps=23.976\n"
+            "videobitrate=1234567890123456789\n"
+            "audiobitrate=128\n"
+            "aspect=16/9\n"
+            "size=480x272\n"
+            "format=Avi\n"
+            "preview=1\n"
+            "savemode=1\n");
+  // Once only: going away afterwards writes nothing more.
+  std::filesystem::remove(settings.path);
+  window.reset();
+  EXPECT_FALSE(std::filesystem::exists(settings.path));
+}
+
+TEST_F(MainWindowTest, QuitAndTheMenusQuitCloseTheWindowAndSave) {
+  for (int command_id : {command::kQuit, command::kMenuQuit}) {
+    SCOPED_TRACE(command_id);
+    std::filesystem::remove(settings.path);
+    Open();
+    window->RunCommand(command_id);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(ReadSetting(settings, "output", "format"), "MPG2");
+    EXPECT_EQ(ReadSetting(settings, "output", "savemode"), "0");
+    window.reset();
+  }
+}
+
+TEST_F(MainWindowTest, ThePreviewBoxSwitchesThePreviewAtOnce) {
+  Open();
+  Click(control::kPreview);
+  EXPECT_TRUE(window->status().preview_enabled);
+  Click(control::kPreview);
+  EXPECT_FALSE(window->status().preview_enabled);
+}
+
+TEST_F(MainWindowTest, EscIsTheCancelCommandAndLeavesTheWindowOpen) {
+  Open();
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->status().cancel_batch);
+  EXPECT_TRUE(window->status().abort_job);
+}
+
+TEST_F(MainWindowTest, TheAboutBoxShowsTheSiteAndClosesWithOk) {
+  Open();
+  QString title, address;
+  QSize size, expected_size;
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<AboutBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    shown = true;
+    title = box->windowTitle();
+    address = box->findChild<QLabel*>("address")->text();
+    size = box->size();
+    expected_size = DialogUnitsFor(box->font()).Size(195, 73);
+    QTest::mouseClick(box->findChild<QPushButton*>("1"), Qt::LeftButton);
+  });
+  Trigger(command::kAbout);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(title, "About Tovalin");
+  EXPECT_EQ(address, "tovalin.example");
+  EXPECT_EQ(size, expected_size);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(MainWindowTest, OtherThreadsReachTheControlsThroughTheWindowsThread) {
+  Open();
+  std::string format;
+  int rows = -1;
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    Controls& controls = window->controls();
+    controls.SetText(control::kPhase, "Audio decoding...");
+    controls.SetProgress(42);
+    format = controls.Text(control::kFormat);
+    rows = controls.RowCount();
+    controls.ShowError("Conversion critical error.", "Conversion Error");
+    done = true;
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+  other.join();
+  EXPECT_EQ(LabelText(control::kPhase), "Audio decoding...");
+  EXPECT_EQ(Get<QProgressBar>(control::kProgressBar)->value(), 42);
+  EXPECT_EQ(format, "MPG2");
+  EXPECT_EQ(rows, 0);
+  EXPECT_EQ(errors, QStringList{"Conversion Error: Conversion critical error."});
+  ASSERT_EQ(error_threads.size(), 1u);
+  EXPECT_EQ(error_threads[0], std::this_thread::get_id());
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+#pragma once
+
+// A main window over a scratch folder of its own, whose dialogs, browser and error boxes are
+// answered by the test.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QStringList>
+#include <QUrl>
+#include <QtTest/QTest>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch/controls.h"
+#include "support/media_probe.h"
+#include "ui/file_list.h"
+#include "ui/main_window.h"
+
+class WindowTest : public ::testing::Test {
+ protected:
+  WindowSetup MakeSetup() {
+    WindowSetup setup;
+    setup.settings = settings;
+    WindowServices& services = setup.services;
+    services.choose_files = [this](QWidget*) {
+      ++file_dialogs;
+      return files_to_choose;
+    };
+    services.choose_folder = [this](QWidget*) {
+      ++folder_pickers;
+      return folder_to_choose;
+    };
+    services.open_url = [this](const QUrl& url) {
+      opened_pages.push_back(url);
+      return true;
+    };
+    services.show_error = [this](const QString& text, const QString& title) {
+      error_threads.push_back(std::this_thread::get_id());
+      errors.push_back(title + ": " + text);
+    };
+    services.confirm_stop = [this](QWidget*) {
+      ++stop_questions;
+      return stop_answer;
+    };
+    services.file_facts = [this](PreviewSurface* preview) {
+      FileFacts facts = MediaFileFacts(preview);
+      if (media_answer) {
+        facts.media_info = [this](const std::filesystem::path&) { return *media_answer; };
+      }
+      return facts;
+    };
+    return setup;
+  }
+
+  MainWindow& Open() {
+    window = std::make_unique<MainWindow>(MakeSetup());
+    window->show();
+    return *window;
+  }
+
+  void WriteSettings(const std::string& text) {
+    std::ofstream(settings.path, std::ios::binary) << text;
+  }
+
+  std::string SettingsText() const {
+    std::ifstream in(settings.path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  template <typename Widget = QWidget>
+  Widget* Get(int id) const {
+    auto* widget = qobject_cast<Widget*>(window->Control(id));
+    EXPECT_NE(widget, nullptr) << "control " << id;
+    return widget;
+  }
+
+  QString Selected(int id) const { return Get<QComboBox>(id)->currentText(); }
+  int Position(int id) const { return Get<QComboBox>(id)->currentIndex(); }
+  QString LabelText(int id) const { return Get<QLabel>(id)->text(); }
+  QString EditText(int id) const { return Get<QLineEdit>(id)->text(); }
+  bool Checked(int id) const { return Get<QAbstractButton>(id)->isChecked(); }
+  bool Enabled(int id) const { return Get(id)->isEnabled(); }
+  FileList& List() const { return *window->file_list(); }
+
+  // Near the left end, where radio buttons and check boxes have their mark.
+  void Click(int id) {
+    QWidget* widget = Get(id);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(6, widget->height() / 2));
+  }
+  void Trigger(int command_id) {
+    QAction* action = window->CommandAction(command_id);
+    ASSERT_NE(action, nullptr) << "command " << command_id;
+    action->trigger();
+  }
+
+  // The rows' titles from the top down.
+  QStringList Titles() const {
+    QStringList titles;
+    for (int row = 0; row < List().RowCount(); ++row) titles << List().RowText(row, column::kTitle);
+    return titles;
+  }
+
+  // Adds files as the file-open dialog would hand them over.
+  void AddThroughDialog(const QStringList& paths) {
+    files_to_choose = paths;
+    Trigger(command::kAddFile);
+  }
+
+  static QString Path(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+  }
+
+  ScratchDir scratch;
+  SettingsFile settings{scratch / "config.ini"};
+
+  QStringList files_to_choose;
+  int file_dialogs = 0;
+  QString folder_to_choose;
+  int folder_pickers = 0;
+  std::vector<QUrl> opened_pages;
+  QStringList errors;
+  std::vector<std::thread::id> error_threads;
+  bool stop_answer = true;
+  int stop_questions = 0;
+  std::optional<MediaFacts> media_answer;
+  // Last, so that it goes first: the window may still ask the services above as it closes.
+  std::unique_ptr<MainWindow> window;
+};

@@ -1,0 +1,167 @@
+// The window on an X11 desktop, with a private virtual X server standing in for it: the
+// window opens at its fixed size, SDL draws into the preview frame itself, and the pictures of
+// a conversion show there.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest/QTest>
+#include <clocale>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "ui/media_facts.h"
+#include "ui/preview_frame.h"
+#include "window_fixture.h"
+
+namespace {
+
+constexpr int kServerStartMs = 20000;
+
+// An Xvfb of our own on a free display; it tells its number once it accepts clients.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    server_ = fork();
+    if (server_ == 0) {
+      close(ready[0]);
+      const std::string fd = std::to_string(ready[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+             "1024x768x24", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ready[1]);
+    std::string number;
+    pollfd waiting{ready[0], POLLIN, 0};
+    char digit;
+    while (poll(&waiting, 1, kServerStartMs) == 1 && read(ready[0], &digit, 1) == 1 &&
+           digit != '\n') {
+      number += digit;
+    }
+    close(ready[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~VirtualDisplay() {
+    if (server_ <= 0) return;
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+  }
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t server_ = -1;
+  std::string name_;
+};
+
+// What the screen shows inside the preview frame.
+QImage FrameOnScreen(PreviewFrame& frame) {
+  const QPoint corner = frame.mapToGlobal(QPoint(0, 0));
+  return frame.screen()
+      ->grabWindow(0, corner.x(), corner.y(), frame.width(), frame.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+int BrightPixels(const QImage& image) {
+  int bright = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      if (qRed(pixel) + qGreen(pixel) + qBlue(pixel) > 48) ++bright;
+    }
+  }
+  return bright;
+}
+
+class WindowX11Test : public WindowTest {
+ protected:
+  static void SetUpTestSuite() {
+    display_ = new VirtualDisplay;
+    if (display_->name().empty()) return;
+    setenv("DISPLAY", display_->name().c_str(), 1);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    static int argc = 1;
+    static char name[] = "ui_x11_tests";
+    static char* argv[] = {name, nullptr};
+    application_ = new QApplication(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    UseUtf8FileNames();
+  }
+  static void TearDownTestSuite() {
+    delete application_;
+    application_ = nullptr;
+    delete display_;
+    display_ = nullptr;
+  }
+  void SetUp() override {
+    if (application_ == nullptr) GTEST_SKIP() << "no Xvfb to stand in for the desktop";
+  }
+
+  static VirtualDisplay* display_;
+  static QApplication* application_;
+};
+
+VirtualDisplay* WindowX11Test::display_ = nullptr;
+QApplication* WindowX11Test::application_ = nullptr;
+
+TEST_F(WindowX11Test, ShowsTheConvertedPicturesInsideThePreviewFrame) {
+  const std::filesystem::path results = scratch / "results";
+  std::filesystem::create_directory(results);
+  WriteSettings("[output]\npath=" + results.string() +
+                "\nsavemode=1\nformat=Avi\nsize=320x240\nvideobitrate=800\npreview=1\n"
+                "[general]\nfirstlaunch=1\n");
+  MainWindow& shown = Open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+
+  const QSize fixed(shown.units().X(429), shown.menu_bar()->height() + shown.units().Y(283));
+  EXPECT_EQ(shown.size(), fixed);
+  EXPECT_EQ(shown.windowHandle()->minimumSize(), fixed);
+  EXPECT_EQ(shown.windowHandle()->maximumSize(), fixed);
+
+  PreviewFrame& frame = *shown.preview_frame();
+  ASSERT_TRUE(frame.DrawnBySdl());
+  const PreviewSurface& surface = shown.preview_surface();
+  ASSERT_NE(surface.screen, nullptr);
+  EXPECT_EQ(surface.window, frame.winId());
+  EXPECT_EQ(frame.size(), shown.units().Size(159, 102));
+
+  // Adding a file blanks the preview.
+  AddThroughDialog({Path(ClipPath("avchd.mts"))});
+  QTest::qWait(50);
+  EXPECT_EQ(BrightPixels(FrameOnScreen(frame)), 0);
+
+  int brightest = 0;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout,
+                   [&] { brightest = std::max(brightest, BrightPixels(FrameOnScreen(frame))); });
+  watch.start();
+  Click(control::kConvert);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.IsConverting(); }, 120000));
+  watch.stop();
+
+  EXPECT_TRUE(std::filesystem::exists(results / "avchd.avi"));
+  // A picture showed during the conversion, over much of the frame.
+  EXPECT_GT(brightest, frame.width() * frame.height() / 4);
+  // Every job ends with the preview black again, and a repaint keeps it so.
+  frame.repaint();
+  QTest::qWait(50);
+  EXPECT_EQ(BrightPixels(FrameOnScreen(frame)), 0);
+}
+
+}  // namespace
