@@ -12,6 +12,7 @@
 #include <string>
 
 #include "preview/preview_surface.h"
+#include "support/virtual_display.h"
 
 // Last: Xlib's macros (None, Bool) would break the headers above.
 #include <X11/Xlib.h>
@@ -19,48 +20,12 @@
 
 namespace {
 
-// An Xvfb of our own; it tells its display number once it accepts clients.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    server_ = fork();
-    if (server_ == 0) {
-      close(ready[0]);
-      const std::string fd = std::to_string(ready[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-             "320x240x24", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(ready[1]);
-    char digit;
-    std::string number;
-    while (read(ready[0], &digit, 1) == 1 && digit != '\n') number += digit;
-    close(ready[0]);
-    if (!number.empty()) name_ = ":" + number;
-  }
-  ~VirtualDisplay() {
-    if (server_ <= 0) return;
-    kill(server_, SIGTERM);
-    waitpid(server_, nullptr, 0);
-  }
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-  const std::string& name() const { return name_; }
-
- private:
-  pid_t server_ = -1;
-  std::string name_;
-};
-
 struct ImageFree {
   void operator()(XImage* image) const { XDestroyImage(image); }
 };
 
 TEST(PreviewSurfaceX11Test, SdlDrawsIntoTheFrameAtItsTopLeftCorner) {
-  VirtualDisplay display;
+  VirtualDisplay display(320, 240);
   if (display.name().empty()) GTEST_SKIP() << "no Xvfb to stand in for the desktop";
   std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(display.name().c_str()),
                                                          XCloseDisplay);

@@ -28,17 +28,6 @@ bool AllOf(const QImage& image, QRgb colour) {
   return true;
 }
 
-int BrightPixels(const QImage& image) {
-  int bright = 0;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb pixel = image.pixel(x, y);
-      if (qRed(pixel) + qGreen(pixel) + qBlue(pixel) > 48) ++bright;
-    }
-  }
-  return bright;
-}
-
 class PreviewFrameTest : public WindowTest {
  protected:
   void SetUp() override {

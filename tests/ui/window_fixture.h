@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -26,6 +27,18 @@
 #include "support/media_probe.h"
 #include "ui/file_list.h"
 #include "ui/main_window.h"
+
+// How many pixels of a picture are not (nearly) black.
+inline int BrightPixels(const QImage& image) {
+  int bright = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      if (qRed(pixel) + qGreen(pixel) + qBlue(pixel) > 48) ++bright;
+    }
+  }
+  return bright;
+}
 
 class WindowTest : public ::testing::Test {
  protected:

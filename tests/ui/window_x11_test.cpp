@@ -3,9 +3,6 @@
 // a conversion show there.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -20,53 +17,12 @@
 #include <memory>
 #include <string>
 
+#include "support/virtual_display.h"
 #include "ui/media_facts.h"
 #include "ui/preview_frame.h"
 #include "window_fixture.h"
 
 namespace {
-
-constexpr int kServerStartMs = 20000;
-
-// An Xvfb of our own on a free display; it tells its number once it accepts clients.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    server_ = fork();
-    if (server_ == 0) {
-      close(ready[0]);
-      const std::string fd = std::to_string(ready[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-             "1024x768x24", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(ready[1]);
-    std::string number;
-    pollfd waiting{ready[0], POLLIN, 0};
-    char digit;
-    while (poll(&waiting, 1, kServerStartMs) == 1 && read(ready[0], &digit, 1) == 1 &&
-           digit != '\n') {
-      number += digit;
-    }
-    close(ready[0]);
-    if (!number.empty()) name_ = ":" + number;
-  }
-  ~VirtualDisplay() {
-    if (server_ <= 0) return;
-    kill(server_, SIGTERM);
-    waitpid(server_, nullptr, 0);
-  }
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-  const std::string& name() const { return name_; }
-
- private:
-  pid_t server_ = -1;
-  std::string name_;
-};
 
 // What the screen shows inside the preview frame.
 QImage FrameOnScreen(PreviewFrame& frame) {
@@ -77,21 +33,10 @@ QImage FrameOnScreen(PreviewFrame& frame) {
       .convertToFormat(QImage::Format_RGB32);
 }
 
-int BrightPixels(const QImage& image) {
-  int bright = 0;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb pixel = image.pixel(x, y);
-      if (qRed(pixel) + qGreen(pixel) + qBlue(pixel) > 48) ++bright;
-    }
-  }
-  return bright;
-}
-
 class WindowX11Test : public WindowTest {
  protected:
   static void SetUpTestSuite() {
-    display_ = new VirtualDisplay;
+    display_ = new VirtualDisplay(1024, 768);
     if (display_->name().empty()) return;
     setenv("DISPLAY", display_->name().c_str(), 1);
     qputenv("QT_QPA_PLATFORM", "xcb");
