@@ -14,9 +14,21 @@ trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/bench_clip.sh"
 source_clip=$(bench_clip "$build")
 
+# CPU seconds and peak kilobytes of one command, the best of three runs (see engine_passes.sh).
+# Usage: measure OUTPUT COMMAND...; OUTPUT is removed before each run, so that every run
+# does the whole work (the engine never overwrites a file).
 measure() {
-  /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
-  awk '{ printf "%.2f %d\n", $1 + $2, $3 }' "$work/time"
+  local output=$1 best="" run
+  shift
+  for run in 1 2 3; do
+    rm -f "$output"
+    /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
+    run=$(awk '{ printf "%.2f %d\n", $1 + $2, $3 }' "$work/time")
+    if [[ -z $best ]] || awk -v a="${run%% *}" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then
+      best=$run
+    fi
+  done
+  echo "$best"
 }
 
 rate_control=(-b:v 4000k -maxrate 9000k -minrate 0 -bufsize 1835008 -g 15)
@@ -26,7 +38,7 @@ for entry in avi:avi:msmpeg4v2:libmp3lame flv:flv:flv:libmp3lame mp4:mp4:mpeg4:a
   IFS=: read -r format extension video_codec audio_codec <<<"$entry"
   rm -rf "$work/ours" "$work"/stock.*
   mkdir -p "$work/ours"
-  read -r ours_s ours_kb < <(measure "$cli" --format "$format" --size 1280x720 \
+  read -r ours_s ours_kb < <(measure "$work/ours/camcorder_20s.$extension" "$cli" --format "$format" --size 1280x720 \
     --video-bitrate 4000 --audio-bitrate 128 --output-dir "$work/ours" "$source_clip")
 
   stock=(ffmpeg -nostdin -v error -y -threads 1 -i "$source_clip" -threads 1 -c:v "$video_codec"
@@ -40,7 +52,7 @@ for entry in avi:avi:msmpeg4v2:libmp3lame flv:flv:flv:libmp3lame mp4:mp4:mpeg4:a
   else
     stock+=(-c:a "$audio_codec" -ar 44100 -ac 2 -b:a 128k)
   fi
-  read -r stock_s stock_kb < <(measure "${stock[@]}" "$work/stock.$extension")
+  read -r stock_s stock_kb < <(measure "$work/stock.$extension" "${stock[@]}" "$work/stock.$extension")
   awk -v f="$format" -v o="$ours_s" -v ok="$ours_kb" -v s="$stock_s" -v sk="$stock_kb" 'BEGIN {
     printf "%-5s %9.2f %9.2f %7.2f %10d %10d\n", f, o, s, (s > 0 ? o / s : 0), ok / 1024, sk / 1024 }'
 done

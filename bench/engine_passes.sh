@@ -17,10 +17,22 @@ ffmpeg -nostdin -v error -y -i "$source_clip" -ac 2 -c:a pcm_s16le "$work/audio.
 ffmpeg -nostdin -v error -y -i "$source_clip" -map 0:a -c copy -f dvd "$work/audio_dvd.mpg"
 
 # CPU seconds (user and system: steadier than the wall clock on a busy machine, and the
-# same thing for single-threaded work) and peak kilobytes of one command.
+# same thing for single-threaded work) and peak kilobytes of one command, the best of three
+# runs, since a shared machine slows single runs by a fifth either way.
+# Usage: measure OUTPUT COMMAND...; OUTPUT is removed before each run, so that every run
+# does the whole work (the engine never overwrites a file).
 measure() {
-  /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
-  awk '{ printf "%.2f %d\n", $1 + $2, $3 }' "$work/time"
+  local output=$1 best="" run
+  shift
+  for run in 1 2 3; do
+    rm -f "$output"
+    /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
+    run=$(awk '{ printf "%.2f %d\n", $1 + $2, $3 }' "$work/time")
+    if [[ -z $best ]] || awk -v a="${run%% *}" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then
+      best=$run
+    fi
+  done
+  echo "$best"
 }
 
 rate_control=(-b:v 4000k -maxrate 9000k -minrate 0 -bufsize 1835008 -g 15)
@@ -53,13 +65,13 @@ for entry in avi:avi:msmpeg4v2:libmp3lame flv:flv:flv:libmp3lame mp4:mp4:mpeg4:a
   [[ $format == mpg2 ]] && audio=$work/audio_dvd.mpg
   rm -f "$work"/video.* "$work"/final.* "$work"/stock_*
 
-  read -r ours_s ours_kb < <(measure "$bench_tool" "$format" video "$source_clip" "$work/video.$extension")
+  read -r ours_s ours_kb < <(measure "$work/video.$extension" "$bench_tool" "$format" video "$source_clip" "$work/video.$extension")
   stock_video "$format" "$video_codec" "$work/stock_video.$extension"
-  read -r stock_s stock_kb < <(measure "${stock[@]}")
+  read -r stock_s stock_kb < <(measure "$work/stock_video.$extension" "${stock[@]}")
   row "$format" video "$ours_s" "$ours_kb" "$stock_s" "$stock_kb"
 
-  read -r ours_s ours_kb < <(measure "$bench_tool" "$format" mux "$work/video.$extension" "$audio" "$work/final.$extension")
+  read -r ours_s ours_kb < <(measure "$work/final.$extension" "$bench_tool" "$format" mux "$work/video.$extension" "$audio" "$work/final.$extension")
   stock_mux "$format" "$audio_codec" "$work/video.$extension" "$audio" "$work/stock_final.$extension"
-  read -r stock_s stock_kb < <(measure "${stock[@]}")
+  read -r stock_s stock_kb < <(measure "$work/stock_final.$extension" "${stock[@]}")
   row "$format" mux "$ours_s" "$ours_kb" "$stock_s" "$stock_kb"
 done

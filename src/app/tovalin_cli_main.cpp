@@ -13,6 +13,7 @@
 #include <thread>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
 
@@ -21,7 +22,6 @@ extern "C" {
 #include "batch/conversion_worker.h"
 #include "batch/temporary_folder.h"
 #include "engine/job_runner.h"
-#include "inspect/stream_probe.h"
 
 namespace {
 
@@ -30,14 +30,25 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitStopped = 130;
 
+// Whether the container opens and names its streams. Lighter than a full probe, which would
+// decode pictures that the conversion decodes again anyway.
+bool HasStreams(const std::filesystem::path& source) {
+  AVFormatContext* context = nullptr;
+  if (avformat_open_input(&context, ("file:" + source.string()).c_str(), nullptr, nullptr) < 0) {
+    return false;
+  }
+  const bool has_streams = context->nb_streams > 0;
+  avformat_close_input(&context);
+  return has_streams;
+}
+
 // Why a source cannot be converted, or empty when it can be tried.
 std::string SourceProblem(const std::filesystem::path& source) {
   std::error_code error;
   if (!std::filesystem::exists(source, error)) return "no such file";
   if (!std::filesystem::is_regular_file(source, error)) return "not a file";
   if (!std::ifstream(source, std::ios::binary)) return "cannot be read";
-  int32_t seconds = 0;
-  if (StreamProbe(source, nullptr, seconds) != 0) return "not a recording Tovalin can read";
+  if (!HasStreams(source)) return "not a recording Tovalin can read";
   return {};
 }
 
