@@ -4,32 +4,16 @@
 # same run. Prints the CPU-time ratio per format and the peak memory of each.
 # Usage: bench/cli_end_to_end.sh [BUILD_FOLDER]   (default build/; run scripts/build first)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+here=$(cd "$(dirname "$0")" && pwd)
+cd "$here/.."
 build=${1:-build}
 cli=$build/src/app/tovalin-cli
 [[ -x $cli ]] || { echo "build first: scripts/build" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-source "$(dirname "$0")/bench_clip.sh"
+source "$here/bench_common.sh"
 source_clip=$(bench_clip "$build")
-
-# CPU seconds and peak kilobytes of one command, the best of three runs (see engine_passes.sh).
-# Usage: measure OUTPUT COMMAND...; OUTPUT is removed before each run, so that every run
-# does the whole work (the engine never overwrites a file).
-measure() {
-  local output=$1 best="" run
-  shift
-  for run in 1 2 3; do
-    rm -f "$output"
-    /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
-    run=$(awk '{ printf "%.2f %d\n", $1 + $2, $3 }' "$work/time")
-    if [[ -z $best ]] || awk -v a="${run%% *}" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then
-      best=$run
-    fi
-  done
-  echo "$best"
-}
 
 rate_control=(-b:v 4000k -maxrate 9000k -minrate 0 -bufsize 1835008 -g 15)
 printf '%-5s %9s %9s %7s %10s %10s\n' format "ours s" "stock s" ratio "ours MB" "stock MB"

@@ -4,36 +4,18 @@
 # Prints the time ratio per format and the peak memory of each.
 # Usage: bench/engine_passes.sh [BUILD_FOLDER]   (default build/; run scripts/build first)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+here=$(cd "$(dirname "$0")" && pwd)
+cd "$here/.."
 build=${1:-build}
 bench_tool=$build/bench/tovalin_pass_bench
 [[ -x $bench_tool ]] || { echo "build first: scripts/build" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-source "$(dirname "$0")/bench_clip.sh"
+source "$here/bench_common.sh"
 source_clip=$(bench_clip "$build")
 ffmpeg -nostdin -v error -y -i "$source_clip" -ac 2 -c:a pcm_s16le "$work/audio.wav"
 ffmpeg -nostdin -v error -y -i "$source_clip" -map 0:a -c copy -f dvd "$work/audio_dvd.mpg"
-
-# CPU seconds (user and system: steadier than the wall clock on a busy machine, and the
-# same thing for single-threaded work) and peak kilobytes of one command, the best of three
-# runs, since a shared machine slows single runs by a fifth either way.
-# Usage: measure OUTPUT COMMAND...; OUTPUT is removed before each run, so that every run
-# does the whole work (the engine never overwrites a file).
-measure() {
-  local output=$1 best="" run
-  shift
-  for run in 1 2 3; do
-    rm -f "$output"
-    /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
-    run=$(awk '{ printf "%.2f %d\n", $1 + $2, $3 }' "$work/time")
-    if [[ -z $best ]] || awk -v a="${run%% *}" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then
-      best=$run
-    fi
-  done
-  echo "$best"
-}
 
 rate_control=(-b:v 4000k -maxrate 9000k -minrate 0 -bufsize 1835008 -g 15)
 # The stock tool's command for the same work, into the array `stock`.

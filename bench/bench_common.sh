@@ -1,0 +1,36 @@
+# Sourced by the benchmarks.
+
+# bench_clip BUILD_FOLDER prints the path of a 20 s 1080p25 camcorder-like clip (H.264 High,
+# AC-3 5.1), made once and kept in the build folder.
+bench_clip() {
+  local clips=$1/bench-clips
+  local clip=$clips/camcorder_20s.mts
+  mkdir -p "$clips"
+  if [[ ! -s $clip ]]; then
+    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=20" \
+      -f lavfi -i "aevalsrc=0.3*sin(2*PI*440*t)|0.3*sin(2*PI*550*t)|0.3*sin(2*PI*660*t)|0.1*sin(2*PI*60*t)|0.3*sin(2*PI*770*t)|0.3*sin(2*PI*880*t):s=48000:c=5.1" \
+      -t 20 -c:v libx264 -preset veryfast -profile:v high -b:v 12M -g 12 -c:a ac3 -b:a 448k \
+      -f mpegts -mpegts_m2ts_mode 1 "$clip.partial" >&2
+    mv "$clip.partial" "$clip"
+  fi
+  echo "$clip"
+}
+
+# measure OUTPUT COMMAND... prints the CPU seconds (user and system: steadier than the wall
+# clock on a busy machine, and the same thing for single-threaded work) and the peak kilobytes
+# of one command, the best of three runs, since a shared machine slows single runs by a fifth
+# either way. OUTPUT is removed before each run, so that every run does the whole work (the
+# engine never overwrites a file). Needs $work, a scratch folder.
+measure() {
+  local output=$1 best="" run
+  shift
+  for run in 1 2 3; do
+    rm -f "$output"
+    /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
+    run=$(awk '{ printf "%.2f %d\n", $1 + $2, $3 }' "$work/time")
+    if [[ -z $best ]] || awk -v a="${run%% *}" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then
+      best=$run
+    fi
+  done
+  echo "$best"
+}
