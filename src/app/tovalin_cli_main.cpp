@@ -21,6 +21,7 @@ extern "C" {
 #include "app/terminal_progress.h"
 #include "batch/conversion_worker.h"
 #include "batch/temporary_folder.h"
+#include "engine/input_opening.h"
 #include "engine/job_runner.h"
 
 namespace {
@@ -34,7 +35,7 @@ constexpr int kExitStopped = 130;
 // decode pictures that the conversion decodes again anyway.
 bool HasStreams(const std::filesystem::path& source) {
   AVFormatContext* context = nullptr;
-  if (avformat_open_input(&context, ("file:" + source.string()).c_str(), nullptr, nullptr) < 0) {
+  if (avformat_open_input(&context, LocalFileUrl(source).c_str(), nullptr, nullptr) < 0) {
     return false;
   }
   const bool has_streams = context->nb_streams > 0;

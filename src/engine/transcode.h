@@ -10,7 +10,3 @@ inline constexpr int kRunHeaderFailed = -22;
 
 // 0 after the loop ended (also after a cancel); negative when the set-up failed.
 int RunTranscode(Engine& engine);
-
-// The last interrupt or termination signal the process received during a run, or 0. Once
-// set it stays: every later run ends its loop at once.
-int ReceivedSignal();

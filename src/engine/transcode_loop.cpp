@@ -143,10 +143,6 @@ int64_t TimeStampJump(int64_t packet_dts, int64_t predicted, int64_t current) {
   return jumped ? delta : 0;
 }
 
-int ReceivedSignal() {
-  return received_signal.load();
-}
-
 void InstallSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = RememberSignal;
