@@ -30,6 +30,9 @@ struct JobSettings {
   int32_t audio_codec_choice = 0;  // 1 to 8
   int32_t target_choice = 0;       // 0, 7 or 8
   int32_t aspect_choice = 0;       // 1 to 7
+  // Where the second input's start lies on the first input's clock, microseconds: the sound
+  // of a final pass placed against its picture. Every job starts with 0.
+  int64_t second_input_start = 0;
 
   // Working fields.
   int32_t width = 0;
