@@ -301,8 +301,17 @@ void WritePacket(TranscodeSession& session, AVFormatContext& output, OutputStrea
   } else {
     stream.muxed_time += packet.duration;
   }
+  // Time stamps that a demuxer interpolated may repeat; muxers refuse a decoding time that
+  // does not move on, so it is moved on by one tick.
+  if (packet.dts != AV_NOPTS_VALUE && stream.last_dts != AV_NOPTS_VALUE &&
+      packet.dts <= stream.last_dts) {
+    packet.dts = stream.last_dts + 1;
+    if (packet.pts != AV_NOPTS_VALUE && packet.pts < packet.dts) packet.pts = packet.dts;
+  }
+  if (packet.dts != AV_NOPTS_VALUE) stream.last_dts = packet.dts;
   if (av_interleaved_write_frame(&output, &packet) < 0) {
-    session.write_failed = true;
+    // A packet the muxer refuses is lost alone; a file that cannot be written ends the run.
+    if (output.pb && output.pb->error < 0) session.write_failed = true;
     return;
   }
   ++stream.packets_written;

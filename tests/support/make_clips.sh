@@ -113,6 +113,12 @@ flash_beep() {
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25 "${codec[@]}" "${m2ts[@]}" "$out"
 }
 
+# Long enough to show how a file interleaves picture and sound: 32 s, small pictures.
+long_clip() {
+  ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=32" -f lavfi -i "$tone_stereo" -t 32 \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -b:v 1M -g 25 -c:a ac3 -b:a 192k "${m2ts[@]}" "$1"
+}
+
 truncated() {
   head -c $(($(stat -c %s avchd.mts) * 3 / 5 + 77)) avchd.mts >"$1"
 }
@@ -130,6 +136,7 @@ make video_only.avi video_only
 make flash_beep.mts flash_beep -c:a ac3 -b:a 192k
 make flash_beep_lpcm.m2ts flash_beep -c:a pcm_bluray
 make flash_beep_aac.mts flash_beep -c:a aac -b:a 160k
+make long.mts long_clip
 make truncated.mts truncated
 make empty.mts empty
 make not_media.mts not_media
