@@ -240,11 +240,18 @@ bool RowConversion::DecodeSound() {
   mux_audio_ = temporary_ / "audio.wav";
   RemoveIfThere(mux_audio_);
   WavHeader header;
+  int write_error = 0;
   const bool decoded = Ac3WavExtractor(header, mux_audio_, audio_copy_, kWavDataLimit,
-                                       &status_.cancel_batch);
+                                       &status_.cancel_batch, &write_error);
   RemoveIfThere(audio_copy_);
-  if (!decoded && !Cancelled()) return Fail(kSoundUnreadable);
-  return decoded;
+  if (decoded || Cancelled()) return decoded;
+  if (write_error != 0) {
+    JobOutcome failed_write;
+    failed_write.failure = JobFailure::kWriteFailed;
+    failed_write.system_error = write_error;
+    return Judge(failed_write, true, kSoundUnreadable);
+  }
+  return Fail(kSoundUnreadable);
 }
 
 void RowConversion::SetTarget() {
