@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Generates the small camcorder-like clips the media tests use, into the folder given.
-# Clips already there are kept, so a second run costs nothing.
+# Clips already there are kept, so a second run costs nothing. INSERT_CAMERA_DATE is the
+# tests' tool (tests/support/insert_camera_date.cpp) that writes a camera's recording date.
 set -euo pipefail
 
-clips=${1:?usage: make_clips.sh FOLDER}
+clips=${1:?usage: make_clips.sh FOLDER INSERT_CAMERA_DATE}
+insert_camera_date=${2:?usage: make_clips.sh FOLDER INSERT_CAMERA_DATE}
 mkdir -p "$clips"
 cd "$clips"
 
@@ -102,6 +104,16 @@ video_only() {
   ff -f lavfi -i "testsrc2=size=640x480:rate=25:duration=3" -c:v msmpeg4v2 -b:v 1M -f avi "$1"
 }
 
+# A camcorder's recording with the recording date in its picture stream, as a Panasonic
+# camera in India would write it.
+undated() {
+  ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=2" -f lavfi -i "$tone_stereo" -t 2 \
+    "${h264_high[@]}" -c:a ac3 -b:a 192k "${m2ts[@]}" "$1"
+}
+dated() {
+  "$insert_camera_date" undated.mts "$1" 2021-01-17T17:33:17+05:30
+}
+
 truncated() {
   head -c $(($(stat -c %s avchd.mts) * 3 / 5 + 77)) avchd.mts >"$1"
 }
@@ -116,6 +128,8 @@ make joined.mts joined
 make subtitled.mts subtitled
 make tone.wav tone_wav
 make video_only.avi video_only
+make undated.mts undated
+make dated.mts dated
 make truncated.mts truncated
 make empty.mts empty
 make not_media.mts not_media
