@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <system_error>
@@ -13,6 +14,7 @@
 #include "batch/temporary_folder.h"
 #include "engine/job_runner.h"
 #include "engine/output_setup.h"
+#include "engine/recording_date.h"
 
 namespace {
 
@@ -90,6 +92,7 @@ class RowConversion {
   void JoinPictureAndSound();
   void SetTarget();
   void Finish();
+  void DateOutput();
 
   Engine& engine_;
   Controls& controls_;
@@ -103,6 +106,7 @@ class RowConversion {
   std::filesystem::path video_temp_;
   std::filesystem::path mux_audio_;
   bool muxed_ = false;
+  std::optional<RecordingDate> recorded_;
 };
 
 RowOutcome RowConversion::Run() {
@@ -117,6 +121,8 @@ RowOutcome RowConversion::Run() {
 
   format_ = FindFormat(controls_.Text(control::kFormat));
   if (format_ && !temporary_.empty()) {
+    recorded_ = ReadRecordingDate(outcome_.source);
+    if (recorded_) outcome_.recorded = recorded_->Text();
     ChooseOutput();
     if (hooks_.row_started) hooks_.row_started(outcome_);
     CopySoundOut();
@@ -188,7 +194,10 @@ void RowConversion::JoinPictureAndSound() {
   SetTarget();
   SetupJob(engine_, options_.width, IsMpeg2(*format_) ? kModeCopyBoth : kModeCopyVideo,
            options_.height, options_.fps, options_.video_bit_rate, options_.audio_bit_rate, 0, 0);
+  // Only the final file carries the recording date.
+  engine_.settings.creation_time = recorded_ ? recorded_->IsoText() : "";
   RunJob(engine_, video_temp_, mux_audio_, outcome_.output);
+  engine_.settings.creation_time.clear();
   muxed_ = true;
 }
 
@@ -201,6 +210,7 @@ void RowConversion::Finish() {
   if (muxed_ && !outcome_.converted) {
     RemoveIfThere(outcome_.output);  // an empty file is no result
   }
+  if (outcome_.converted) DateOutput();
   if (!outcome_.converted && !outcome_.cancelled) {
     controls_.SetRowText(outcome_.row, column::kDone, "Failed");
   }
@@ -209,6 +219,14 @@ void RowConversion::Finish() {
   controls_.SetText(control::kPhase, "");
   controls_.SetProgress(0);
   SetControlsEnabled(controls_, status_, true);
+}
+
+// A photo library files a video under its modification time: make that the recording's.
+void RowConversion::DateOutput() {
+  if (!recorded_) return;
+  std::error_code ignored;  // the file stays a good result with the conversion's time
+  std::filesystem::last_write_time(
+      outcome_.output, std::chrono::file_clock::from_sys(recorded_->Instant()), ignored);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ struct RowOutcome {
   std::filesystem::path source;
   std::filesystem::path output;  // the name chosen for the result
   bool converted = false;        // the result exists and holds something
+  std::string recorded;          // the source's recording date, e.g. "2021-01-17 17:33:17+05:30"
   bool cancelled = false;
 };
 

@@ -5,6 +5,7 @@
 // until something sets them again.
 
 #include <cstdint>
+#include <string>
 
 extern "C" {
 #include <libavcodec/codec_id.h>
@@ -30,6 +31,8 @@ struct JobSettings {
   int32_t audio_codec_choice = 0;  // 1 to 8
   int32_t target_choice = 0;       // 0, 7 or 8
   int32_t aspect_choice = 0;       // 1 to 7
+  // The recording date for the output's metadata, ISO 8601 with its UTC offset; empty for none.
+  std::string creation_time;
 
   // Working fields.
   int32_t width = 0;
