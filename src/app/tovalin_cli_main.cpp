@@ -171,6 +171,10 @@ int ConvertAll(const CliRequest& request) {
     if (row.converted) {
       std::fprintf(results, "%s\n", row.output.c_str());
       std::fflush(results);
+      if (!row.recorded.empty()) {
+        std::fprintf(stderr, "tovalin-cli: %s: recorded %s\n", row.output.c_str(),
+                     row.recorded.c_str());
+      }
     } else {
       ++failed;
       std::fprintf(stderr, "tovalin-cli: %s: %s\n", row.source.c_str(),
