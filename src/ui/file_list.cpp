@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "batch/controls.h"
+#include "engine/recording_date.h"
 #include "inspect/stream_probe.h"
 #include "ui/icons.h"
 
@@ -23,7 +24,8 @@ struct Column {
 };
 
 constexpr Column kColumns[] = {
-    {"Title", 130}, {"Settings", 120}, {"Duration", 55}, {"Done", 50}, {"path", 0},
+    {"Title", 130}, {"Settings", 120}, {"Duration", 55},
+    {"Done", 50},   {"path", 0},       {"Recorded", 150},
 };
 
 QIcon RowIcon(int image) {
@@ -38,6 +40,10 @@ FileFacts MediaFileFacts(PreviewSurface* preview) {
         return StreamProbe(path, preview, seconds);
       },
       AskMediaInfo,
+      [](const std::filesystem::path& path) {
+        const std::optional<RecordingDate> date = ReadRecordingDate(path);
+        return date ? date->Text() : std::string();
+      },
   };
 }
 
@@ -92,6 +98,9 @@ void FileList::AddFileToList(const QString& path) {
   item->setText(column::kDone, QStringLiteral("0 %"));
   item->setText(column::kDuration, QString::fromStdString(DurationText(seconds)));
   item->setText(column::kSettings, QString::fromStdString(SettingsText(media)));
+  if (facts_.recorded) {
+    item->setText(kRecordedColumn, QString::fromStdString(facts_.recorded(file)));
+  }
 }
 
 void FileList::AddFiles(const QStringList& paths) {
