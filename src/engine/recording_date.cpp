@@ -74,12 +74,12 @@ std::optional<RecordingDate> DecodeDate(const uint8_t* year_entry, const uint8_t
   date.minute = FromBcd(time_entry[2]);
   date.second = FromBcd(time_entry[3]);
   date.utc_offset_minutes = *offset;
-  const std::chrono::year_month_day calendar_day{std::chrono::year(date.year),
-                                                 std::chrono::month(std::max(date.month, 0)),
-                                                 std::chrono::day(std::max(date.day, 0))};
-  if (date.month < 1 || date.day < 1 || !calendar_day.ok()) return std::nullopt;
-  if (date.hour < 0 || date.hour > 23 || date.minute < 0 || date.minute > 59 || date.second < 0 ||
-      date.second > 59) {
+  if (date.month < 1 || date.day < 1) return std::nullopt;
+  const std::chrono::year_month_day calendar_day{
+      std::chrono::year(date.year), std::chrono::month(static_cast<unsigned>(date.month)),
+      std::chrono::day(static_cast<unsigned>(date.day))};
+  if (!calendar_day.ok() || date.hour < 0 || date.hour > 23 || date.minute < 0 ||
+      date.minute > 59 || date.second < 0 || date.second > 59) {
     return std::nullopt;
   }
   return date;
