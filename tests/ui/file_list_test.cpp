@@ -118,7 +118,8 @@ TEST_F(FileListTest, TheRecordedColumnShowsTheCamerasDateWhereThereIsOne) {
   AddThroughDialog({Path(ClipPath("dated.mts")), Path(ClipPath("undated.mts")),
                     Path(ClipPath("not_media.mts"))});
   ASSERT_EQ(List().RowCount(), 3);
-  EXPECT_EQ(List().RowText(2, kRecordedColumn), "2021-01-17 17:33:17+05:30");
+  EXPECT_EQ(List().RowText(2, kRecordedColumn), "2021-01-17");
+  EXPECT_EQ(List().topLevelItem(2)->toolTip(kRecordedColumn), "2021-01-17 17:33:17+05:30");
   EXPECT_EQ(List().RowText(1, kRecordedColumn), "");
   EXPECT_EQ(List().RowText(0, kRecordedColumn), "");
   EXPECT_FALSE(List().isColumnHidden(kRecordedColumn));
