@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <system_error>
@@ -17,6 +18,7 @@
 #include "engine/codec_choices.h"
 #include "engine/output_setup.h"
 #include "engine/source_survey.h"
+#include "engine/recording_date.h"
 
 namespace {
 
@@ -114,6 +116,7 @@ class RowConversion {
   void PutResultInPlace();
   void SetTarget();
   void Finish();
+  void DateOutput();
 
   Engine& engine_;
   Controls& controls_;
@@ -132,6 +135,7 @@ class RowConversion {
   int64_t sound_start_ = 0;    // microseconds on the source's clock
   int64_t picture_start_ = 0;  // microseconds on the source's clock
   bool muxed_ = false;
+  std::optional<RecordingDate> recorded_;
 };
 
 RowOutcome RowConversion::Run() {
@@ -157,6 +161,8 @@ RowOutcome RowConversion::Run() {
 bool RowConversion::Prepare() {
   format_ = FindFormat(controls_.Text(control::kFormat));
   if (!format_) return Fail("unknown format");
+  recorded_ = ReadRecordingDate(outcome_.source);
+  if (recorded_) outcome_.recorded = recorded_->Text();
   if (temporary_.empty()) return Fail("no folder for intermediate files");
   survey_ = SurveySource(outcome_.source);
   if (!survey_.opened) return Fail("not a recording");
@@ -289,7 +295,10 @@ bool RowConversion::JoinPictureAndSound() {
   if (IsMpeg2(*format_)) settings.req_sample_rate = kWavSampleRate;  // what DVD players take
   settings.second_input_start = sound_start_ - picture_start_;
   const std::filesystem::path sound = survey_.has_sound ? mux_audio_ : std::filesystem::path();
+  // Only the final file carries the recording date.
+  settings.creation_time = recorded_ ? recorded_->IsoText() : "";
   RunJob(engine_, video_temp_, sound, outcome_.in_making);
+  settings.creation_time.clear();
   const JobOutcome& job = engine_.outcome;
   muxed_ = job.made_file();
   if (!Judge(job, false, "the picture and sound could not be joined")) return false;
@@ -309,6 +318,7 @@ void RowConversion::PutResultInPlace() {
   outcome_.output = *placed;
   outcome_.in_making.clear();
   outcome_.converted = !Cancelled();
+  DateOutput();
 }
 
 void RowConversion::Finish() {
@@ -338,6 +348,14 @@ std::vector<RowToConvert> CheckedRows(Controls& controls) {
                     controls.RowText(row, column::kPath)});
   }
   return rows;
+}
+
+// A photo library files a video under its modification time: make that the recording's.
+void RowConversion::DateOutput() {
+  if (!recorded_) return;
+  std::error_code ignored;  // the file stays a good result with the conversion's time
+  std::filesystem::last_write_time(
+      outcome_.output, std::chrono::file_clock::from_sys(recorded_->Instant()), ignored);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Generates the small camcorder-like clips the media tests use, into the folder given.
-# Clips already there are kept, so a second run costs nothing.
+# Clips already there are kept, so a second run costs nothing. INSERT_CAMERA_DATE is the
+# tests' tool (tests/support/insert_camera_date.cpp) that writes a camera's recording date.
 set -euo pipefail
 
-clips=${1:?usage: make_clips.sh FOLDER}
+clips=${1:?usage: make_clips.sh FOLDER INSERT_CAMERA_DATE}
+insert_camera_date=${2:?usage: make_clips.sh FOLDER INSERT_CAMERA_DATE}
 mkdir -p "$clips"
 cd "$clips"
 
@@ -130,6 +132,16 @@ damaged_sound() {
   ff -i flash_beep.mts -map 0 -c copy -bsf:a noise=amount=3000 "${m2ts[@]}" "$1"
 }
 
+# A camcorder's recording with the recording date in its picture stream, as a Panasonic
+# camera in India would write it.
+undated() {
+  ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=2" -f lavfi -i "$tone_stereo" -t 2 \
+    "${h264_high[@]}" -c:a ac3 -b:a 192k "${m2ts[@]}" "$1"
+}
+dated() {
+  "$insert_camera_date" undated.mts "$1" 2021-01-17T17:33:17+05:30
+}
+
 truncated() {
   head -c $(($(stat -c %s avchd.mts) * 3 / 5 + 77)) avchd.mts >"$1"
 }
@@ -157,6 +169,8 @@ make flash_beep_aac.mts flash_beep -c:a aac -b:a 160k
 make long.mts long_clip
 make silent.mts silent
 make damaged_sound.mts damaged_sound
+make undated.mts undated
+make dated.mts dated
 make truncated.mts truncated
 make empty.mts empty
 make first_2000.mts first_2000
