@@ -7,13 +7,11 @@
 
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 extern "C" {
-#include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
 
@@ -21,8 +19,8 @@ extern "C" {
 #include "app/terminal_progress.h"
 #include "batch/conversion_worker.h"
 #include "batch/temporary_folder.h"
-#include "engine/input_opening.h"
 #include "engine/job_runner.h"
+#include "engine/recording_check.h"
 
 namespace {
 
@@ -30,28 +28,6 @@ constexpr int kExitConverted = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitStopped = 130;
-
-// Whether the container opens and names its streams. Lighter than a full probe, which would
-// decode pictures that the conversion decodes again anyway.
-bool HasStreams(const std::filesystem::path& source) {
-  AVFormatContext* context = nullptr;
-  if (avformat_open_input(&context, LocalFileUrl(source).c_str(), nullptr, nullptr) < 0) {
-    return false;
-  }
-  const bool has_streams = context->nb_streams > 0;
-  avformat_close_input(&context);
-  return has_streams;
-}
-
-// Why a source cannot be converted, or empty when it can be tried.
-std::string SourceProblem(const std::filesystem::path& source) {
-  std::error_code error;
-  if (!std::filesystem::exists(source, error)) return "no such file";
-  if (!std::filesystem::is_regular_file(source, error)) return "not a file";
-  if (!std::ifstream(source, std::ios::binary)) return "cannot be read";
-  if (!HasStreams(source)) return "not a recording Tovalin can read";
-  return {};
-}
 
 void FillControls(TerminalProgress& controls, const CliRequest& request) {
   const ConversionChoices& choices = request.choices;
@@ -131,7 +107,7 @@ int ConvertAll(const CliRequest& request) {
   std::vector<std::filesystem::path> sources;
   int failed = 0;
   for (const std::filesystem::path& source : request.sources) {
-    if (std::string problem = SourceProblem(source); !problem.empty()) {
+    if (std::string problem = RecordingProblem(source); !problem.empty()) {
       std::fprintf(stderr, "tovalin-cli: %s: %s\n", source.c_str(), problem.c_str());
       ++failed;
     } else {

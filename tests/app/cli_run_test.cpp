@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "support/media_probe.h"
@@ -94,10 +95,42 @@ TEST(CliRunTest, UnreadableAndBrokenSourcesFailClearlyWhileTheRestConverts) {
   const CliRun run = RunCli(scratch, "--format avi --size 128x96 missing.mts notes.mts good.mts");
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_NE(run.errors.find("missing.mts: no such file"), std::string::npos) << run.errors;
-  EXPECT_NE(run.errors.find("notes.mts: not a recording Tovalin can read"), std::string::npos)
+  EXPECT_NE(run.errors.find("notes.mts: not an AVCHD/transport-stream recording"),
+            std::string::npos)
       << run.errors;
   EXPECT_EQ(run.output, (scratch / "good.avi").string() + "\n");
   EXPECT_TRUE(std::filesystem::is_empty(scratch / "tmp"));
+}
+
+// A list naming a recording elsewhere on the disk must not get that recording converted.
+TEST(CliRunTest, PlaylistsNamedLikeRecordingsAreRefused) {
+  ScratchDir scratch;
+  std::filesystem::create_directories(scratch / "elsewhere");
+  const std::filesystem::path clip = scratch / "elsewhere" / "00001.MTS";
+  std::filesystem::copy_file(ClipPath("tiny.ts"), clip);
+  std::ofstream(scratch / "x.mts") << "#EXTM3U\n#EXTINF:1,\n" << clip.string() << "\n";
+  std::ofstream(scratch / "y.mts") << "ffconcat version 1.0\nfile '" << clip.string() << "'\n";
+  const CliRun run = RunCli(scratch, "--format avi --size 128x96 x.mts y.mts");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.errors.find("x.mts: not an AVCHD/transport-stream recording"), std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("y.mts: not an AVCHD/transport-stream recording"), std::string::npos)
+      << run.errors;
+  EXPECT_EQ(run.output, "");
+  EXPECT_FALSE(std::filesystem::exists(scratch / "x.avi"));
+  EXPECT_FALSE(std::filesystem::exists(scratch / "y.avi"));
+  EXPECT_FALSE(std::filesystem::exists(scratch / "elsewhere" / "00001.avi"));
+}
+
+// Both packet sizes: plain transport streams and the time-stamped packets of camcorders.
+TEST(CliRunTest, TransportStreamsOfBothPacketSizesConvert) {
+  ScratchDir scratch;
+  std::filesystem::copy_file(ClipPath("tiny.ts"), scratch / "plain.mts");
+  std::filesystem::copy_file(ClipPath("anamorphic.mts"), scratch / "camera.m2ts");
+  const CliRun run = RunCli(scratch, "--format avi --size 128x96 plain.mts camera.m2ts");
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(run.output,
+            (scratch / "plain.avi").string() + "\n" + (scratch / "camera.avi").string() + "\n");
 }
 
 TEST(CliRunTest, CtrlCCancelsAndLeavesNoTemporaryFile) {

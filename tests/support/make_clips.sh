@@ -102,6 +102,12 @@ video_only() {
   ff -f lavfi -i "testsrc2=size=640x480:rate=25:duration=3" -c:v msmpeg4v2 -b:v 1M -f avi "$1"
 }
 
+# The smallest recording: 64x64 H.264 and stereo AC-3 for half a second, in 188-byte packets.
+tiny() {
+  ff -f lavfi -i "testsrc2=size=64x64:rate=25:duration=0.5" -f lavfi -i "$tone_stereo" -t 0.5 \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 12 -c:a ac3 -b:a 128k -f mpegts "$1"
+}
+
 truncated() {
   head -c $(($(stat -c %s avchd.mts) * 3 / 5 + 77)) avchd.mts >"$1"
 }
@@ -116,6 +122,7 @@ make joined.mts joined
 make subtitled.mts subtitled
 make tone.wav tone_wav
 make video_only.avi video_only
+make tiny.ts tiny
 make truncated.mts truncated
 make empty.mts empty
 make not_media.mts not_media
