@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <system_error>
@@ -61,14 +62,20 @@ struct BatchState {
   std::atomic<bool> finished{false};
 };
 
-// Interrupt and termination signals arrive here rather than in any other thread: the first
-// cancels like the window's Cancel button, the second stops at once.
-void WatchSignals(ConversionStatus& status, BatchState& batch, const TemporaryFolder& temporary,
-                  TerminalProgress& controls) {
+// The signals that end a batch the way Ctrl-C does: interrupt, termination, a closed
+// terminal (SIGHUP) and Ctrl-\ (SIGQUIT).
+sigset_t StopSignals() {
   sigset_t signals;
   sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
+  for (int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&signals, stop);
+  return signals;
+}
+
+// Stop signals arrive here rather than in any other thread: the first cancels like the
+// window's Cancel button, the second stops at once.
+void WatchSignals(ConversionStatus& status, BatchState& batch, const TemporaryFolder& temporary,
+                  TerminalProgress& controls) {
+  const sigset_t signals = StopSignals();
   const timespec tick{0, 100'000'000};
   int received = 0;
   while (!batch.finished) {
@@ -165,9 +172,20 @@ int ConvertAll(const CliRequest& request) {
   return failed > 0 || skipped > 0 || status.cancel_batch ? kExitFailed : kExitConverted;
 }
 
+// A standard stream that was closed when we started gets /dev/null, so that no file opened
+// later takes its number and receives what is meant for the terminal.
+void OpenClosedStandardStreams() {
+  for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(stream, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int nowhere = open("/dev/null", O_RDWR);
+    if (nowhere >= 0 && nowhere != stream) close(nowhere);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  OpenClosedStandardStreams();
   const CliParse parse = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parse.request) {
     std::fprintf(stderr, "tovalin-cli: %s\nTry 'tovalin-cli --help' for more.\n",
@@ -184,11 +202,11 @@ int main(int argc, char** argv) {
     return kExitConverted;
   }
   // Before any thread starts, so that every thread leaves these signals to the watcher.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
+  const sigset_t signals = StopSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  // A reader of the results that went away (a closed pipe) must not end the batch: a failed
+  // write is left unprinted and the conversions go on.
+  signal(SIGPIPE, SIG_IGN);
   av_log_set_level(AV_LOG_FATAL);
   return ConvertAll(request);
 }

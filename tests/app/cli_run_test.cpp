@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,8 +134,9 @@ TEST(CliRunTest, TransportStreamsOfBothPacketSizesConvert) {
             (scratch / "plain.avi").string() + "\n" + (scratch / "camera.avi").string() + "\n");
 }
 
-TEST(CliRunTest, CtrlCCancelsAndLeavesNoTemporaryFile) {
-  ScratchDir scratch;
+// Starts tovalin-cli on three copies of a clip in `scratch`, its temporary folder inside
+// scratch/tmp, and returns once the first conversion is under way.
+pid_t StartLongBatch(const ScratchDir& scratch) {
   std::filesystem::create_directories(scratch / "tmp");
   for (const char* name : {"a.mts", "b.mts", "c.mts"}) {
     std::filesystem::copy_file(ClipPath("avchd.mts"), scratch / name);
@@ -150,17 +152,69 @@ TEST(CliRunTest, CtrlCCancelsAndLeavesNoTemporaryFile) {
           static_cast<char*>(nullptr));
     _exit(98);
   }
-  // Wait until the first conversion is under way, then press Ctrl-C.
   for (int waited = 0; waited < 200 && std::filesystem::is_empty(scratch / "tmp"); ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
-  kill(child, SIGINT);
+  // Into the audio step, where the intermediate files are being written.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  return child;
+}
+
+// Ctrl-C, termination, a closed terminal and Ctrl-\ all cancel the batch and clean up.
+class CliStopSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(CliStopSignalTest, CancelsAndLeavesNoTemporaryFile) {
+  ScratchDir scratch;
+  const pid_t child = StartLongBatch(scratch);
+  kill(child, GetParam());
   int status = 0;
   waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_TRUE(std::filesystem::is_empty(scratch / "tmp"));
   EXPECT_FALSE(std::filesystem::exists(scratch / "c.mp4"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliStopSignalTest,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
+
+TEST(CliRunTest, TheNextRunRemovesWhatAKilledRunLeft) {
+  ScratchDir scratch;
+  const pid_t child = StartLongBatch(scratch);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  ASSERT_FALSE(std::filesystem::is_empty(scratch / "tmp"));
+
+  std::filesystem::copy_file(ClipPath("tiny.ts"), scratch / "next.mts");
+  const CliRun run = RunCli(scratch, "--format avi --size 128x96 next.mts");
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_TRUE(std::filesystem::is_empty(scratch / "tmp"));
+}
+
+// Nobody reads the results any more: the batch still converts every file, and the exit
+// status counts the results that could not be printed.
+TEST(CliRunTest, AClosedStandardOutputEndsNothing) {
+  for (const char* redirection : {"| head -c0", ">&-"}) {
+    ScratchDir scratch;
+    std::filesystem::create_directories(scratch / "tmp");
+    std::filesystem::copy_file(ClipPath("tiny.ts"), scratch / "a.mts");
+    std::filesystem::copy_file(ClipPath("tiny.ts"), scratch / "b.mts");
+    const std::string command = "--format avi --size 128x96 a.mts b.mts";
+    const bool piped = redirection[0] == '|';
+    RunCommand("cd " + ShellQuote(scratch.path().string()) + " && export TMPDIR=" +
+               ShellQuote((scratch / "tmp").string()) + " && { sleep 0.2; " TOVALIN_CLI " " +
+               command + (piped ? "" : std::string(" ") + redirection) +
+               " 2>errors.txt; echo $? >status.txt; }" + (piped ? redirection : ""));
+    EXPECT_EQ(RunCommand("cat " + ShellQuote((scratch / "status.txt").string())), "0\n")
+        << redirection << ": "
+        << RunCommand("cat " + ShellQuote((scratch / "errors.txt").string()));
+    EXPECT_TRUE(std::filesystem::exists(scratch / "a.avi")) << redirection;
+    EXPECT_TRUE(std::filesystem::exists(scratch / "b.avi")) << redirection;
+    EXPECT_TRUE(std::filesystem::is_empty(scratch / "tmp")) << redirection;
+  }
 }
 
 }  // namespace
