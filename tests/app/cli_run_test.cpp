@@ -9,30 +9,10 @@
 #include <fstream>
 #include <thread>
 
+#include "app/cli_runner.h"
 #include "support/media_probe.h"
 
 namespace {
-
-struct CliRun {
-  int exit_status = -1;
-  std::string output;  // standard output
-  std::string errors;  // standard error
-};
-
-// Runs tovalin-cli with its temporary folder inside `scratch`, so nothing it leaves is missed.
-CliRun RunCli(const ScratchDir& scratch, const std::string& arguments) {
-  const std::string errors_file = (scratch / "errors.txt").string();
-  std::filesystem::create_directories(scratch / "tmp");
-  CliRun run;
-  run.output = RunCommand("cd " + ShellQuote(scratch.path().string()) + " && TMPDIR=" +
-                          ShellQuote((scratch / "tmp").string()) + " " TOVALIN_CLI " " + arguments +
-                          " 2>" + ShellQuote(errors_file) + "; echo \"exit $?\"");
-  const size_t exit_line = run.output.rfind("exit ");
-  run.exit_status = std::stoi(run.output.substr(exit_line + 5));
-  run.output.erase(exit_line);
-  run.errors = RunCommand("cat " + ShellQuote(errors_file));
-  return run;
-}
 
 struct FormatCase {
   const char* format;

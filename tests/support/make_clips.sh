@@ -148,6 +148,13 @@ tiny() {
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 12 -c:a ac3 -b:a 128k -f mpegts "$1"
 }
 
+# One changed field of the picture stream's timing claims a picture every 2 s, not 40 ms.
+bad_timing() {
+  ff -f lavfi -i "testsrc2=size=320x240:rate=25:duration=3" -f lavfi -i "$tone_stereo" -t 3 \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 12 -bsf:v h264_metadata=tick_rate=1 \
+    -c:a ac3 -b:a 128k "${m2ts[@]}" "$1"
+}
+
 truncated() {
   head -c $(($(stat -c %s avchd.mts) * 3 / 5 + 77)) avchd.mts >"$1"
 }
@@ -178,6 +185,7 @@ make damaged_sound.mts damaged_sound
 make undated.mts undated
 make dated.mts dated
 make tiny.ts tiny
+make bad_timing.mts bad_timing
 make truncated.mts truncated
 make empty.mts empty
 make first_2000.mts first_2000

@@ -1,0 +1,113 @@
+// tovalin-cli against an unlucky or hostile world: full disks, two runs at once, links
+// planted at the result's name, recordings with damaged tables or timing.
+
+#include <gtest/gtest.h>
+
+#include "app/cli_runner.h"
+#include "support/media_probe.h"
+
+namespace {
+
+// A folder of its own mount lets a test fill a small file system; it needs a private mount
+// namespace, which root has and a plain user may not.
+bool CanMountPrivately() {
+  return RunCommand("unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs /mnt' 2>/dev/null && "
+                    "echo yes") == "yes\n";
+}
+
+std::string SmallDisk(const std::string& folder, const std::string& size) {
+  return "mkdir -p " + folder + " && mount -t tmpfs -o size=" + size + " tmpfs " + folder;
+}
+
+struct FullDiskCase {
+  const char* name;
+  const char* full_folder;  // relative to the scratch folder
+  const char* size;
+  const char* told;
+};
+
+class CliFullDiskTest : public ::testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(CliFullDiskTest, FailsClearlyAndLeavesNoFile) {
+  if (!CanMountPrivately()) GTEST_SKIP() << "no private mounts here";
+  const FullDiskCase& c = GetParam();
+  ScratchDir scratch;
+  std::filesystem::copy_file(ClipPath("avchd.mts"), scratch / "clip.mts");
+  std::filesystem::create_directories(scratch / "out");
+  const CliRun run =
+      RunCli(scratch, "--format mp4 --size 320x240 --output-dir out clip.mts",
+             SmallDisk(c.full_folder, c.size),
+             std::string("ls -A out tmp > ") + ShellQuote((scratch / "left.txt").string()),
+             "unshare -m");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.output, "");
+  EXPECT_NE(run.errors.find(c.told), std::string::npos) << run.errors;
+  EXPECT_EQ(RunCommand("cat " + ShellQuote((scratch / "left.txt").string())), "out:\n\ntmp:\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, CliFullDiskTest,
+    ::testing::Values(FullDiskCase{"output", "out", "96k", "disk full"},
+                      FullDiskCase{"intermediate", "tmp", "256k",
+                                   "disk full in the folder for intermediate files"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliSafetyTest, TwoRunsIntoOneFolderKeepBothResults) {
+  ScratchDir scratch;
+  for (const char* folder : {"a", "b", "out", "tmp"}) {
+    std::filesystem::create_directories(scratch / folder);
+  }
+  std::filesystem::copy_file(ClipPath("avchd.mts"), scratch / "a" / "clip.mts");
+  std::filesystem::copy_file(ClipPath("anamorphic.mts"), scratch / "b" / "clip.mts");
+  const std::string run = "TMPDIR=tmp " TOVALIN_CLI " --format avi --size 128x96 --output-dir out ";
+  RunCommand("cd " + ShellQuote(scratch.path().string()) + " && (" + run +
+             "a/clip.mts > one.txt 2>/dev/null & " + run +
+             "b/clip.mts > two.txt 2>/dev/null; wait)");
+  const std::string one = RunCommand("cat " + ShellQuote((scratch / "one.txt").string()));
+  const std::string two = RunCommand("cat " + ShellQuote((scratch / "two.txt").string()));
+  EXPECT_NE(one, two);
+  const std::string both = one + two;
+  for (const char* name : {"clip.avi", "clip1.avi"}) {
+    const std::filesystem::path result = scratch / "out" / name;
+    EXPECT_NE(both.find(result.string() + "\n"), std::string::npos) << both;
+    EXPECT_EQ(Probe(result).Count("video"), 1);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch / "out"), {}), 2);
+}
+
+TEST(CliSafetyTest, ALinkPlantedAtTheResultsNameIsNotFollowed) {
+  ScratchDir scratch;
+  std::filesystem::create_directories(scratch / "out");
+  std::filesystem::copy_file(ClipPath("avchd.mts"), scratch / "clip.mts");
+  std::filesystem::create_symlink(scratch / "victim.avi", scratch / "out" / "clip.avi");
+  const CliRun run = RunCli(scratch, "--format avi --size 128x96 --output-dir out clip.mts");
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(run.output, (scratch / "out" / "clip1.avi").string() + "\n");
+  EXPECT_FALSE(std::filesystem::exists(scratch / "victim.avi"));
+  EXPECT_TRUE(std::filesystem::is_symlink(scratch / "out" / "clip.avi"));
+}
+
+TEST(CliSafetyTest, RecordingsWithoutAPictureFailWhileTheNextConverts) {
+  ScratchDir scratch;
+  std::filesystem::copy_file(ClipPath("tables_only.mts"), scratch / "tables.mts");
+  std::filesystem::copy_file(ClipPath("anamorphic.mts"), scratch / "good.mts");
+  const CliRun run = RunCli(scratch, "--format avi --size 128x96 tables.mts good.mts");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.errors.find("tables.mts: "), std::string::npos) << run.errors;
+  EXPECT_EQ(run.output, (scratch / "good.avi").string() + "\n");
+  EXPECT_TRUE(std::filesystem::is_empty(scratch / "tmp"));
+}
+
+// The damaged timing claims 2 s between pictures; the time stamps say 40 ms.
+TEST(CliSafetyTest, ADamagedTimingFieldDoesNotBlowUpTheResult) {
+  ScratchDir scratch;
+  std::filesystem::copy_file(ClipPath("bad_timing.mts"), scratch / "clip.mts");
+  const CliRun run = RunCli(scratch, "--format mp4 --size 320x240 clip.mts");
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  const ProbedFile result = Probe(scratch / "clip.mp4");
+  EXPECT_NEAR(result.duration, 3.0, 0.2);
+  ASSERT_EQ(result.Count("video"), 1);
+  EXPECT_NEAR(result.First("video")->frames, 75, 2);
+}
+
+}  // namespace
