@@ -14,12 +14,12 @@
 #include "batch/output_placing.h"
 #include "batch/progress_monitor.h"
 #include "batch/temporary_folder.h"
-#include "engine/job_runner.h"
 #include "engine/codec_choices.h"
+#include "engine/job_runner.h"
 #include "engine/output_setup.h"
 #include "engine/recording_check.h"
-#include "engine/source_survey.h"
 #include "engine/recording_date.h"
+#include "engine/source_survey.h"
 
 namespace {
 
@@ -182,10 +182,9 @@ bool RowConversion::ChooseOutput() {
   settings.target_choice = format_->target_choice;
   settings.audio_codec_choice = format_->audio_codec_choice;
   const bool beside_source = controls_.IsChecked(control::kSaveBesideSource);
-  named_after_ = beside_source
-                     ? outcome_.source
-                     : std::filesystem::path(controls_.Text(control::kOutputFolder)) /
-                           outcome_.title;
+  named_after_ = beside_source ? outcome_.source
+                               : std::filesystem::path(controls_.Text(control::kOutputFolder)) /
+                                     outcome_.title;
   const std::filesystem::path folder = named_after_.parent_path();
   // Found out now rather than after the whole encoding.
   if (const int error = FolderWriteError(folder); error != 0) {
@@ -351,8 +350,8 @@ std::vector<RowToConvert> CheckedRows(Controls& controls) {
   const int count = controls.RowCount();
   for (int row = 0; row < count; ++row) {
     if (controls.RowImage(row) != kRowChecked) continue;
-    rows.push_back({row, controls.RowText(row, column::kTitle),
-                    controls.RowText(row, column::kPath)});
+    rows.push_back(
+        {row, controls.RowText(row, column::kTitle), controls.RowText(row, column::kPath)});
   }
   return rows;
 }

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
-#include <regex>
+#include <cstring>
+#include <string_view>
 #include <system_error>
 
 #include "batch/output_naming.h"
@@ -22,6 +24,33 @@ std::atomic<unsigned> in_making_count{0};
 
 bool ProcessLives(long pid) {
   return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+size_t Digits(std::string_view text, size_t from) {
+  size_t end = from;
+  while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+  return end - from;
+}
+
+// The process that made a file in the making, from its name ".STEM.tovalin-PID-N.EXT"; 0 when
+// the name is not one of ours.
+long InMakingProcess(std::string_view name) {
+  const size_t mark = name.rfind(kInMakingMark);
+  if (name.empty() || name[0] != '.' || mark == std::string_view::npos || mark == 0) return 0;
+  const size_t pid_start = mark + std::strlen(kInMakingMark);
+  const size_t pid_digits = Digits(name, pid_start);
+  const size_t count_start = pid_start + pid_digits + 1;
+  if (pid_digits == 0 || pid_digits > 9 || count_start > name.size() ||
+      name[count_start - 1] != '-') {
+    return 0;
+  }
+  const size_t count_digits = Digits(name, count_start);
+  const size_t dot = count_start + count_digits;
+  if (count_digits == 0 || dot + 1 >= name.size() || name[dot] != '.') return 0;
+  for (char c : name.substr(dot + 1)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return 0;
+  }
+  return std::stol(std::string(name.substr(pid_start, pid_digits)));
 }
 
 // rename that never replaces: renameat2 where the file system has it, else a hard link,
@@ -65,15 +94,12 @@ std::optional<std::filesystem::path> PutInPlace(const std::filesystem::path& in_
 }
 
 void RemoveLeftoversOfEndedRuns(const std::filesystem::path& folder) {
-  static const std::regex kPattern(R"(\..*\.tovalin-([0-9]{1,9})-[0-9]+\.[A-Za-z0-9]+)");
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    std::smatch match;
-    const std::string name = entry.path().filename().string();
-    if (!std::regex_match(name, match, kPattern)) continue;
+    const long pid = InMakingProcess(entry.path().filename().string());
     struct stat facts {};
-    if (lstat(entry.path().c_str(), &facts) != 0 || !S_ISREG(facts.st_mode) ||
-        facts.st_uid != getuid() || ProcessLives(std::stol(match[1].str()))) {
+    if (pid <= 0 || lstat(entry.path().c_str(), &facts) != 0 || !S_ISREG(facts.st_mode) ||
+        facts.st_uid != getuid() || ProcessLives(pid)) {
       continue;
     }
     unlink(entry.path().c_str());

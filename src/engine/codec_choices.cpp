@@ -12,13 +12,12 @@ namespace {
 // The one table of old codec ids, by the codec names today's libraries know them by.
 // Xvid had an id of its own; today the same streams are MPEG-4 part 2.
 constexpr std::array<std::pair<int32_t, const char*>, 22> kLegacyCodecNames{{
-    {0x10000, "pcm_s16le"},
-    {1, "mpeg1video"},    {2, "mpeg2video"},   {5, "h263"},         {13, "mpeg4"},
-    {15, "msmpeg4v1"},    {16, "msmpeg4v2"},   {18, "wmv1"},        {19, "wmv2"},
-    {22, "flv1"},         {25, "dvvideo"},     {28, "h264"},        {63, "mpeg4"},
-    {74, "wmv3"},         {0x12000, "amr_nb"}, {0x12001, "amr_wb"}, {0x15000, "mp2"},
-    {0x15001, "mp3"},     {0x15002, "aac"},    {0x15003, "ac3"},    {0x15008, "wmav2"},
-    {0x1501B, "wavpack"},
+    {0x10000, "pcm_s16le"}, {1, "mpeg1video"},    {2, "mpeg2video"},   {5, "h263"},
+    {13, "mpeg4"},          {15, "msmpeg4v1"},    {16, "msmpeg4v2"},   {18, "wmv1"},
+    {19, "wmv2"},           {22, "flv1"},         {25, "dvvideo"},     {28, "h264"},
+    {63, "mpeg4"},          {74, "wmv3"},         {0x12000, "amr_nb"}, {0x12001, "amr_wb"},
+    {0x15000, "mp2"},       {0x15001, "mp3"},     {0x15002, "aac"},    {0x15003, "ac3"},
+    {0x15008, "wmav2"},     {0x1501B, "wavpack"},
 }};
 
 constexpr uint32_t FourCc(const char (&code)[5]) {

@@ -1,8 +1,8 @@
 #include "engine/input_opening.h"
 
-#include "engine/recording_check.h"
-
 #include <string>
+
+#include "engine/recording_check.h"
 
 extern "C" {
 #include <libavutil/opt.h>

@@ -48,7 +48,8 @@ void ServeDecoded(Engine& engine, int source_index, AVFrame& frame) {
     if (output.encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
       EncodeVideoFrame(engine, OutputContainer(engine, output), output, frame);
     } else if (output.encoder->codec_type == AVMEDIA_TYPE_AUDIO) {
-      NoteFirstUnit(engine.outcome, AVMEDIA_TYPE_AUDIO, engine.session.input_streams[source_index].pts);
+      NoteFirstUnit(engine.outcome, AVMEDIA_TYPE_AUDIO,
+                    engine.session.input_streams[source_index].pts);
       EncodeAudio(engine, OutputContainer(engine, output), output, frame);
     }
   }
@@ -113,10 +114,10 @@ int DecodeAndServe(Engine& engine, InputStream& input, int index, const AVPacket
     if (received < 0) return kPacketUndecodable;
     // The unit's own time stamp says when it plays; the stream's rate only fills in where a
     // unit has none.
-    input.pts = frame.best_effort_timestamp != AV_NOPTS_VALUE
-                    ? av_rescale_q(frame.best_effort_timestamp, input.stream->time_base,
-                                   AV_TIME_BASE_Q)
-                    : input.next_pts;
+    input.pts =
+        frame.best_effort_timestamp != AV_NOPTS_VALUE
+            ? av_rescale_q(frame.best_effort_timestamp, input.stream->time_base, AV_TIME_BASE_Q)
+            : input.next_pts;
     input.next_pts = input.pts;
     if (decoder.codec_type == AVMEDIA_TYPE_VIDEO) {
       PreviewPicture(engine, decoder, frame, false);

@@ -317,8 +317,7 @@ void WritePacket(TranscodeSession& session, AVFormatContext& output, OutputStrea
   ++stream.packets_written;
 }
 
-void WriteEncodedPackets(TranscodeSession& session, AVFormatContext& output,
-                         OutputStream& stream) {
+void WriteEncodedPackets(TranscodeSession& session, AVFormatContext& output, OutputStream& stream) {
   AVPacket& packet = *session.output_packet;
   while (avcodec_receive_packet(stream.encoder, &packet) >= 0) {
     packet.stream_index = stream.stream_index;

@@ -102,10 +102,10 @@ struct OutputStream {
   bool resampler_failure_shown = false;
   ResamplerPtr reformatter;
   AVSampleFormat reformatter_from = AV_SAMPLE_FMT_NONE;
-  AudioFifoPtr fifo;          // samples waiting to fill an encoder frame
-  FramePtr converted_audio;   // output of the resampler or the reformatter, grown as needed
+  AudioFifoPtr fifo;           // samples waiting to fill an encoder frame
+  FramePtr converted_audio;    // output of the resampler or the reformatter, grown as needed
   int converted_capacity = 0;  // samples per channel that converted_audio can hold
-  FramePtr encoder_frame;     // one encoder frame taken from the fifo
+  FramePtr encoder_frame;      // one encoder frame taken from the fifo
   int64_t samples_encoded = 0;
   // Sound placed on the job's clock: until the first chunk comes, how it is to be lined up
   // is open; afterwards `next_sound_time` (microseconds) is where the next chunk belongs.
@@ -147,8 +147,7 @@ void WritePacket(TranscodeSession& session, AVFormatContext& output, OutputStrea
                  AVPacket& packet);
 
 // Writes every packet the stream's encoder has ready.
-void WriteEncodedPackets(TranscodeSession& session, AVFormatContext& output,
-                         OutputStream& stream);
+void WriteEncodedPackets(TranscodeSession& session, AVFormatContext& output, OutputStream& stream);
 
 // The current time of the stream the output follows, in seconds.
 double SyncInputTime(const OutputStream& stream);

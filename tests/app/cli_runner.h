@@ -21,11 +21,10 @@ inline CliRun RunCli(const ScratchDir& scratch, const std::string& arguments,
                      const std::string& wrap = "") {
   const std::string errors_file = (scratch / "errors.txt").string();
   std::filesystem::create_directories(scratch / "tmp");
-  const std::string script = "cd " + ShellQuote(scratch.path().string()) + " && " +
-                             (setup.empty() ? "" : setup + " && ") +
-                             "TMPDIR=" + ShellQuote((scratch / "tmp").string()) + " " TOVALIN_CLI
-                             " " + arguments + " 2>" + ShellQuote(errors_file) +
-                             "; echo \"exit $?\"" + (after.empty() ? "" : "; " + after);
+  const std::string script =
+      "cd " + ShellQuote(scratch.path().string()) + " && " + (setup.empty() ? "" : setup + " && ") +
+      "TMPDIR=" + ShellQuote((scratch / "tmp").string()) + " " TOVALIN_CLI " " + arguments + " 2>" +
+      ShellQuote(errors_file) + "; echo \"exit $?\"" + (after.empty() ? "" : "; " + after);
   CliRun run;
   run.output = RunCommand(wrap.empty() ? script : wrap + " sh -c " + ShellQuote(script));
   const size_t exit_line = run.output.rfind("exit ");

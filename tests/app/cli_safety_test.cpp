@@ -11,8 +11,9 @@ namespace {
 // A folder of its own mount lets a test fill a small file system; it needs a private mount
 // namespace, which root has and a plain user may not.
 bool CanMountPrivately() {
-  return RunCommand("unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs /mnt' 2>/dev/null && "
-                    "echo yes") == "yes\n";
+  return RunCommand(
+             "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs /mnt' 2>/dev/null && "
+             "echo yes") == "yes\n";
 }
 
 std::string SmallDisk(const std::string& folder, const std::string& size) {
@@ -34,23 +35,22 @@ TEST_P(CliFullDiskTest, FailsClearlyAndLeavesNoFile) {
   ScratchDir scratch;
   std::filesystem::copy_file(ClipPath("avchd.mts"), scratch / "clip.mts");
   std::filesystem::create_directories(scratch / "out");
-  const CliRun run =
-      RunCli(scratch, "--format mp4 --size 320x240 --output-dir out clip.mts",
-             SmallDisk(c.full_folder, c.size),
-             std::string("ls -A out tmp > ") + ShellQuote((scratch / "left.txt").string()),
-             "unshare -m");
+  const CliRun run = RunCli(
+      scratch, "--format mp4 --size 320x240 --output-dir out clip.mts",
+      SmallDisk(c.full_folder, c.size),
+      std::string("ls -A out tmp > ") + ShellQuote((scratch / "left.txt").string()), "unshare -m");
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.output, "");
   EXPECT_NE(run.errors.find(c.told), std::string::npos) << run.errors;
   EXPECT_EQ(RunCommand("cat " + ShellQuote((scratch / "left.txt").string())), "out:\n\ntmp:\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folders, CliFullDiskTest,
-    ::testing::Values(FullDiskCase{"output", "out", "96k", "disk full"},
-                      FullDiskCase{"intermediate", "tmp", "256k",
-                                   "disk full in the folder for intermediate files"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Folders, CliFullDiskTest,
+                         ::testing::Values(FullDiskCase{"output", "out", "96k", "disk full"},
+                                           FullDiskCase{
+                                               "intermediate", "tmp", "256k",
+                                               "disk full in the folder for intermediate files"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliSafetyTest, TwoRunsIntoOneFolderKeepBothResults) {
   ScratchDir scratch;

@@ -17,7 +17,7 @@ struct FormatCase {
 };
 
 constexpr FormatCase kFormats[] = {
-    {"Avi", "avi", "mp3"}, {"FLV", "flv", "mp3"},   {"MP4", "mp4", "aac"},
+    {"Avi", "avi", "mp3"},  {"FLV", "flv", "mp3"},   {"MP4", "mp4", "aac"},
     {"MPG2", "mpg", "ac3"}, {"WMV", "wmv", "wmav2"}, {"MPG1", "mpg", "mp2"},
 };
 
@@ -32,7 +32,8 @@ class FidelityTest : public WorkerTest {
                                 const char* size = "640x368") {
     controls.SetText(control::kFormat, format.format);
     controls.SetText(control::kSize, size);
-    const std::filesystem::path source = AddSource(clip, "clip" + std::filesystem::path(clip).extension().string());
+    const std::filesystem::path source =
+        AddSource(clip, "clip" + std::filesystem::path(clip).extension().string());
     outcomes = RunBatch();
     if (outcomes.size() != 1 || !outcomes[0].converted) return {};
     return outcomes[0].output;
@@ -42,8 +43,8 @@ class FidelityTest : public WorkerTest {
     const auto events = FindMediaEvents(result);
     ASSERT_TRUE(events);
     const std::vector<double> offsets = SyncOffsets(*events);
-    ASSERT_GE(offsets.size(), 3u) << "flashes and beeps found: " << events->flashes.size()
-                                  << ", " << events->beeps.size();
+    ASSERT_GE(offsets.size(), 3u) << "flashes and beeps found: " << events->flashes.size() << ", "
+                                  << events->beeps.size();
     for (double offset : offsets) EXPECT_LE(std::fabs(offset), 0.010) << offset;
   }
 
@@ -92,18 +93,18 @@ TEST_P(EverySoundCodec, SoundFollowsTheSource) {
   ExpectInStep(result);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sources, EverySoundCodec,
-    ::testing::Values(SoundCase{"flash_beep_lpcm.m2ts", kFormats[2]},
-                      SoundCase{"flash_beep_lpcm.m2ts", kFormats[3]},
-                      SoundCase{"flash_beep_aac.mts", kFormats[0]},
-                      SoundCase{"flash_beep_aac.mts", kFormats[3]},
-                      SoundCase{"damaged_sound.mts", kFormats[0]}),
-    [](const auto& info) {
-      std::string name = std::filesystem::path(info.param.clip).stem().string() + "_to_" +
-                         info.param.format.format;
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Sources, EverySoundCodec,
+                         ::testing::Values(SoundCase{"flash_beep_lpcm.m2ts", kFormats[2]},
+                                           SoundCase{"flash_beep_lpcm.m2ts", kFormats[3]},
+                                           SoundCase{"flash_beep_aac.mts", kFormats[0]},
+                                           SoundCase{"flash_beep_aac.mts", kFormats[3]},
+                                           SoundCase{"damaged_sound.mts", kFormats[0]}),
+                         [](const auto& info) {
+                           std::string name =
+                               std::filesystem::path(info.param.clip).stem().string() + "_to_" +
+                               info.param.format.format;
+                           return name;
+                         });
 
 TEST_F(FidelityTest, ARecordingWithoutSoundGivesAPictureOnlyFileAndSaysSo) {
   const std::filesystem::path result = Convert("silent.mts", kFormats[2]);

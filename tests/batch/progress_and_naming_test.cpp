@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "batch/memory_controls.h"
 #include "batch/output_naming.h"
+#include "batch/output_placing.h"
 #include "batch/progress_monitor.h"
 #include "support/media_probe.h"
 
@@ -83,6 +86,39 @@ TEST(OutputNamingTest, TakenNamesAreNumberedAndNothingIsOverwritten) {
   // Only the file name's own dot counts; a name without one keeps all of it.
   EXPECT_EQ(FreeOutputPath(scratch / "dotted.folder" / "recording", "wmv"),
             scratch / "dotted.folder" / "recording.wmv");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OutputPlacingTest, AFileInTheMakingGoesToTheFirstFreeNameAndNeverOverAnother) {
+  ScratchDir scratch;
+  std::ofstream(scratch / "clip.mp4") << "someone else's";
+  const std::filesystem::path in_making = InMakingPath(scratch / "clip.mp4");
+  EXPECT_EQ(in_making.extension(), ".mp4");
+  EXPECT_EQ(in_making.filename().string().front(), '.');
+  std::ofstream(in_making) << "ours";
+  int error = 0;
+  const auto placed = PutInPlace(in_making, scratch / "clip.mts", "mp4", error);
+  ASSERT_TRUE(placed) << error;
+  EXPECT_EQ(*placed, scratch / "clip1.mp4");
+  EXPECT_FALSE(std::filesystem::exists(in_making));
+  std::ifstream kept(scratch / "clip.mp4");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "someone else's");
+}
+
+TEST(OutputPlacingTest, OnlyFilesInTheMakingOfEndedRunsAreRemoved) {
+  ScratchDir scratch;
+  const std::string ours = std::to_string(getpid());
+  const std::vector<std::string> kept{".clip.tovalin-" + ours + "-1.mp4", "clip.tovalin-1-1.mp4",
+                                      ".clip.tovalin-x-1.mp4", "clip.mp4"};
+  for (const std::string& name : kept) std::ofstream(scratch / name) << "x";
+  const std::string ended = ".clip.tovalin-999999999-3.avi";
+  std::ofstream(scratch / ended) << "x";
+  RemoveLeftoversOfEndedRuns(scratch.path());
+  EXPECT_FALSE(std::filesystem::exists(scratch / ended));
+  for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(scratch / name)) << name;
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     std::printf("%s: pictures %d from %.4f, sound from %.4f, interleave gap %.3f s\n", argv[i],
                 events->pictures, events->first_picture, events->first_sound,
                 LargestInterleaveGap(argv[i]));
-    for (double offset : SyncOffsets(*events)) std::printf("  beep - flash %+.1f ms\n", offset * 1000);
+    for (double offset : SyncOffsets(*events))
+      std::printf("  beep - flash %+.1f ms\n", offset * 1000);
     std::printf("  flashes:");
     for (double t : events->flashes) std::printf(" %.3f", t);
     std::printf("\n  beeps:");

@@ -136,9 +136,9 @@ std::optional<MediaEvents> FindMediaEvents(const std::filesystem::path& path) {
         }
         mono.resize(frame->nb_samples + 256);
         uint8_t* out[] = {reinterpret_cast<uint8_t*>(mono.data())};
-        const int made = swr_convert(to_mono.get(), out, static_cast<int>(mono.size()),
-                                     const_cast<const uint8_t**>(frame->extended_data),
-                                     frame->nb_samples);
+        const int made =
+            swr_convert(to_mono.get(), out, static_cast<int>(mono.size()),
+                        const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
         if (made > 0) finder.Sound(mono.data(), made, frame->sample_rate, time);
       }
       av_frame_unref(frame.get());
@@ -153,7 +153,8 @@ std::optional<MediaEvents> FindMediaEvents(const std::filesystem::path& path) {
     }
     av_packet_unref(packet.get());
   }
-  for (auto [decoder, index] : {std::pair{video_decoder.get(), video}, {audio_decoder.get(), audio}}) {
+  for (auto [decoder, index] :
+       {std::pair{video_decoder.get(), video}, {audio_decoder.get(), audio}}) {
     if (!decoder) continue;
     avcodec_send_packet(decoder, nullptr);
     drain(decoder, index);
@@ -185,10 +186,12 @@ double LargestInterleaveGap(const std::filesystem::path& path) {
   double largest = 0;
   while (av_read_frame(input.get(), packet.get()) >= 0) {
     const int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
-    if (stamp != AV_NOPTS_VALUE && (packet->stream_index == video || packet->stream_index == audio)) {
+    if (stamp != AV_NOPTS_VALUE &&
+        (packet->stream_index == video || packet->stream_index == audio)) {
       const double time = stamp * av_q2d(input->streams[packet->stream_index]->time_base);
       (packet->stream_index == video ? picture_time : sound_time) = time;
-      if (picture_time && sound_time) largest = std::max(largest, std::fabs(*picture_time - *sound_time));
+      if (picture_time && sound_time)
+        largest = std::max(largest, std::fabs(*picture_time - *sound_time));
     }
     av_packet_unref(packet.get());
   }
