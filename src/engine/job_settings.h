@@ -30,6 +30,8 @@ struct JobSettings {
   int32_t audio_codec_choice = 0;  // 1 to 8
   int32_t target_choice = 0;       // 0, 7 or 8
   int32_t aspect_choice = 0;       // 1 to 7
+  // Interlaced sources are deinterlaced, or kept interlaced on a DVD; off: woven as they come.
+  bool deinterlace = true;
 
   // Working fields.
   int32_t width = 0;

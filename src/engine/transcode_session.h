@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/av_handles.h"
+#include "engine/picture_filter.h"
 #include "preview/preview_overlay.h"
 
 extern "C" {
@@ -85,6 +86,8 @@ struct OutputStream {
   FramePtr scaled_picture;
   ScalerPtr scaler;
   int scaler_source_height = 0;
+  // Deinterlacing or field-by-field scaling of an interlaced source; null: none.
+  PictureFilterPtr picture_filter;
 
   // Sound of another rate or channel count goes through `resampler`; sound of another
   // sample format alone through `reformatter`.

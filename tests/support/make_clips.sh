@@ -93,6 +93,24 @@ subtitled() {
     "${m2ts[@]}" "$1"
 }
 
+# The moving picture the interlaced clips are made from, 50 whole pictures a second; the tests
+# make it again to score a deinterlaced result against it.
+moving_50p="testsrc2=size=1920x1080:rate=50:duration=1.2"
+
+# 1080i50 top field first, as camcorders record it: each field is a picture of the 50p
+# original, the top field from the even ones.
+interlaced_50() {
+  ff -f lavfi -i "$moving_50p" -f lavfi -i "$tone_stereo" -t 1.2 \
+    -vf "tinterlace=mode=interleave_top,setfield=tff" "${h264_high[@]}" -flags +ildct+ilme \
+    -x264-params tff=1 -c:a ac3 -b:a 192k "${m2ts[@]}" "$1"
+}
+
+# Fields woven into whole pictures by a codec and a container that say nothing about fields.
+woven_fields() {
+  ff -f lavfi -i "testsrc2=size=720x576:rate=50:duration=1.2" -vf tinterlace=mode=interleave_top \
+    -c:v mpeg4 -q:v 2 -f avi "$1"
+}
+
 # What the audio and video passes leave for the mux pass: 16-bit stereo sound, picture alone.
 tone_wav() {
   ff -f lavfi -i "$tone_stereo" -t 3 -c:a pcm_s16le -f wav "$1"
@@ -114,6 +132,8 @@ make anamorphic.mts anamorphic
 make short_part.mts short_part
 make joined.mts joined
 make subtitled.mts subtitled
+make interlaced_50.mts interlaced_50
+make woven_fields.avi woven_fields
 make tone.wav tone_wav
 make video_only.avi video_only
 make truncated.mts truncated
