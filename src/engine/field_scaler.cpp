@@ -53,7 +53,8 @@ bool FieldScaler::Push(const AVFrame& picture, int64_t time) {
     sws_scale(scaler_.get(), from.data, from.linesize, 0, picture.height / 2, to.data, to.linesize);
   }
   scaled_->interlaced_frame = 1;
-  scaled_->top_field_first = picture.interlaced_frame ? picture.top_field_first : top_first_;
+  // The stream's order, as the encoder's header says: a DVD keeps one order throughout.
+  scaled_->top_field_first = top_first_;
   scaled_->sample_aspect_ratio = picture.sample_aspect_ratio;
   time_ = time;
   ready_ = true;

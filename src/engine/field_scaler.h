@@ -8,8 +8,7 @@
 
 class FieldScaler : public PictureFilter {
  public:
-  // To the encoder's size and pixel format; `top_first` when the source's field order is
-  // not marked on a picture.
+  // To the encoder's size and pixel format, in the source stream's field order.
   FieldScaler(const AVCodecContext& encoder, bool top_first);
 
   bool Push(const AVFrame& picture, int64_t time) override;

@@ -12,6 +12,9 @@ namespace {
 // Pictures held for idet when neither the stream nor the decoder says how the fields lie:
 // half a second of 25 fps, enough for idet's verdict to settle.
 constexpr size_t kCheckedPictures = 12;
+// At idet's own threshold (1.04) sharp, finely detailed progressive pictures already count as
+// interlaced; twice as much combing between the fields as within them leaves no doubt.
+constexpr char kFieldCheck[] = "idet=intl_thres=2";
 
 // Frame rates of the DVD sizes; the source must have the same field rate.
 constexpr AVRational kPalRate{25, 1};
@@ -103,7 +106,7 @@ class Deinterlacer : public PictureFilter {
   }
 
   bool CheckWithIdet(const AVFrame& picture) {
-    if (!idet_) idet_ = PictureFilterGraph::Make(picture, "idet");
+    if (!idet_) idet_ = PictureFilterGraph::Make(picture, kFieldCheck);
     if (!idet_ || !idet_->Push(picture, 0)) return false;
     ReadIdetCounts();
     return true;
@@ -115,6 +118,7 @@ class Deinterlacer : public PictureFilter {
       top_first_ = MetadataCount(*checked, "lavfi.idet.multiple.tff");
       bottom_first_ = MetadataCount(*checked, "lavfi.idet.multiple.bff");
       progressive_ = MetadataCount(*checked, "lavfi.idet.multiple.progressive");
+      undetermined_ = MetadataCount(*checked, "lavfi.idet.multiple.undetermined");
     }
   }
 
@@ -122,7 +126,10 @@ class Deinterlacer : public PictureFilter {
     if (held_.empty()) return Decide(Verdict::kWhole, {}, {});
     if (idet_->Finish()) ReadIdetCounts();
     idet_.reset();
-    if (top_first_ + bottom_first_ <= progressive_) return Decide(Verdict::kWhole, {}, {});
+    // Deinterlacing a progressive source would only blur it: in doubt the pictures stay whole.
+    if (top_first_ + bottom_first_ <= progressive_ + undetermined_) {
+      return Decide(Verdict::kWhole, {}, {});
+    }
     // The pictures carry no marks, so every one is deinterlaced in the order idet saw.
     const char* parity = top_first_ >= bottom_first_ ? "parity=tff" : "parity=bff";
     return Decide(Verdict::kDeinterlace, std::string(parity) + ":deint=all",
@@ -146,6 +153,7 @@ class Deinterlacer : public PictureFilter {
   double top_first_ = 0;
   double bottom_first_ = 0;
   double progressive_ = 0;
+  double undetermined_ = 0;
   std::deque<TimedPicture> held_;
   FramePtr given_;
 };
