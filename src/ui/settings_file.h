@@ -43,8 +43,8 @@ struct OutputOptions {
   std::string video_bitrate;      // the video bit rate box in kbit/s, e.g. "9000"
   std::string aspect;             // the selected aspect entry, "4/3" or "16/9"
   bool preview = false;           // "Preview during conversion" is checked
-  bool deinterlace = true;        // "Deinterlace" is checked
   bool save_into_folder = false;  // "Save here: " rather than "Save in the file's directory"
+  bool deinterlace = true;        // "Deinterlace" is checked
 };
 
 // Writes the nine option keys of "output", each text cut to its first 19 characters, in the

@@ -116,6 +116,22 @@ TEST_F(InterlaceTest, FieldsWithoutAnyMarkAreFoundOnTheFirstPictures) {
   EXPECT_EQ(Probe(ours.file).First("video")->frames, Probe(woven.file).First("video")->frames);
 }
 
+TEST_F(InterlaceTest, PicturesThatChangeSizePartWayAreAllDeinterlaced) {
+  const std::filesystem::path source = ClipPath("resized_interlaced.mts");
+  const VideoRequest request{640, 480, 25.0f, 4000000, 128000, true};
+  const Converted ours = ConvertWith(true, kAvi, source, request, "ours");
+  const Converted woven = ConvertWith(false, kAvi, source, request, "woven");
+  EXPECT_EQ(DecodeErrors(ours.file), "");
+  const ProbedFile probed = Probe(ours.file);
+  ASSERT_EQ(probed.Count("video"), 1);
+  EXPECT_EQ(probed.First("video")->frames, Probe(woven.file).First("video")->frames);
+  // The last pictures, from the larger recording, are deinterlaced too.
+  const std::string last_pictures = "trim=start_frame=20";
+  EXPECT_LT(
+      LumaPsnr(ours.pictures, last_pictures, "movie=" + woven.pictures.string(), last_pictures),
+      45.0);
+}
+
 struct ProgressiveCase {
   const char* name;
   const char* clip;
