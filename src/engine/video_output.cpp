@@ -77,8 +77,10 @@ int VideoSendCount(OutputStream& stream, double input_time, bool variable_frame_
 
 namespace {
 
+// `source_time`: the time of the picture in the source, in microseconds.
 void EncodePicture(Engine& engine, AVFormatContext& output, OutputStream& stream, AVFrame& picture,
-                   double input_time) {
+                   int64_t source_time) {
+  const double input_time = static_cast<double>(source_time) / AV_TIME_BASE;
   const bool variable_frame_rate = output.oformat->flags & AVFMT_VARIABLE_FPS;
   const int send_count = VideoSendCount(stream, input_time, variable_frame_rate);
   if (send_count == 0) return;
@@ -103,7 +105,7 @@ void EncodePicture(Engine& engine, AVFormatContext& output, OutputStream& stream
 void EncodeFiltered(Engine& engine, AVFormatContext& output, OutputStream& stream) {
   int64_t time = 0;
   while (AVFrame* picture = stream.picture_filter->Pull(time)) {
-    EncodePicture(engine, output, stream, *picture, time / static_cast<double>(AV_TIME_BASE));
+    EncodePicture(engine, output, stream, *picture, time);
   }
 }
 
@@ -112,7 +114,7 @@ void EncodeFiltered(Engine& engine, AVFormatContext& output, OutputStream& strea
 void EncodeVideoFrame(Engine& engine, AVFormatContext& output, OutputStream& stream,
                       AVFrame& picture) {
   if (!stream.picture_filter) {
-    EncodePicture(engine, output, stream, picture, SyncInputTime(stream));
+    EncodePicture(engine, output, stream, picture, stream.sync_source->pts);
     return;
   }
   // A picture the filter cannot take is lost, as one the encoder refuses is.
