@@ -159,9 +159,10 @@ int ConvertAll(const CliRequest& request) {
   std::FILE* results = SeparateResultsFromChatter();
   BatchState batch;
   WorkerHooks hooks;
+  hooks.keep_cancelled_output = false;
   hooks.row_started = [&](const RowOutcome& row) {
     std::lock_guard guard(batch.lock);
-    batch.output_in_making = row.output;
+    batch.output_in_making = row.in_making;
   };
   hooks.row_finished = [&](const RowOutcome& row) {
     {
@@ -170,12 +171,17 @@ int ConvertAll(const CliRequest& request) {
     }
     controls.EndLine();
     if (row.converted) {
+      if (!row.note.empty()) {
+        std::fprintf(stderr, "tovalin-cli: %s: %s\n", row.source.c_str(), row.note.c_str());
+      }
       std::fprintf(results, "%s\n", row.output.c_str());
       std::fflush(results);
     } else {
       ++failed;
-      std::fprintf(stderr, "tovalin-cli: %s: %s\n", row.source.c_str(),
-                   row.cancelled ? "cancelled" : "conversion failed");
+      const std::string why = row.cancelled          ? "cancelled"
+                              : row.failure.empty() ? "conversion failed"
+                                                    : row.failure;
+      std::fprintf(stderr, "tovalin-cli: %s: %s\n", row.source.c_str(), why.c_str());
     }
   };
   status.cancel_batch = false;

@@ -1,5 +1,6 @@
 #include "batch/ac3_wav_extractor.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -47,6 +48,38 @@ bool WriteAll(std::FILE* file, std::span<const uint8_t> bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
+// Appends PCM to the WAV file up to the largest size its header can describe.
+struct PcmWriter {
+  std::FILE* file;
+  uint32_t limit;
+  uint32_t size = 0;
+  bool ok = true;
+  bool limit_reached = false;
+
+  void Append(std::span<const uint8_t> bytes) {
+    if (!ok || limit_reached) return;
+    // Past the limit the size fields would wrap and the header would lie about the sound.
+    limit_reached = bytes.size() > limit - size;
+    const size_t appended = limit_reached ? (limit - size) / 4 * 4 : bytes.size();
+    ok = WriteAll(file, bytes.first(appended));
+    if (ok) size += static_cast<uint32_t>(appended);
+  }
+
+  void Silence(std::span<const uint8_t> frame, long frames) {
+    for (long i = 0; i < frames && ok && !limit_reached; ++i) Append(frame);
+  }
+};
+
+// How many frames of `frame_length` bytes fit into the bytes passed over, to the nearest.
+long LostFrames(long skipped_bytes, int frame_length) {
+  if (skipped_bytes <= 0 || frame_length <= 0) return 0;
+  return (skipped_bytes + frame_length / 2) / frame_length;
+}
+
+bool Stopped(const std::atomic<bool>* cancel) {
+  return cancel && cancel->load();
+}
+
 }  // namespace
 
 void BuildWavHeader(WavHeader& header, uint32_t sample_rate, uint32_t data_size) {
@@ -79,7 +112,8 @@ bool FindAc3Sync(std::FILE* ac3_file) {
 }
 
 bool Ac3WavExtractor(WavHeader& header, const std::filesystem::path& wav_path,
-                     const std::filesystem::path& ac3_path, uint32_t data_limit) {
+                     const std::filesystem::path& ac3_path, uint32_t data_limit,
+                     const std::atomic<bool>* cancel) {
   Ac3Decoder decoder = OpenAc3Decoder();
   if (!decoder) return false;
 
@@ -93,7 +127,7 @@ bool Ac3WavExtractor(WavHeader& header, const std::filesystem::path& wav_path,
   // The placeholder describes nothing, so a run that stops before the end never leaves a
   // header claiming sound that is not there (the record may still hold the last file's).
   const std::array<uint8_t, sizeof header.bytes> placeholder{};
-  bool written = WriteAll(wav.get(), placeholder);
+  if (!WriteAll(wav.get(), placeholder)) return false;
 
   std::array<uint8_t, kAc3MaxFrameBytes> frame;
   const auto frame_header = std::span(frame).first<kAc3HeaderBytes>();
@@ -105,43 +139,59 @@ bool Ac3WavExtractor(WavHeader& header, const std::filesystem::path& wav_path,
   }
   int sample_rate = info.sample_rate;
   size_t body_bytes = info.frame_length - kAc3HeaderBytes;
+  bool written = true;
 
   std::array<uint8_t, kAc3FramePcmBytes> pcm;
-  uint32_t data_size = 0;
+  static constexpr std::array<uint8_t, kAc3FramePcmBytes> kSilence{};
+  PcmWriter pcm_out{wav.get(), data_limit};
   long long frame_count = 0;
-  while (written &&
-         std::fread(frame.data() + kAc3HeaderBytes, 1, body_bytes, ac3.get()) == body_bytes) {
+  bool decoded_any = false;
+  // Where the frame in hand began, and where the next one was due to begin.
+  long frame_start = 0;
+  long next_due = 0;
+  while (pcm_out.ok && !Stopped(cancel)) {
+    if (std::fread(frame.data() + kAc3HeaderBytes, 1, body_bytes, ac3.get()) != body_bytes) break;
+    // Frames lost to damage become silence of the same length, so the sound after them
+    // does not move.
+    pcm_out.Silence(kSilence, LostFrames(frame_start - next_due, info.frame_length));
+    next_due = frame_start + info.frame_length;
     const int produced = Ac3DecodeFrame(*decoder, std::span(frame).first(info.frame_length), pcm);
     if (produced > 0) {
-      // Past the limit the size fields would wrap and the header would lie about the sound.
-      const bool limit_reached = static_cast<uint32_t>(produced) > data_limit - data_size;
-      const size_t appended = limit_reached ? (data_limit - data_size) / 4 * 4 : produced;
-      written = WriteAll(wav.get(), std::span(pcm).first(appended));
-      if (!written) break;
-      data_size += appended;
-      if (limit_reached) {
-        std::fputs("WAV size limit reached, rest of the sound left out\n", stdout);
-        break;
-      }
+      pcm_out.Append(std::span(pcm).first(static_cast<size_t>(produced)));
+      decoded_any = true;
+    } else {
+      pcm_out.Append(kSilence);
+    }
+    if (pcm_out.limit_reached) {
+      std::fputs("WAV size limit reached, rest of the sound left out\n", stdout);
+      break;
     }
 
-    if (!FindAc3Sync(ac3.get())) break;
-    frame[0] = 0x0B;
-    frame[1] = 0x77;
-    if (std::fread(frame.data() + 2, 1, kAc3HeaderBytes - 2, ac3.get()) < kAc3HeaderBytes - 2) {
-      break;
+    // A damaged header is passed over like any other damage: the search goes on after it.
+    bool found = false;
+    while (!found && FindAc3Sync(ac3.get())) {
+      frame_start = std::ftell(ac3.get()) - 2;
+      frame[0] = 0x0B;
+      frame[1] = 0x77;
+      if (std::fread(frame.data() + 2, 1, kAc3HeaderBytes - 2, ac3.get()) < kAc3HeaderBytes - 2) {
+        break;
+      }
+      info = Ac3SyncInfo(frame_header);
+      found = info.valid;
+      if (!found) {
+        std::fputs("AC3_GetAudioInfo Error\n", stdout);
+        std::fseek(ac3.get(), frame_start + 2, SEEK_SET);
+      }
     }
-    info = Ac3SyncInfo(frame_header);
-    if (!info.valid) {
-      std::fputs("AC3_GetAudioInfo Error\n", stdout);
-      break;
-    }
+    if (!found) break;
     sample_rate = info.sample_rate;
     body_bytes = info.frame_length - kAc3HeaderBytes;
     std::printf("nFrameSize=%d, nSampleRate = %d \n", info.frame_length, info.sample_rate);
     ++frame_count;
     std::printf("decode %lld frame\n", frame_count);
   }
+  written = pcm_out.ok;
+  const uint32_t data_size = pcm_out.size;
   std::printf("nSampleRate = %d\n", sample_rate);
 
   BuildWavHeader(header, static_cast<uint32_t>(sample_rate), data_size);
@@ -149,5 +199,5 @@ bool Ac3WavExtractor(WavHeader& header, const std::filesystem::path& wav_path,
   // A read error looks like the end of the input to fread; it must not pass for a whole track.
   const bool read_whole = !std::ferror(ac3.get());
   written = wav.Close() && written;
-  return written && read_whole && data_size > 0;
+  return written && read_whole && decoded_any && data_size > 0;
 }

@@ -6,6 +6,7 @@
 // output, one line at a time, as the frames go by.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +32,8 @@ inline constexpr uint32_t kWavDataLimit = (UINT32_MAX - 36) / 4 * 4;
 // Decodes the AC-3 file at `ac3_path` into a WAV file at `wav_path`, created or truncated.
 // True when the WAV file is usable: its header complete and describing the sound it holds,
 // and that sound not empty. Sound past `data_limit` bytes is left out, with a line saying so;
-// the limit is a parameter only so that the cut can be tried without writing 4 GiB.
+// the limit is a parameter only so that the cut can be tried without writing 4 GiB. Frames
+// lost to damage become silence of the same length. Stops early once `cancel` is set.
 bool Ac3WavExtractor(WavHeader& header, const std::filesystem::path& wav_path,
-                     const std::filesystem::path& ac3_path, uint32_t data_limit = kWavDataLimit);
+                     const std::filesystem::path& ac3_path, uint32_t data_limit = kWavDataLimit,
+                     const std::atomic<bool>* cancel = nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <system_error>
@@ -9,10 +10,13 @@
 
 #include "batch/ac3_wav_extractor.h"
 #include "batch/output_naming.h"
+#include "batch/output_placing.h"
 #include "batch/progress_monitor.h"
 #include "batch/temporary_folder.h"
 #include "engine/job_runner.h"
+#include "engine/codec_choices.h"
 #include "engine/output_setup.h"
+#include "engine/source_survey.h"
 
 namespace {
 
@@ -23,6 +27,8 @@ constexpr FormatChoice kFormats[] = {
 };
 
 constexpr int32_t kMaxVideoKilobits = 19000;
+// The sound between the passes, and AC-3 encoded for DVD: the rate camcorders record at.
+constexpr int32_t kWavSampleRate = 48000;
 
 bool IsMpeg2(const FormatChoice& format) {
   return format.target_choice != kTargetByFileName;
@@ -62,33 +68,49 @@ void RemoveIfThere(const std::filesystem::path& path) {
   std::filesystem::remove(path, ignored);
 }
 
-bool HoldsSomething(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error) &&
-         std::filesystem::file_size(path, error) > 0 && !error;
+std::string FolderProblem(const std::filesystem::path& folder, int error) {
+  return (error == ENOSPC || error == EDQUOT ? "disk full: " : "cannot write here: ") +
+         folder.string();
 }
+
+// A row of the list as it stood when the batch started.
+struct RowToConvert {
+  int row = 0;
+  std::string title;
+  std::filesystem::path source;
+};
 
 class RowConversion {
  public:
   RowConversion(Engine& engine, Controls& controls, const WorkerHooks& hooks,
-                const std::filesystem::path& temporary, int row)
+                const std::filesystem::path& temporary, const RowToConvert& row)
       : engine_(engine),
         controls_(controls),
         status_(engine.status),
         hooks_(hooks),
         temporary_(temporary) {
-    outcome_.row = row;
+    outcome_.row = row.row;
+    outcome_.title = row.title;
+    outcome_.source = row.source;
   }
 
   RowOutcome Run();
 
  private:
   bool Cancelled() const { return status_.cancel_batch.load(); }
-  void ChooseOutput();
-  void CopySoundOut();
-  void DecodeSound();
-  void ConvertPicture();
-  void JoinPictureAndSound();
+  // False, with the row's failure set, when the job did not make all it had to.
+  bool Judge(const JobOutcome& job, bool in_temporary);
+  bool Fail(std::string reason) {
+    outcome_.failure = std::move(reason);
+    return false;
+  }
+  bool Prepare();
+  bool ChooseOutput();
+  bool CopySoundOut();
+  bool DecodeSound();
+  bool ConvertPicture();
+  bool JoinPictureAndSound();
+  void PutResultInPlace();
   void SetTarget();
   void Finish();
 
@@ -99,71 +121,122 @@ class RowConversion {
   const std::filesystem::path& temporary_;
   RowOutcome outcome_;
   const FormatChoice* format_ = nullptr;
+  SourceSurvey survey_;
   EncodingOptions options_;
+  std::filesystem::path named_after_;
   std::filesystem::path audio_copy_;
   std::filesystem::path video_temp_;
   std::filesystem::path mux_audio_;
+  bool sound_is_ac3_ = false;
+  int64_t sound_start_ = 0;    // microseconds on the source's clock
+  int64_t picture_start_ = 0;  // microseconds on the source's clock
   bool muxed_ = false;
 };
 
 RowOutcome RowConversion::Run() {
-  const int row = outcome_.row;
-  controls_.EnsureRowVisible(row);
-  status_.current_row = row;
-  outcome_.title = controls_.RowText(row, column::kTitle);
-  outcome_.source = controls_.RowText(row, column::kPath);
+  controls_.EnsureRowVisible(outcome_.row);
+  status_.current_row = outcome_.row;
   controls_.SetText(control::kProcessing, "Processing: " + outcome_.title);
   status_.monitor_running = true;
-  SetControlsEnabled(controls_, status_, false);
 
-  format_ = FindFormat(controls_.Text(control::kFormat));
-  if (format_ && !temporary_.empty()) {
-    ChooseOutput();
+  if (Prepare()) {
     if (hooks_.row_started) hooks_.row_started(outcome_);
-    CopySoundOut();
-    if (!Cancelled()) DecodeSound();
+    bool going = true;
+    if (survey_.has_sound) going = CopySoundOut() && !Cancelled() && DecodeSound();
     // A cancel during the sound steps ends the row at once.
-    if (!Cancelled()) ConvertPicture();
-    if (!Cancelled()) JoinPictureAndSound();
+    going = going && !Cancelled() && ConvertPicture();
+    going = going && !Cancelled() && JoinPictureAndSound();
+    if (going || (muxed_ && hooks_.keep_cancelled_output && Cancelled())) PutResultInPlace();
   }
   Finish();
   if (hooks_.row_finished) hooks_.row_finished(outcome_);
   return outcome_;
 }
 
-void RowConversion::ChooseOutput() {
+bool RowConversion::Prepare() {
+  format_ = FindFormat(controls_.Text(control::kFormat));
+  if (!format_) return Fail("unknown format");
+  if (temporary_.empty()) return Fail("no folder for intermediate files");
+  survey_ = SurveySource(outcome_.source);
+  if (!survey_.opened) return Fail("not a recording");
+  if (!survey_.has_picture) return Fail("the recording has no picture");
+  sound_is_ac3_ = survey_.sound_codec == AV_CODEC_ID_AC3;
+  return ChooseOutput();
+}
+
+bool RowConversion::ChooseOutput() {
   JobSettings& settings = engine_.settings;
   settings.video_codec_choice = format_->video_codec_choice;
   settings.target_choice = format_->target_choice;
   settings.audio_codec_choice = format_->audio_codec_choice;
   const bool beside_source = controls_.IsChecked(control::kSaveBesideSource);
-  const std::filesystem::path named_after =
-      beside_source
-          ? outcome_.source
-          : std::filesystem::path(controls_.Text(control::kOutputFolder)) / outcome_.title;
-  outcome_.output = FreeOutputPath(named_after, format_->extension);
+  named_after_ = beside_source
+                     ? outcome_.source
+                     : std::filesystem::path(controls_.Text(control::kOutputFolder)) /
+                           outcome_.title;
+  const std::filesystem::path folder = named_after_.parent_path();
+  // Found out now rather than after the whole encoding.
+  if (const int error = FolderWriteError(folder); error != 0) {
+    return Fail(FolderProblem(folder, error));
+  }
+  RemoveLeftoversOfEndedRuns(folder);
+  outcome_.in_making = InMakingPath(FreeOutputPath(named_after_, format_->extension));
+  return true;
 }
 
-void RowConversion::CopySoundOut() {
+bool RowConversion::Judge(const JobOutcome& job, bool in_temporary) {
+  if (Cancelled() || job.stopped) return false;
+  if (!job.made_file()) {
+    const bool folder_fault =
+        job.failure == JobFailure::kCannotCreate || job.failure == JobFailure::kWriteFailed;
+    std::string reason = DescribeFailure(job);
+    if (folder_fault && in_temporary) reason += " in the folder for intermediate files";
+    return Fail(reason);
+  }
+  return true;
+}
+
+bool RowConversion::CopySoundOut() {
   controls_.SetText(control::kPhase, "Demuxing audio...");
-  audio_copy_ = temporary_ / "audio.ac3";
-  RemoveIfThere(audio_copy_);
-  SetupJob(engine_, 320, kModeCopyAudio, 240, 25.0f, 512, 128, 1, 0);
-  RunJob(engine_, outcome_.source, "", audio_copy_);
+  JobSettings& settings = engine_.settings;
+  if (sound_is_ac3_) {
+    audio_copy_ = temporary_ / "audio.ac3";
+    RemoveIfThere(audio_copy_);
+    SetupJob(engine_, 320, kModeCopyAudio, 240, 25.0f, 512, 128, 1, 0);
+    RunJob(engine_, outcome_.source, "", audio_copy_);
+  } else {
+    // Sound liba52 cannot read is decoded by the libraries straight into the WAV file.
+    mux_audio_ = temporary_ / "audio.wav";
+    RemoveIfThere(mux_audio_);
+    const int32_t format_choice = settings.audio_codec_choice;
+    SetupJob(engine_, 320, kModeEncodeBoth, 240, 25.0f, 512, 128, 1, 0);
+    settings.audio_codec_choice = kAudioChoicePcm;
+    settings.req_sample_rate = kWavSampleRate;
+    RunJob(engine_, outcome_.source, "", mux_audio_);
+    settings.audio_codec_choice = format_choice;
+  }
+  const JobOutcome& job = engine_.outcome;
+  if (!Judge(job, true)) return false;
+  if (job.sound_packets_written == 0) return Fail("the recording's sound cannot be read");
+  sound_start_ = job.first_sound_time;
+  return true;
 }
 
-void RowConversion::DecodeSound() {
-  video_temp_ = temporary_ / (std::string("video.") + format_->extension);
+bool RowConversion::DecodeSound() {
+  if (!sound_is_ac3_) return true;
   if (IsMpeg2(*format_)) {
     mux_audio_ = audio_copy_;
-    return;
+    return true;
   }
   controls_.SetText(control::kPhase, "Audio decoding...");
   mux_audio_ = temporary_ / "audio.wav";
   RemoveIfThere(mux_audio_);
   WavHeader header;
-  Ac3WavExtractor(header, mux_audio_, audio_copy_);
+  const bool decoded = Ac3WavExtractor(header, mux_audio_, audio_copy_, kWavDataLimit,
+                                       &status_.cancel_batch);
   RemoveIfThere(audio_copy_);
+  if (!decoded && !Cancelled()) return Fail("the recording's sound cannot be decoded");
+  return decoded;
 }
 
 void RowConversion::SetTarget() {
@@ -172,7 +245,8 @@ void RowConversion::SetTarget() {
   }
 }
 
-void RowConversion::ConvertPicture() {
+bool RowConversion::ConvertPicture() {
+  video_temp_ = temporary_ / (std::string("video.") + format_->extension);
   options_ = ReadEncodingOptions(engine_, controls_);
   SetupJob(engine_, options_.width, kModeEncodeBoth, options_.height, options_.fps,
            options_.video_bit_rate, options_.audio_bit_rate, 0, 1);
@@ -183,33 +257,72 @@ void RowConversion::ConvertPicture() {
   // The job's end cleared monitor_running: the monitor is gone within one tick.
   status_.monitor_running = false;
   monitor.join();
+  const JobOutcome& job = engine_.outcome;
+  if (!Judge(job, true)) return false;
+  if (job.pictures_written == 0) return Fail("no picture of the recording could be decoded");
+  picture_start_ = job.first_picture_time;
+  return true;
 }
 
-void RowConversion::JoinPictureAndSound() {
+bool RowConversion::JoinPictureAndSound() {
   SetTarget();
-  SetupJob(engine_, options_.width, IsMpeg2(*format_) ? kModeCopyBoth : kModeCopyVideo,
-           options_.height, options_.fps, options_.video_bit_rate, options_.audio_bit_rate, 0, 0);
-  RunJob(engine_, video_temp_, mux_audio_, outcome_.output);
-  muxed_ = true;
+  // DVD keeps AC-3 sound as it is; any other sound is encoded to AC-3 for it.
+  const bool copy_sound = IsMpeg2(*format_) && sound_is_ac3_;
+  SetupJob(engine_, options_.width, copy_sound ? kModeCopyBoth : kModeCopyVideo, options_.height,
+           options_.fps, options_.video_bit_rate, options_.audio_bit_rate, 0, 0);
+  JobSettings& settings = engine_.settings;
+  if (IsMpeg2(*format_)) settings.req_sample_rate = kWavSampleRate;  // what DVD players take
+  settings.second_input_start = sound_start_ - picture_start_;
+  const std::filesystem::path sound = survey_.has_sound ? mux_audio_ : std::filesystem::path();
+  RunJob(engine_, video_temp_, sound, outcome_.in_making);
+  const JobOutcome& job = engine_.outcome;
+  muxed_ = job.made_file();
+  if (!Judge(job, false)) return false;
+  if (job.pictures_written == 0) return Fail("the result holds no picture");
+  if (survey_.has_sound && job.sound_packets_written == 0) return Fail("the result holds no sound");
+  if (!survey_.has_sound) outcome_.note = "the recording has no sound: picture only";
+  return true;
+}
+
+void RowConversion::PutResultInPlace() {
+  int error = 0;
+  const auto placed = PutInPlace(outcome_.in_making, named_after_, format_->extension, error);
+  if (!placed) {
+    Fail(FolderProblem(named_after_.parent_path(), error));
+    return;
+  }
+  outcome_.output = *placed;
+  outcome_.in_making.clear();
+  outcome_.converted = !Cancelled();
 }
 
 void RowConversion::Finish() {
   for (const std::filesystem::path& temporary : {mux_audio_, video_temp_, audio_copy_}) {
     if (!temporary.empty()) RemoveIfThere(temporary);
   }
+  if (!outcome_.in_making.empty()) RemoveIfThere(outcome_.in_making);
   outcome_.cancelled = Cancelled();
-  outcome_.converted = muxed_ && HoldsSomething(outcome_.output);
-  if (muxed_ && !outcome_.converted) {
-    RemoveIfThere(outcome_.output);  // an empty file is no result
-  }
-  if (!outcome_.converted && !outcome_.cancelled) {
+  if (outcome_.converted) {
+    controls_.SetRowText(outcome_.row, column::kDone, PercentageText(100));
+  } else if (!outcome_.cancelled) {
     controls_.SetRowText(outcome_.row, column::kDone, "Failed");
   }
   controls_.SetText(control::kProcessing, "Processing: ");
   controls_.SetText(control::kPercent, "0%");
   controls_.SetText(control::kPhase, "");
   controls_.SetProgress(0);
-  SetControlsEnabled(controls_, status_, true);
+}
+
+// The rows to convert, taken when the batch starts: the list cannot change under the batch.
+std::vector<RowToConvert> CheckedRows(Controls& controls) {
+  std::vector<RowToConvert> rows;
+  const int count = controls.RowCount();
+  for (int row = 0; row < count; ++row) {
+    if (controls.RowImage(row) != kRowChecked) continue;
+    rows.push_back({row, controls.RowText(row, column::kTitle),
+                    controls.RowText(row, column::kPath)});
+  }
+  return rows;
 }
 
 }  // namespace
@@ -243,14 +356,22 @@ void SetControlsEnabled(Controls& controls, ConversionStatus& status, bool enabl
 
 void ConversionWorker(Engine& engine, Controls& controls, const WorkerHooks& hooks,
                       const std::filesystem::path& temporary_folder) {
-  const int rows = controls.RowCount();
-  if (rows <= 0) return;
+  const std::vector<RowToConvert> rows = CheckedRows(controls);
+  if (rows.empty()) return;
   std::optional<TemporaryFolder> own_folder;
   if (temporary_folder.empty()) own_folder.emplace();
   const std::filesystem::path& temporary = own_folder ? own_folder->path() : temporary_folder;
-  for (int row = 0; row < rows; ++row) {
-    if (engine.status.cancel_batch) return;
-    if (controls.RowImage(row) != kRowChecked) continue;
-    RowConversion(engine, controls, hooks, temporary, row).Run();
+  SetControlsEnabled(controls, engine.status, false);
+  bool failure_shown = false;
+  for (const RowToConvert& row : rows) {
+    if (engine.status.cancel_batch) break;
+    const RowOutcome outcome = RowConversion(engine, controls, hooks, temporary, row).Run();
+    // Told once a batch; the engine has already told of an encoder that would not open.
+    const bool engine_told = outcome.failure == DescribeFailure({JobFailure::kEncoderFailed});
+    if (!outcome.failure.empty() && !failure_shown && !engine_told) {
+      controls.ShowError("Could not convert " + outcome.title + ": " + outcome.failure, "Error");
+      failure_shown = true;
+    }
   }
+  SetControlsEnabled(controls, engine.status, true);
 }

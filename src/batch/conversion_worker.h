@@ -14,15 +14,21 @@ struct RowOutcome {
   int row = 0;
   std::string title;
   std::filesystem::path source;
-  std::filesystem::path output;  // the name chosen for the result
-  bool converted = false;        // the result exists and holds something
+  std::filesystem::path in_making;  // the file the final pass writes, until it is in place
+  std::filesystem::path output;     // the result's name, once it is in place
+  bool converted = false;           // a complete file with everything the source had
   bool cancelled = false;
+  std::string failure;  // why the row failed, in words a user can act on
+  std::string note;     // something the user should know of a converted file
 };
 
-// Who wants to hear of each row: once its output name is chosen, and once it is done.
+// Who wants to hear of each row: once it starts, and once it is done.
 struct WorkerHooks {
   std::function<void(const RowOutcome&)> row_started;
   std::function<void(const RowOutcome&)> row_finished;
+  // The window keeps what a cancelled final pass wrote, as a shorter file; the command line
+  // removes it, since a stopped command leaves nothing half done.
+  bool keep_cancelled_output = true;
 };
 
 // The worker's thread body. The intermediate files go into `temporary_folder`, which must

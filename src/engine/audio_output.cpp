@@ -1,12 +1,23 @@
 #include "engine/audio_output.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 extern "C" {
 #include <libavutil/opt.h>
 }
 
 namespace {
+
+// Sample-based encoders such as PCM take any amount; they are fed in pieces of this size.
+constexpr int kSampleEncoderPiece = 4096;
+// Time stamps further apart than this from where the sound has got to mark missing sound.
+constexpr int64_t kGapTolerance = 2000;  // microseconds
+
+int EncoderFrameSize(const AVCodecContext& encoder) {
+  return encoder.frame_size > 1 ? encoder.frame_size : kSampleEncoderPiece;
+}
 
 constexpr char kResamplerError[] = "Error: Can not resample audio channels (Hz)";
 
@@ -107,7 +118,7 @@ bool PrepareEncoderFrame(OutputStream& stream, int samples) {
     frame.format = stream.encoder->sample_fmt;
     frame.sample_rate = stream.encoder->sample_rate;
     if (av_channel_layout_copy(&frame.ch_layout, &stream.encoder->ch_layout) < 0) return false;
-    frame.nb_samples = stream.encoder->frame_size;
+    frame.nb_samples = EncoderFrameSize(*stream.encoder);
     if (av_frame_get_buffer(&frame, 0) < 0) return false;
   }
   if (av_frame_make_writable(&frame) < 0) return false;
@@ -124,7 +135,7 @@ bool SendToEncoder(Engine& engine, AVFormatContext& output, OutputStream& stream
     std::fprintf(stderr, "Audio encoding failed\n");
     return false;
   }
-  WriteEncodedPackets(*engine.session.output_packet, output, stream);
+  WriteEncodedPackets(engine.session, output, stream);
   return true;
 }
 
@@ -139,13 +150,74 @@ bool EncodeFromFifo(Engine& engine, AVFormatContext& output, OutputStream& strea
   return SendToEncoder(engine, output, stream, &frame);
 }
 
-void EncodeWholeChunk(Engine& engine, AVFormatContext& output, OutputStream& stream,
-                      const AVFrame& chunk) {
-  AVFrame& frame = *stream.encoder_frame;
-  av_frame_unref(&frame);
-  if (av_frame_ref(&frame, &chunk) < 0) return;
-  SendToEncoder(engine, output, stream, &frame);
-  av_frame_unref(&frame);
+int64_t SamplesIn(int64_t microseconds, int sample_rate) {
+  return av_rescale(microseconds, sample_rate, AV_TIME_BASE);
+}
+
+bool WriteSilence(OutputStream& stream, int64_t samples) {
+  const int piece = EncoderFrameSize(*stream.encoder);
+  if (!ReserveConverted(stream, piece)) return false;
+  AVFrame& silence = *stream.converted_audio;
+  av_samples_set_silence(silence.extended_data, 0, piece, silence.ch_layout.nb_channels,
+                         static_cast<AVSampleFormat>(silence.format));
+  for (int64_t left = samples; left > 0; left -= piece) {
+    const int count = static_cast<int>(std::min<int64_t>(left, piece));
+    if (av_audio_fifo_write(stream.fifo.get(), reinterpret_cast<void**>(silence.extended_data),
+                            count) < count) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ContainerHidesEncoderDelay(const AVFormatContext& output) {
+  // MP4 marks the encoder's priming samples in an edit list; the other containers have no
+  // field for it, so there the priming is taken out of the sound itself.
+  const std::string_view name = output.oformat->name;
+  return name == "mp4" || name == "mov" || name == "ipod";
+}
+
+bool HasPicture(const AVFormatContext& output) {
+  for (unsigned index = 0; index < output.nb_streams; ++index) {
+    if (output.streams[index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) return true;
+  }
+  return false;
+}
+
+// Lines the sound up before its first sample is encoded. Beside a picture, the job's clock
+// starts with the first picture: sound from before it is left out, and sound that starts
+// later is preceded by silence. Where the container cannot mark the encoder's delay, that
+// many samples more are left out and the packets are moved back, so the decoded sound falls
+// where it belongs. Returns how many samples to leave out (negative: silence to add).
+int64_t SoundStartAdjustment(const AVFormatContext& output, OutputStream& stream) {
+  const AVCodecContext& encoder = *stream.encoder;
+  if (!HasPicture(output)) return 0;
+  int64_t leave_out = SamplesIn(-stream.sync_source->pts, encoder.sample_rate);
+  if (!ContainerHidesEncoderDelay(output) && encoder.initial_padding > 0) {
+    leave_out += encoder.initial_padding;
+    stream.packet_time_shift = encoder.initial_padding;
+  }
+  return leave_out;
+}
+
+// Keeps the sound where its time stamps say: a stretch of missing or undecodable sound
+// becomes silence of the same length.
+bool PlaceChunk(const AVFormatContext& output, OutputStream& stream, const AVFrame& samples) {
+  const int64_t chunk_time = stream.sync_source->pts;
+  const int rate = stream.encoder->sample_rate;
+  if (!stream.sound_started) {
+    stream.sound_started = true;
+    stream.next_sound_time = chunk_time;
+    stream.samples_to_leave_out = SoundStartAdjustment(output, stream);
+    if (stream.samples_to_leave_out < 0 && !WriteSilence(stream, -stream.samples_to_leave_out)) {
+      return false;
+    }
+  } else if (chunk_time - stream.next_sound_time > kGapTolerance) {
+    if (!WriteSilence(stream, SamplesIn(chunk_time - stream.next_sound_time, rate))) return false;
+    stream.next_sound_time = chunk_time;
+  }
+  stream.next_sound_time += av_rescale(samples.nb_samples, AV_TIME_BASE, samples.sample_rate);
+  return true;
 }
 
 }  // namespace
@@ -153,18 +225,21 @@ void EncodeWholeChunk(Engine& engine, AVFormatContext& output, OutputStream& str
 void EncodeAudio(Engine& engine, AVFormatContext& output, OutputStream& stream,
                  const AVFrame& samples) {
   const AVFrame* chunk = InEncoderFormat(engine, stream, samples);
-  if (!chunk) return;
-  const int frame_size = stream.encoder->frame_size;
-  if (frame_size <= 1) {  // sample-based encoders such as PCM take any amount
-    EncodeWholeChunk(engine, output, stream, *chunk);
-    return;
-  }
-  if (av_audio_fifo_write(stream.fifo.get(), reinterpret_cast<void**>(chunk->extended_data),
+  if (!chunk || !PlaceChunk(output, stream, samples)) return;
+  AVAudioFifo& fifo = *stream.fifo;
+  if (av_audio_fifo_write(&fifo, reinterpret_cast<void**>(chunk->extended_data),
                           chunk->nb_samples) < chunk->nb_samples) {
     std::fprintf(stderr, "av_fifo_realloc2() failed\n");
     return;
   }
-  while (av_audio_fifo_size(stream.fifo.get()) >= frame_size) {
+  if (stream.samples_to_leave_out > 0) {
+    const int drained =
+        static_cast<int>(std::min<int64_t>(stream.samples_to_leave_out, av_audio_fifo_size(&fifo)));
+    av_audio_fifo_drain(&fifo, drained);
+    stream.samples_to_leave_out -= drained;
+  }
+  const int frame_size = EncoderFrameSize(*stream.encoder);
+  while (av_audio_fifo_size(&fifo) >= frame_size) {
     if (!EncodeFromFifo(engine, output, stream, frame_size)) return;
   }
 }
@@ -172,6 +247,7 @@ void EncodeAudio(Engine& engine, AVFormatContext& output, OutputStream& stream,
 bool FlushAudio(Engine& engine, AVFormatContext& output, OutputStream& stream) {
   const int left = av_audio_fifo_size(stream.fifo.get());
   const bool short_frame_allowed =
+      stream.encoder->frame_size <= 1 ||
       stream.encoder->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
   if (left > 0 && short_frame_allowed && !EncodeFromFifo(engine, output, stream, left)) {
     return false;

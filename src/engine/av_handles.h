@@ -22,10 +22,13 @@ struct InputContainerClose {
 };
 using InputContainerPtr = std::unique_ptr<AVFormatContext, InputContainerClose>;
 
-// An output container: closes its file when one is open, then frees the context and streams.
+// An output container: closes a file the library opened for it, then frees the context and
+// streams. A file the engine gave it (custom I/O) is the engine's to close.
 struct OutputContainerFree {
   void operator()(AVFormatContext* context) const {
-    if (context->oformat && !(context->oformat->flags & AVFMT_NOFILE)) avio_closep(&context->pb);
+    const bool library_file = context->oformat && !(context->oformat->flags & AVFMT_NOFILE) &&
+                              !(context->flags & AVFMT_FLAG_CUSTOM_IO);
+    if (library_file) avio_closep(&context->pb);
     avformat_free_context(context);
   }
 };

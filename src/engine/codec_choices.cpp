@@ -11,7 +11,8 @@ namespace {
 
 // The one table of old codec ids, by the codec names today's libraries know them by.
 // Xvid had an id of its own; today the same streams are MPEG-4 part 2.
-constexpr std::array<std::pair<int32_t, const char*>, 21> kLegacyCodecNames{{
+constexpr std::array<std::pair<int32_t, const char*>, 22> kLegacyCodecNames{{
+    {0x10000, "pcm_s16le"},
     {1, "mpeg1video"},    {2, "mpeg2video"},   {5, "h263"},         {13, "mpeg4"},
     {15, "msmpeg4v1"},    {16, "msmpeg4v2"},   {18, "wmv1"},        {19, "wmv2"},
     {22, "flv1"},         {25, "dvvideo"},     {28, "h264"},        {63, "mpeg4"},
@@ -50,8 +51,9 @@ constexpr std::array<LegacyVideoChoice, 16> kVideoChoices{{
     {22, 0},               // 15: FLV1
 }};
 
-constexpr std::array<int32_t, 9> kAudioChoices{0,       0x15002, 0x15001, 0x15000, 0x15008,
-                                               0x12000, 0x15003, 0x12001, 0x1501B};
+// 9, 16-bit PCM, carries the sound of a recording to the final pass.
+constexpr std::array<int32_t, 10> kAudioChoices{0,       0x15002, 0x15001, 0x15000, 0x15008,
+                                                0x12000, 0x15003, 0x12001, 0x1501B, 0x10000};
 
 }  // namespace
 
@@ -71,6 +73,6 @@ VideoCodecChoice VideoCodecForChoice(int32_t video_codec_choice) {
 }
 
 AVCodecID AudioCodecForChoice(int32_t audio_codec_choice) {
-  const bool listed = audio_codec_choice >= 1 && audio_codec_choice <= 8;
+  const bool listed = audio_codec_choice >= 1 && audio_codec_choice <= 9;
   return listed ? CodecIdFromLegacy(kAudioChoices[audio_codec_choice]) : AV_CODEC_ID_NONE;
 }

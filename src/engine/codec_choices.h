@@ -17,5 +17,8 @@ struct VideoCodecChoice {
 VideoCodecChoice VideoCodecForChoice(int32_t video_codec_choice);
 AVCodecID AudioCodecForChoice(int32_t audio_codec_choice);
 
+inline constexpr int32_t kAudioChoicePcm = 9;  // 16-bit PCM, for the WAV between the passes
+inline constexpr int32_t kAudioChoiceAc3 = 6;
+
 // Today's id of a codec id of libavcodec 52; AV_CODEC_ID_NONE for ids not in the table.
 AVCodecID CodecIdFromLegacy(int32_t legacy_id);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/conversion_status.h"
+#include "engine/job_outcome.h"
 #include "engine/job_settings.h"
 #include "engine/option_store.h"
 #include "engine/transcode_session.h"
@@ -26,6 +27,7 @@ struct Engine {
   JobSettings settings;
   OptionStore options;
   TranscodeSession session;
+  JobOutcome outcome;  // of the last job
   ConversionStatus& status;
   PreviewSurface* preview;  // may be null: no preview
   MessageBoxFn show_message;

@@ -39,11 +39,11 @@ bool AnyOutputNotReady(const TranscodeSession& session) {
                      [](const OutputFile& output) { return !output.ready; });
 }
 
-// An output file that a job created but never wrote to holds nothing: it goes again.
 void RemoveCreatedOutputs(TranscodeSession& session) {
   for (OutputFile& output : session.output_files) {
     if (output.created_file.empty()) continue;
-    output.container.reset();  // closes the file first
+    output.container.reset();
+    output.sink.reset();  // closes the file first
     std::error_code ignored;
     std::filesystem::remove(output.created_file, ignored);
   }
@@ -83,6 +83,7 @@ void SetupJob(Engine& engine, int32_t width, int32_t mode, int32_t height, float
   settings.audio_copy = mode == kModeCopyAudio || mode == kModeCopyBoth;
   settings.drop_video = drop_video == 1;
   settings.drop_audio = drop_audio == 1;
+  settings.second_input_start = 0;
 }
 
 void ApplyAudioRequest(JobSettings& settings) {
@@ -97,11 +98,15 @@ int32_t RunJob(Engine& engine, const std::filesystem::path& first_input,
   JobSettings& settings = engine.settings;
   TranscodeSession& session = engine.session;
   StartJobStatus(engine.status, first_input);
+  engine.outcome = {};
 
   ApplyAudioRequest(settings);
   ApplyVideoRequest(settings, engine.options);
   OpenInput(engine, first_input);
   if (!second_input.empty()) OpenInput(engine, second_input);
+  if (session.input_ts_offsets.size() == 2) {
+    session.input_ts_offsets[1] += settings.second_input_start;
+  }
   // The inputs overwrote the working values; the request wins where it says something.
   ApplyAudioRequest(settings);
   ApplyVideoRequest(settings, engine.options);
@@ -109,14 +114,19 @@ int32_t RunJob(Engine& engine, const std::filesystem::path& first_input,
   ApplyVideoRequest(settings, engine.options);
 
   int32_t result = kJobRan;
+  JobOutcome& outcome = engine.outcome;
   if (session.output_files.empty() || AnyOutputNotReady(session)) {
     result = kJobNoOutput;
+    const bool file_refused = !session.output_files.empty() && outcome.system_error != 0;
+    outcome.failure = file_refused ? JobFailure::kCannotCreate : JobFailure::kNoOutput;
   } else if (session.input_files.empty()) {
-    RemoveCreatedOutputs(session);
     result = kJobNoInput;
-  } else if (RunTranscode(engine) < 0) {
-    RemoveCreatedOutputs(session);
+    outcome.failure = JobFailure::kNoInput;
+  } else {
+    RunTranscode(engine);
   }
+  // A file that could not be finished is no result: it goes again.
+  if (!outcome.made_file()) RemoveCreatedOutputs(session);
   ReleaseJob(engine);
   return result;
 }

@@ -58,13 +58,16 @@ StreamKinds WantedStreamKinds(const Engine& engine, const AVOutputFormat& format
   return wanted;
 }
 
-// Creates the file, refusing to overwrite one that is already there.
-bool CreateOutputFile(OutputFile& output, const std::filesystem::path& path) {
-  std::error_code error;
-  if (std::filesystem::exists(path, error) || error) return false;
-  if (avio_open(&output.container->pb, LocalFileUrl(path).c_str(), AVIO_FLAG_WRITE) < 0) {
+// Creates the file, refusing to overwrite one that is already there or to follow a link.
+bool CreateOutputFile(OutputFile& output, const std::filesystem::path& path, JobOutcome& outcome) {
+  output.sink = std::make_unique<OutputFileSink>(path);
+  if (!output.sink->io()) {
+    outcome.system_error = output.sink->error();
+    output.sink.reset();
     return false;
   }
+  output.container->pb = output.sink->io();
+  output.container->flags |= AVFMT_FLAG_CUSTOM_IO;
   output.created_file = path;
   return true;
 }
@@ -122,7 +125,7 @@ void OpenOutput(Engine& engine, const std::filesystem::path& path) {
 
   session.output_files.push_back(std::move(output));
   OutputFile& entered = session.output_files.back();
-  if (!(format->flags & AVFMT_NOFILE) && !CreateOutputFile(entered, path)) return;
+  if (!(format->flags & AVFMT_NOFILE) && !CreateOutputFile(entered, path, engine.outcome)) return;
   SetMuxingParameters(engine, *entered.container);
   entered.ready = true;
 }

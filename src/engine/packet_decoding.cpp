@@ -8,18 +8,10 @@
 
 namespace {
 
-AVRational PictureRate(const InputStream& input) {
-  for (AVRational rate :
-       {input.decoder->framerate, input.stream->avg_frame_rate, input.stream->r_frame_rate}) {
-    if (rate.num > 0 && rate.den > 0) return rate;
-  }
-  return {0, 1};
-}
-
 // How far one picture moves the stream's clock, in microseconds.
 int64_t PictureDuration(const InputStream& input) {
   const AVRational rate = PictureRate(input);
-  return rate.num ? av_rescale(AV_TIME_BASE, rate.den, rate.num) : 0;
+  return av_rescale(AV_TIME_BASE, rate.den, rate.num);
 }
 
 // How far decoded sound moves the clock. The count is made in 16-bit samples, the format
@@ -44,15 +36,36 @@ AVFormatContext& OutputContainer(Engine& engine, const OutputStream& output) {
   return *engine.session.output_files[output.file_index].container;
 }
 
+void NoteFirstUnit(JobOutcome& outcome, AVMediaType type, int64_t time) {
+  int64_t& first =
+      type == AVMEDIA_TYPE_VIDEO ? outcome.first_picture_time : outcome.first_sound_time;
+  if (first == JobOutcome::kNoTime) first = time;
+}
+
 void ServeDecoded(Engine& engine, int source_index, AVFrame& frame) {
   for (OutputStream& output : engine.session.output_streams) {
     if (output.source_index != source_index || !output.encoding_needed) continue;
     if (output.encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
       EncodeVideoFrame(engine, OutputContainer(engine, output), output, frame);
     } else if (output.encoder->codec_type == AVMEDIA_TYPE_AUDIO) {
+      NoteFirstUnit(engine.outcome, AVMEDIA_TYPE_AUDIO, engine.session.input_streams[source_index].pts);
       EncodeAudio(engine, OutputContainer(engine, output), output, frame);
     }
   }
+}
+
+// Beside a picture, the job's clock starts with the first picture: sound that has ended
+// before it is left out.
+bool EndsBeforePicture(Engine& engine, const OutputStream& output, const InputStream& input,
+                       const AVPacket& packet) {
+  if (output.encoder->codec_type != AVMEDIA_TYPE_AUDIO) return false;
+  const AVFormatContext& container = OutputContainer(engine, output);
+  bool beside_picture = false;
+  for (unsigned index = 0; index < container.nb_streams; ++index) {
+    beside_picture |= container.streams[index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+  }
+  const int64_t duration = av_rescale_q(packet.duration, input.stream->time_base, AV_TIME_BASE_Q);
+  return beside_picture && input.pts + duration <= 0;
 }
 
 void CopyPacket(Engine& engine, OutputStream& output, const InputStream& input,
@@ -60,7 +73,9 @@ void CopyPacket(Engine& engine, OutputStream& output, const InputStream& input,
   const bool key_frame = packet.flags & AV_PKT_FLAG_KEY;
   // A copy starts at a key frame: what comes before it cannot be decoded.
   if (output.frame_number == 0 && !key_frame) return;
+  if (EndsBeforePicture(engine, output, input, packet)) return;
   if (output.encoder->codec_type == AVMEDIA_TYPE_VIDEO) ++output.next_frame_index;
+  NoteFirstUnit(engine.outcome, output.encoder->codec_type, input.pts);
 
   AVPacket& copy = *engine.session.output_packet;
   if (av_packet_ref(&copy, &packet) < 0) return;
@@ -72,7 +87,7 @@ void CopyPacket(Engine& engine, OutputStream& output, const InputStream& input,
                                           : av_rescale_q(packet.dts, from, to);
   copy.duration = av_rescale_q(packet.duration, from, to);
   copy.pos = -1;
-  WritePacket(OutputContainer(engine, output), output, copy);
+  WritePacket(engine.session, OutputContainer(engine, output), output, copy);
   ++output.frame_number;
   av_packet_unref(&copy);
 }
@@ -96,7 +111,13 @@ int DecodeAndServe(Engine& engine, InputStream& input, int index, const AVPacket
     const int received = avcodec_receive_frame(&decoder, &frame);
     if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) break;
     if (received < 0) return kPacketUndecodable;
-    input.pts = input.next_pts;
+    // The unit's own time stamp says when it plays; the stream's rate only fills in where a
+    // unit has none.
+    input.pts = frame.best_effort_timestamp != AV_NOPTS_VALUE
+                    ? av_rescale_q(frame.best_effort_timestamp, input.stream->time_base,
+                                   AV_TIME_BASE_Q)
+                    : input.next_pts;
+    input.next_pts = input.pts;
     if (decoder.codec_type == AVMEDIA_TYPE_VIDEO) {
       PreviewPicture(engine, decoder, frame, false);
       engine.status.decoded_frames.fetch_add(1);
@@ -126,7 +147,7 @@ int FlushEncoders(Engine& engine, int source_index) {
   for (OutputStream& output : engine.session.output_streams) {
     if (output.source_index != source_index || !output.encoding_needed) continue;
     AVFormatContext& container = OutputContainer(engine, output);
-    if (output.encoder->codec_type == AVMEDIA_TYPE_AUDIO && output.encoder->frame_size > 1) {
+    if (output.encoder->codec_type == AVMEDIA_TYPE_AUDIO) {
       if (!FlushAudio(engine, container, output)) return kAudioFlushFailed;
     } else if (output.encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
       FlushVideo(engine, container, output);
@@ -136,6 +157,19 @@ int FlushEncoders(Engine& engine, int source_index) {
 }
 
 }  // namespace
+
+AVRational PictureRate(const InputStream& input) {
+  for (AVRational rate :
+       {input.decoder->framerate, input.stream->avg_frame_rate, input.stream->r_frame_rate}) {
+    if (IsPlausiblePictureRate(rate)) return rate;
+  }
+  return kFallbackPictureRate;
+}
+
+bool IsPlausiblePictureRate(AVRational rate) {
+  return rate.num > 0 && rate.den > 0 && av_cmp_q(rate, kSlowestPictureRate) >= 0 &&
+         av_cmp_q(rate, kFastestPictureRate) <= 0;
+}
 
 int ProcessPacket(Engine& engine, InputStream& input, int index, const AVPacket* packet) {
   if (input.next_pts == AV_NOPTS_VALUE) input.next_pts = input.pts;

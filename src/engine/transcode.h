@@ -6,7 +6,7 @@
 #include "engine/engine.h"
 
 inline constexpr int kRunSetupFailed = -1;
-inline constexpr int kRunHeaderFailed = -22;
 
-// 0 after the loop ended (also after a cancel); negative when the set-up failed.
+// 0 after the loop ended (also after a cancel); negative when the set-up failed. What went
+// wrong is in the engine's outcome.
 int RunTranscode(Engine& engine);

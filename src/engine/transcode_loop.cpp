@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -31,10 +32,31 @@ constexpr auto kPauseSlice = std::chrono::milliseconds(50);
 struct LoopState {
   std::array<bool, kMaxJobFiles> try_again{};
   int try_again_count = 0;
+  // The latest time read from any input so far, seconds on the job's clock.
+  double latest_input_time = 0;
 };
 
-bool ShouldStop(const Engine& engine) {
-  return received_signal.load() != 0 || engine.status.abort_job.load();
+double OutputTime(const OutputStream& output);
+
+// Outputs follow their inputs: one far ahead of everything read so far has been driven by
+// damaged time stamps (pictures repeated to fill a gap of hours, say).
+bool RunsAway(const TranscodeSession& session, const LoopState& loop) {
+  for (const OutputStream& output : session.output_streams) {
+    if (OutputTime(output) > loop.latest_input_time + kRunawaySlack) return true;
+  }
+  return false;
+}
+
+void NoteInputTime(const TranscodeSession& session, int file, const AVPacket& packet,
+                   LoopState& loop) {
+  const InputFileState& state = session.input_file_states[file];
+  if (packet.stream_index >= state.stream_count) return;
+  const InputStream& stream = session.input_streams[state.first_stream + packet.stream_index];
+  if (stream.discard) return;
+  const int64_t stamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+  if (stamp == AV_NOPTS_VALUE) return;
+  const double end = (stamp + packet.duration) * av_q2d(stream.stream->time_base);
+  if (end > loop.latest_input_time) loop.latest_input_time = end;
 }
 
 // Waits for the inputs to have data again, but never past a cancel or a signal.
@@ -47,7 +69,9 @@ void PauseBeforeTryingAgain(const Engine& engine) {
 
 double OutputTime(const OutputStream& output) {
   if (output.encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
-    return output.next_frame_index * av_q2d(output.encoder->time_base);
+    const AVRational frame_time =
+        output.encoding_needed ? output.encoder->time_base : output.copy_frame_time;
+    return output.next_frame_index * av_q2d(frame_time);
   }
   return output.muxed_time * av_q2d(output.stream->time_base);
 }
@@ -143,12 +167,25 @@ int64_t TimeStampJump(int64_t packet_dts, int64_t predicted, int64_t current) {
   return jumped ? delta : 0;
 }
 
-void InstallSignalHandlers() {
+SignalHandlersInstalled::SignalHandlersInstalled() {
   struct sigaction action {};
   action.sa_handler = RememberSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, &previous_interrupt_);
+  sigaction(SIGTERM, &action, &previous_termination_);
+}
+
+SignalHandlersInstalled::~SignalHandlersInstalled() {
+  sigaction(SIGINT, &previous_interrupt_, nullptr);
+  sigaction(SIGTERM, &previous_termination_, nullptr);
+}
+
+bool SignalReceived() {
+  return received_signal.load() != 0;
+}
+
+bool ShouldStop(const Engine& engine) {
+  return SignalReceived() || engine.status.abort_job.load();
 }
 
 void RunTranscodeLoop(Engine& engine) {
@@ -160,6 +197,12 @@ void RunTranscodeLoop(Engine& engine) {
     if (check_signal && received_signal.load() != 0) break;
     check_signal = true;
     if (engine.status.abort_job.load()) break;
+    if (session.write_failed) break;
+    if (RunsAway(session, loop)) {
+      engine.outcome.failure = JobFailure::kRunaway;
+      std::fprintf(stderr, "The recording's time stamps are damaged: the conversion stopped\n");
+      break;
+    }
     int file = -1;
     const ReadOutcome outcome = ReadFromLaggingInput(session, loop, file);
     if (outcome == ReadOutcome::kNoInput) break;
@@ -170,15 +213,31 @@ void RunTranscodeLoop(Engine& engine) {
     if (outcome == ReadOutcome::kEnded) continue;
     // An undecodable packet is dropped and the loop goes straight on to the next one.
     check_signal = HandPacketOn(engine, file, packet);
+    NoteInputTime(session, file, packet, loop);
     av_packet_unref(&packet);
   }
+  engine.outcome.stopped = ShouldStop(engine);
 }
 
 void FinishTranscode(Engine& engine) {
   TranscodeSession& session = engine.session;
-  for (size_t index = 0; index < session.input_streams.size(); ++index) {
-    InputStream& stream = session.input_streams[index];
-    if (stream.decoding_needed) ProcessPacket(engine, stream, static_cast<int>(index), nullptr);
+  if (!session.write_failed) {
+    for (size_t index = 0; index < session.input_streams.size(); ++index) {
+      InputStream& stream = session.input_streams[index];
+      if (stream.decoding_needed) ProcessPacket(engine, stream, static_cast<int>(index), nullptr);
+    }
   }
-  for (OutputFile& output : session.output_files) av_write_trailer(output.container.get());
+  bool written = !session.write_failed;
+  for (OutputFile& output : session.output_files) {
+    if (av_write_trailer(output.container.get()) < 0) written = false;
+    if (output.sink) {
+      if (!output.sink->Close()) written = false;
+      if (!written && engine.outcome.system_error == 0) {
+        engine.outcome.system_error = output.sink->error();
+      }
+    }
+  }
+  if (!written && engine.outcome.failure == JobFailure::kNone) {
+    engine.outcome.failure = JobFailure::kWriteFailed;
+  }
 }

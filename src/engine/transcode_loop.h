@@ -2,11 +2,34 @@
 
 // The packet loop of a run and its finishing steps: drain the codecs, write the trailers.
 
+#include <csignal>
 #include <cstdint>
 
 #include "engine/engine.h"
 
-void InstallSignalHandlers();
+// The run's interrupt and termination handlers, in place for as long as it lives; whatever
+// handled the signals before comes back afterwards.
+class SignalHandlersInstalled {
+ public:
+  SignalHandlersInstalled();
+  ~SignalHandlersInstalled();
+  SignalHandlersInstalled(const SignalHandlersInstalled&) = delete;
+  SignalHandlersInstalled& operator=(const SignalHandlersInstalled&) = delete;
+
+ private:
+  struct sigaction previous_interrupt_ {};
+  struct sigaction previous_termination_ {};
+};
+
+// True once an interrupt or termination signal reached a run's handler.
+bool SignalReceived();
+
+// Cancelled, or interrupted: a long piece of work stops at its next step.
+bool ShouldStop(const Engine& engine);
+
+// How far past the inputs' content an output may run before its time stamps count as
+// damaged, in seconds.
+inline constexpr double kRunawaySlack = 5.0;
 
 // How far a packet's decoding time (microseconds) jumped from the time predicted for it:
 // a jump of more than 10 s either way, or any step back behind the stream's current time.
@@ -14,4 +37,5 @@ void InstallSignalHandlers();
 int64_t TimeStampJump(int64_t packet_dts, int64_t predicted, int64_t current);
 
 void RunTranscodeLoop(Engine& engine);
+// Drains the codecs and writes the trailers; records a failed write in the outcome.
 void FinishTranscode(Engine& engine);

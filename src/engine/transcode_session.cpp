@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "engine/packet_decoding.h"
 #include "engine/transcode.h"
 #include "engine/transcode_loop.h"
 
@@ -111,20 +112,33 @@ bool SetUpStreamCopy(const AVFormatContext& container, OutputStream& output,
     const bool mp3_single_byte = parameters.block_align == 1 && source.codec_id == AV_CODEC_ID_MP3;
     if (mp3_single_byte || source.codec_id == AV_CODEC_ID_AC3) parameters.block_align = 0;
   }
-  const AVRational decoder_time_base = input.decoder->time_base;
+  // A copied picture's clock runs at its frame rate: one tick per picture. The stream keeps
+  // the finer of the two time bases only where it is not needlessly fine.
+  const AVRational frame_time = av_inv_q(PictureRate(input));
   const AVRational stream_time_base = input.stream->time_base;
-  const int ticks = input.decoder->ticks_per_frame;
-  if (av_q2d(decoder_time_base) * ticks > av_q2d(stream_time_base) &&
-      av_q2d(stream_time_base) < 1.0 / 1000) {
-    output.encoder->time_base = {decoder_time_base.num * ticks, decoder_time_base.den};
+  if (source.codec_type == AVMEDIA_TYPE_VIDEO && frame_time.num > 0 &&
+      av_q2d(frame_time) > av_q2d(stream_time_base) && av_q2d(stream_time_base) < 1.0 / 1000) {
+    output.encoder->time_base = frame_time;
   } else {
     output.encoder->time_base = stream_time_base;
   }
   output.stream->time_base = output.encoder->time_base;
+  if (source.codec_type == AVMEDIA_TYPE_VIDEO) output.copy_frame_time = frame_time;
   return true;
 }
 
-enum class SetupStep { kDone, kFailed, kScalerFailed };
+enum class SetupStep { kDone, kFailed, kScalerFailed, kUndecodable };
+
+// The libraries assert, ending the program, when a scaler, resampler or encoder is built for
+// a picture or sound they know nothing of: such a stream is refused before.
+bool Decodable(const AVCodecContext& decoder) {
+  if (decoder.codec_type == AVMEDIA_TYPE_VIDEO) {
+    return decoder.width > 0 && decoder.height > 0 && decoder.pix_fmt != AV_PIX_FMT_NONE &&
+           sws_isSupportedInput(decoder.pix_fmt);
+  }
+  return decoder.sample_rate > 0 && decoder.ch_layout.nb_channels > 0 &&
+         decoder.sample_fmt != AV_SAMPLE_FMT_NONE;
+}
 
 SetupStep SetUpVideoScaling(OutputStream& output, const AVCodecContext& decoder) {
   const AVCodecContext& encoder = *output.encoder;
@@ -151,6 +165,11 @@ SetupStep SetUpStream(Engine& engine, OutputStream& output) {
   const OutputFile& file = session.output_files[output.file_index];
   if (file.streams[output.stream_index].copied) {
     return SetUpStreamCopy(*file.container, output, input) ? SetupStep::kDone : SetupStep::kFailed;
+  }
+  if ((output.encoder->codec_type == AVMEDIA_TYPE_AUDIO ||
+       output.encoder->codec_type == AVMEDIA_TYPE_VIDEO) &&
+      !Decodable(*input.decoder)) {
+    return SetupStep::kUndecodable;
   }
   switch (output.encoder->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
@@ -210,12 +229,12 @@ bool AllocateReusedBuffers(TranscodeSession& session) {
   return session.read_packet && session.output_packet && session.decoded_frame;
 }
 
-int SetUpRun(Engine& engine) {
+JobFailure SetUpRun(Engine& engine) {
   TranscodeSession& session = engine.session;
   BuildInputTables(session);
-  if (!BuildOutputTable(session)) return kRunSetupFailed;
+  if (!BuildOutputTable(session)) return JobFailure::kNoOutput;
   for (OutputStream& output : session.output_streams) {
-    if (!PairWithSource(session, output)) return kRunSetupFailed;
+    if (!PairWithSource(session, output)) return JobFailure::kSetupFailed;
   }
   for (OutputStream& output : session.output_streams) {
     switch (SetUpStream(engine, output)) {
@@ -223,12 +242,14 @@ int SetUpRun(Engine& engine) {
         break;
       case SetupStep::kScalerFailed:
         engine.ShowMessage(kScalerError, "Conversion Error");
-        return kRunSetupFailed;
+        return JobFailure::kSetupFailed;
+      case SetupStep::kUndecodable:
+        return JobFailure::kUndecodable;
       case SetupStep::kFailed:
-        return kRunSetupFailed;
+        return JobFailure::kSetupFailed;
     }
   }
-  if (!AllocateReusedBuffers(session)) return kRunSetupFailed;
+  if (!AllocateReusedBuffers(session)) return JobFailure::kSetupFailed;
   for (OutputStream& output : session.output_streams) {
     if (!output.encoding_needed) continue;
     switch (OpenEncoder(output)) {
@@ -236,23 +257,35 @@ int SetUpRun(Engine& engine) {
         break;
       case CodecOpening::kFailed:
         engine.ShowMessage(kCodecOpenError, "Error");
-        return kRunSetupFailed;
+        return JobFailure::kEncoderFailed;
       case CodecOpening::kMissing:
-        return kRunSetupFailed;
+        return JobFailure::kEncoderFailed;
     }
   }
   for (InputStream& input : session.input_streams) {
-    if (input.decoding_needed && !OpenDecoder(input)) return kRunSetupFailed;
+    if (input.decoding_needed && !OpenDecoder(input)) return JobFailure::kUndecodable;
   }
   for (OutputFile& output : session.output_files) {
-    if (avformat_write_header(output.container.get(), nullptr) < 0) return kRunHeaderFailed;
+    if (avformat_write_header(output.container.get(), nullptr) < 0) {
+      const int error = output.sink ? output.sink->error() : 0;
+      engine.outcome.system_error = error;
+      return error ? JobFailure::kWriteFailed : JobFailure::kSetupFailed;
+    }
   }
   for (size_t index = 0; index < session.output_files.size(); ++index) {
     const AVFormatContext* container = session.output_files[index].container.get();
     av_dump_format(const_cast<AVFormatContext*>(container), static_cast<int>(index), container->url,
                    1);
   }
-  return 0;
+  return JobFailure::kNone;
+}
+
+void TallyOutput(const TranscodeSession& session, JobOutcome& outcome) {
+  for (const OutputStream& output : session.output_streams) {
+    const AVMediaType type = output.stream->codecpar->codec_type;
+    if (type == AVMEDIA_TYPE_VIDEO) outcome.pictures_written += output.packets_written;
+    if (type == AVMEDIA_TYPE_AUDIO) outcome.sound_packets_written += output.packets_written;
+  }
 }
 
 void ReleaseRun(TranscodeSession& session) {
@@ -263,20 +296,40 @@ void ReleaseRun(TranscodeSession& session) {
 
 }  // namespace
 
-void WritePacket(AVFormatContext& output, OutputStream& stream, AVPacket& packet) {
+void WritePacket(TranscodeSession& session, AVFormatContext& output, OutputStream& stream,
+                 AVPacket& packet) {
   if (packet.pts != AV_NOPTS_VALUE) {
     stream.muxed_time = packet.pts + packet.duration;
   } else {
     stream.muxed_time += packet.duration;
   }
-  av_interleaved_write_frame(&output, &packet);
+  // Time stamps that a demuxer interpolated may repeat; muxers refuse a decoding time that
+  // does not move on, so it is moved on by one tick.
+  if (packet.dts != AV_NOPTS_VALUE && stream.last_dts != AV_NOPTS_VALUE &&
+      packet.dts <= stream.last_dts) {
+    packet.dts = stream.last_dts + 1;
+    if (packet.pts != AV_NOPTS_VALUE && packet.pts < packet.dts) packet.pts = packet.dts;
+  }
+  if (packet.dts != AV_NOPTS_VALUE) stream.last_dts = packet.dts;
+  if (av_interleaved_write_frame(&output, &packet) < 0) {
+    // A packet the muxer refuses is lost alone; a file that cannot be written ends the run.
+    if (output.pb && output.pb->error < 0) session.write_failed = true;
+    return;
+  }
+  ++stream.packets_written;
 }
 
-void WriteEncodedPackets(AVPacket& packet, AVFormatContext& output, OutputStream& stream) {
+void WriteEncodedPackets(TranscodeSession& session, AVFormatContext& output,
+                         OutputStream& stream) {
+  AVPacket& packet = *session.output_packet;
   while (avcodec_receive_packet(stream.encoder, &packet) >= 0) {
     packet.stream_index = stream.stream_index;
+    if (stream.packet_time_shift != 0) {
+      if (packet.pts != AV_NOPTS_VALUE) packet.pts += stream.packet_time_shift;
+      if (packet.dts != AV_NOPTS_VALUE) packet.dts += stream.packet_time_shift;
+    }
     av_packet_rescale_ts(&packet, stream.encoder->time_base, stream.stream->time_base);
-    WritePacket(output, stream, packet);
+    WritePacket(session, output, stream, packet);
     av_packet_unref(&packet);
   }
 }
@@ -286,14 +339,19 @@ double SyncInputTime(const OutputStream& stream) {
 }
 
 int RunTranscode(Engine& engine) {
-  const int setup = SetUpRun(engine);
-  if (setup < 0) {
+  engine.session.write_failed = false;
+  const JobFailure setup = SetUpRun(engine);
+  if (setup != JobFailure::kNone) {
+    engine.outcome.failure = setup;
     ReleaseRun(engine.session);
-    return setup;
+    return kRunSetupFailed;
   }
-  InstallSignalHandlers();
-  RunTranscodeLoop(engine);
+  {
+    const SignalHandlersInstalled signal_handlers;
+    RunTranscodeLoop(engine);
+  }
   FinishTranscode(engine);
+  TallyOutput(engine.session, engine.outcome);
   ReleaseRun(engine.session);
   return 0;
 }

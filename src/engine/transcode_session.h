@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/av_handles.h"
+#include "engine/output_file.h"
 #include "engine/picture_filter.h"
 #include "preview/preview_overlay.h"
 
@@ -40,6 +41,8 @@ struct OutputFile {
   bool ready = false;
   // The file this job created, so that the job may remove it again; empty when none.
   std::filesystem::path created_file;
+  // What the container writes into; null for containers that write no file of their own.
+  std::unique_ptr<OutputFileSink> sink;
 };
 
 struct ResamplerFree {
@@ -80,6 +83,12 @@ struct OutputStream {
   InputStream* sync_source = nullptr;
   int64_t next_frame_index = 0;  // video: index of the next frame in the encoder's time base
   int64_t muxed_time = 0;        // other kinds: time of the next packet, stream time base
+  int64_t packets_written = 0;
+  int64_t last_dts = AV_NOPTS_VALUE;  // of the last packet written, stream time base
+  // Encoded video: the input time (microseconds) that becomes the output's time 0, the time
+  // of the first picture; unset until that picture comes.
+  int64_t time_origin = AV_NOPTS_VALUE;
+  AVRational copy_frame_time{0, 1};  // copied video: the length of one picture
 
   // Pictures of another size or pixel format are scaled into `scaled_picture`.
   bool video_resample = false;
@@ -101,6 +110,12 @@ struct OutputStream {
   int converted_capacity = 0;  // samples per channel that converted_audio can hold
   FramePtr encoder_frame;     // one encoder frame taken from the fifo
   int64_t samples_encoded = 0;
+  // Sound placed on the job's clock: until the first chunk comes, how it is to be lined up
+  // is open; afterwards `next_sound_time` (microseconds) is where the next chunk belongs.
+  bool sound_started = false;
+  int64_t next_sound_time = 0;
+  int64_t samples_to_leave_out = 0;  // of the sound's start, not yet taken out
+  int64_t packet_time_shift = 0;     // added to every packet, encoder time base
 };
 
 struct TranscodeSession {
@@ -124,14 +139,19 @@ struct TranscodeSession {
   // The last previewed picture, kept until the next one replaces it; the engine's preview
   // surface must outlive it.
   PreviewOverlayPtr preview_overlay;
+
+  // Set when a write into an output failed: the run stops, since nothing more can be kept.
+  bool write_failed = false;
 };
 
-// Hands one packet to its output's interleaving writer, which takes the packet's data.
-// The result is not looked at: a failed write is not reported.
-void WritePacket(AVFormatContext& output, OutputStream& stream, AVPacket& packet);
+// Hands one packet to its output's interleaving writer, which takes the packet's data. A
+// failed write marks the session, which ends the run.
+void WritePacket(TranscodeSession& session, AVFormatContext& output, OutputStream& stream,
+                 AVPacket& packet);
 
 // Writes every packet the stream's encoder has ready.
-void WriteEncodedPackets(AVPacket& packet, AVFormatContext& output, OutputStream& stream);
+void WriteEncodedPackets(TranscodeSession& session, AVFormatContext& output,
+                         OutputStream& stream);
 
 // The current time of the stream the output follows, in seconds.
 double SyncInputTime(const OutputStream& stream);

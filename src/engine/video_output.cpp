@@ -1,6 +1,9 @@
 #include "engine/video_output.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "engine/transcode_loop.h"
 
 namespace {
 
@@ -54,6 +57,15 @@ AVFrame* PictureToEncode(OutputStream& stream, AVFrame& picture) {
   return &scaled;
 }
 
+// A picture is repeated to fill a gap of at most this long; a longer gap is made up over the
+// pictures that follow, and a clock that runs away ends the run.
+constexpr double kLongestRepeat = 2.0;  // seconds
+
+int MostSends(const OutputStream& stream) {
+  const double frame_time = av_q2d(stream.encoder->time_base);
+  return frame_time > 0 ? std::max(1, static_cast<int>(kLongestRepeat / frame_time)) : 1;
+}
+
 }  // namespace
 
 int VideoSendCount(OutputStream& stream, double input_time, bool variable_frame_rate) {
@@ -80,9 +92,18 @@ namespace {
 // `source_time`: the time of the picture in the source, in microseconds.
 void EncodePicture(Engine& engine, AVFormatContext& output, OutputStream& stream, AVFrame& picture,
                    int64_t source_time) {
-  const double input_time = static_cast<double>(source_time) / AV_TIME_BASE;
+  // The output's clock starts with its first picture, which so plays at once: neither a
+  // hole nor an early copy of it stands before it.
+  if (stream.time_origin == AV_NOPTS_VALUE) {
+    stream.time_origin = source_time;
+    if (engine.outcome.first_picture_time == JobOutcome::kNoTime) {
+      engine.outcome.first_picture_time = stream.time_origin;
+    }
+  }
+  const double input_time = static_cast<double>(source_time - stream.time_origin) / AV_TIME_BASE;
   const bool variable_frame_rate = output.oformat->flags & AVFMT_VARIABLE_FPS;
-  const int send_count = VideoSendCount(stream, input_time, variable_frame_rate);
+  const int send_count =
+      std::min(VideoSendCount(stream, input_time, variable_frame_rate), MostSends(stream));
   if (send_count == 0) return;
   const bool filter_scaled = stream.picture_filter && stream.picture_filter->ScalesToEncoder();
   AVFrame* frame = filter_scaled ? &picture : PictureToEncode(stream, picture);
@@ -92,10 +113,11 @@ void EncodePicture(Engine& engine, AVFormatContext& output, OutputStream& stream
   frame->quality = 0;
   frame->pict_type = AV_PICTURE_TYPE_NONE;
   for (int sent = 0; sent < send_count; ++sent) {
+    if (sent > 0 && ShouldStop(engine)) return;
     frame->pts = stream.next_frame_index;
     const int result = avcodec_send_frame(stream.encoder, frame);
     if (result < 0 && result != AVERROR(EAGAIN)) return;  // the picture and its repeats are lost
-    WriteEncodedPackets(*engine.session.output_packet, output, stream);
+    WriteEncodedPackets(engine.session, output, stream);
     ++stream.next_frame_index;
     ++stream.frame_number;
   }
@@ -129,5 +151,5 @@ void FlushVideo(Engine& engine, AVFormatContext& output, OutputStream& stream) {
     EncodeFiltered(engine, output, stream);
   }
   if (avcodec_send_frame(stream.encoder, nullptr) < 0) return;
-  WriteEncodedPackets(*engine.session.output_packet, output, stream);
+  WriteEncodedPackets(engine.session, output, stream);
 }

@@ -153,6 +153,13 @@ class Ac3WavExtractorTest : public ::testing::Test {
     EXPECT_EQ(Le32(result.wav, 40), data_size);
   }
 
+  // The PCM that the frame at `index` became.
+  static Bytes Pcm(const Extraction& result, size_t index) {
+    const size_t start = 44 + index * 6144;
+    if (result.wav.size() < start + 6144) return {};
+    return Bytes(result.wav.begin() + start, result.wav.begin() + start + 6144);
+  }
+
   ScratchDir scratch;
   WavHeader header;
 
@@ -213,35 +220,48 @@ TEST_F(Ac3WavExtractorTest, InputEndingEarlyKeepsTheWholeFramesBeforeIt) {
   }
 }
 
-TEST_F(Ac3WavExtractorTest, AnInvalidHeaderAfterASyncWordEndsTheSound) {
+// Damage never moves the sound after it: a frame that cannot be read, or bytes passed over to
+// find the next frame, become silence of the same length.
+TEST_F(Ac3WavExtractorTest, AnInvalidHeaderIsPassedOverAndItsFrameBecomesSilence) {
   for (const uint8_t bad_code : {uint8_t{0xC0}, uint8_t{0x26}}) {  // rate code 3, size code 38
     std::vector<Bytes> frames = Frames();
     frames[3][4] = bad_code;
     const Extraction result = Extract(Join(frames));
     EXPECT_TRUE(result.usable);
-    EXPECT_EQ(result.printed,
-              FrameLines(3, 768, 48000) + "AC3_GetAudioInfo Error\n" + RateLine(48000));
-    ExpectCompleteWav(result, 48000, 6144 * 3);
+    EXPECT_NE(result.printed.find("AC3_GetAudioInfo Error\n"), std::string::npos);
+    ExpectCompleteWav(result, 48000, 6144 * FrameCount());
+    EXPECT_EQ(Pcm(result, 3), Bytes(6144, 0));
+    // What came before is untouched and what comes after is where it was (the decoder's
+    // state, its dither included, makes the later samples differ a little).
+    EXPECT_EQ(Pcm(result, 2), Pcm(Extract(Join(Frames())), 2));
+    EXPECT_NE(Pcm(result, FrameCount() - 1), Bytes(6144, 0));
   }
 }
 
-TEST_F(Ac3WavExtractorTest, UndecodableFramesAddNoSound) {
+TEST_F(Ac3WavExtractorTest, UndecodableFramesBecomeSilence) {
   std::vector<Bytes> frames = Frames();
   for (Bytes& frame : frames) frame[5] = 16 << 3;  // E-AC-3's bitstream id
-  const Extraction none = Extract(Join(frames));
-  EXPECT_FALSE(none.usable);
-  EXPECT_EQ(none.printed, FrameLines(FrameCount(), 768, 48000) + RateLine(48000));
-  const Bytes expected_header =
-      Hex("52494646 00000000 57415645"  // "RIFF", no size, "WAVE"
-          "666d7420 10000000 0100 0200 80bb0000 00ee0200 0400 1000"
-          "64617461 00000000");  // "data", no size
-  EXPECT_EQ(none.wav, expected_header);
+  EXPECT_FALSE(Extract(Join(frames)).usable);  // nothing but silence is no sound
 
   frames = Frames();
   frames[2][5] = 16 << 3;
   const Extraction one_lost = Extract(Join(frames));
   EXPECT_TRUE(one_lost.usable);
-  ExpectCompleteWav(one_lost, 48000, 6144 * (FrameCount() - 1));
+  ExpectCompleteWav(one_lost, 48000, 6144 * FrameCount());
+  EXPECT_EQ(Pcm(one_lost, 2), Bytes(6144, 0));
+}
+
+TEST_F(Ac3WavExtractorTest, BytesLostMidStreamBecomeSilenceOfTheFramesTheyHeld) {
+  std::vector<Bytes> frames = Frames();
+  Bytes damaged = Join(std::vector<Bytes>(frames.begin(), frames.begin() + 2));
+  damaged.insert(damaged.end(), 2 * 768, 0x55);  // two frames' worth of garbage
+  const Bytes rest = Join(std::vector<Bytes>(frames.begin() + 4, frames.end()));
+  damaged.insert(damaged.end(), rest.begin(), rest.end());
+  const Extraction result = Extract(damaged);
+  EXPECT_TRUE(result.usable);
+  ExpectCompleteWav(result, 48000, 6144 * FrameCount());
+  EXPECT_EQ(Pcm(result, 2), Bytes(6144, 0));
+  EXPECT_EQ(Pcm(result, 3), Bytes(6144, 0));
 }
 
 TEST_F(Ac3WavExtractorTest, WithoutAFirstFrameTheWavIsAZeroPlaceholder) {

@@ -132,16 +132,29 @@ TEST_F(WorkerTest, CancelDuringTheMuxPassKeepsAPlayableFileAndStops) {
   const auto first = AddSource("avchd.mts", "first.mts");
   const std::filesystem::path output = scratch / "first.avi";
   std::vector<RowOutcome> outcomes;
+  std::filesystem::path in_making;
+  std::mutex lock;
+  WorkerHooks hooks;
+  hooks.row_started = [&](const RowOutcome& row) {
+    std::lock_guard guard(lock);
+    in_making = row.in_making;
+  };
   {
-    CancelWhen cancel(status, [&] { return std::filesystem::exists(output); });
-    outcomes = RunBatch();
+    CancelWhen cancel(status, [&] {
+      std::lock_guard guard(lock);
+      return !in_making.empty() && std::filesystem::exists(in_making);
+    });
+    outcomes = RunBatch(hooks);
   }
   ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_TRUE(outcomes[0].converted);
+  EXPECT_TRUE(outcomes[0].cancelled);
+  EXPECT_FALSE(outcomes[0].converted);
+  EXPECT_EQ(outcomes[0].output, output);
   ASSERT_EQ(Probe(output).Count("video"), 1);
   EXPECT_LE(Probe(output).duration, Probe(first).duration + 0.1);
   EXPECT_EQ(DecodeErrors(output), "");
   EXPECT_FALSE(std::filesystem::exists(scratch / "later.avi"));
+  EXPECT_FALSE(std::filesystem::exists(in_making));
   EXPECT_TRUE(TemporaryFolderEmpty());
 }
 

@@ -16,18 +16,14 @@ struct OutputFormat {
   int32_t audio_choice;
   const char* video_codec;
   const char* audio_codec;
-  bool stores_aspect = true;   // FLV has no field for the pixel shape
-  double audio_priming = 0.0;  // seconds of encoder delay the container cannot hide
+  bool stores_aspect = true;  // FLV has no field for the pixel shape
 };
 
-// The MP3 encoder's delay, 1105 samples.
-inline constexpr double kMp3Priming = 1105 / 44100.0;
-
-inline constexpr OutputFormat kAvi{"avi", "avi", 12, 0, 2, "msmpeg4v2", "mp3", true, kMp3Priming};
-inline constexpr OutputFormat kFlv{"flv", "flv", 15, 0, 2, "flv1", "mp3", false, kMp3Priming};
+inline constexpr OutputFormat kAvi{"avi", "avi", 12, 0, 2, "msmpeg4v2", "mp3"};
+inline constexpr OutputFormat kFlv{"flv", "flv", 15, 0, 2, "flv1", "mp3", false};
 inline constexpr OutputFormat kMp4{"mp4", "mp4", 1, 0, 1, "mpeg4", "aac"};
 inline constexpr OutputFormat kMpeg2{"mpg2", "mpg", 14, 7, 6, "mpeg2video", "ac3"};
-inline constexpr OutputFormat kWmv{"wmv", "wmv", 4, 0, 4, "wmv2", "wmav2", true, 2048 / 44100.0};
+inline constexpr OutputFormat kWmv{"wmv", "wmv", 4, 0, 4, "wmv2", "wmav2"};
 inline constexpr OutputFormat kMpeg1{"mpg1", "mpg", 13, 0, 3, "mpeg1video", "mp2"};
 
 struct VideoRequest {

@@ -57,10 +57,10 @@ TEST_P(EveryFormatTest, TheThreePassesGiveAPlayableFileInStep) {
       EXPECT_NEAR(sound->bit_rate, 128000, 8000);
     }
   }
-  // Encoder delay the container cannot mark is played before the picture starts, as with
-  // any tool; what the listener hears starts with the picture.
-  EXPECT_NEAR(final_file.duration, original.duration, frame + format.audio_priming);
-  EXPECT_NEAR(picture->start_time, sound->start_time + format.audio_priming, frame);
+  // The file starts with its first picture, and the sound beside it; the encoder's delay is
+  // taken out of the sound where the container cannot mark it.
+  EXPECT_NEAR(final_file.duration, original.duration, 2 * frame);
+  EXPECT_NEAR(picture->start_time, sound->start_time, frame);
   EXPECT_EQ(DecodeErrors(output), "");
   EXPECT_TRUE(messages.empty());
 }

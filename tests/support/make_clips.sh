@@ -134,6 +134,23 @@ video_only() {
   ff -f lavfi -i "testsrc2=size=640x480:rate=25:duration=3" -c:v msmpeg4v2 -b:v 1M -f avi "$1"
 }
 
+# A white flash and a 1 kHz beep at the same instants, 1 s, 2 s, ... after the sound starts,
+# with the picture starting 80 ms after the sound as camcorders record. One clip per sound
+# codec a recording may carry.
+flash_beep() {
+  local codec=("${@:1:$#-1}") out=${*: -1}
+  ff -itsoffset 0.08 -f lavfi \
+    -i "color=c=black:s=640x360:r=25:d=4.92,drawbox=c=white:t=fill:enable='eq(mod(n+2\,25)\,0)'" \
+    -f lavfi -i "aevalsrc='0.5*sin(2*PI*1000*t)*lt(mod(t\,1)\,0.05)*gte(t\,0.5)':s=48000:c=stereo:d=5" \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25 "${codec[@]}" "${m2ts[@]}" "$out"
+}
+
+# Long enough to show how a file interleaves picture and sound: 32 s, small pictures.
+long_clip() {
+  ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=32" -f lavfi -i "$tone_stereo" -t 32 \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -b:v 1M -g 25 -c:a ac3 -b:a 192k "${m2ts[@]}" "$1"
+}
+
 truncated() {
   head -c $(($(stat -c %s avchd.mts) * 3 / 5 + 77)) avchd.mts >"$1"
 }
@@ -151,6 +168,10 @@ make woven_fields.avi woven_fields
 make resized_interlaced.mts resized_interlaced
 make tone.wav tone_wav
 make video_only.avi video_only
+make flash_beep.mts flash_beep -c:a ac3 -b:a 192k
+make flash_beep_lpcm.m2ts flash_beep -c:a pcm_bluray
+make flash_beep_aac.mts flash_beep -c:a aac -b:a 160k
+make long.mts long_clip
 make truncated.mts truncated
 make empty.mts empty
 make not_media.mts not_media

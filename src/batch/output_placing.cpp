@@ -1,0 +1,81 @@
+#include "batch/output_placing.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <regex>
+#include <system_error>
+
+#include "batch/output_naming.h"
+
+namespace {
+
+constexpr char kInMakingMark[] = ".tovalin-";
+constexpr int kNamingAttempts = 1000;
+
+std::atomic<unsigned> in_making_count{0};
+
+bool ProcessLives(long pid) {
+  return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+// rename that never replaces: renameat2 where the file system has it, else a hard link,
+// which fails on an existing name just the same.
+int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (link(from.c_str(), to.c_str()) != 0) return errno;
+  unlink(from.c_str());
+  return 0;
+}
+
+}  // namespace
+
+std::filesystem::path InMakingPath(const std::filesystem::path& final_name) {
+  const std::string name = "." + final_name.stem().string() + kInMakingMark +
+                           std::to_string(getpid()) + "-" + std::to_string(++in_making_count) +
+                           final_name.extension().string();
+  return final_name.parent_path() / name;
+}
+
+int FolderWriteError(const std::filesystem::path& folder) {
+  const std::filesystem::path probe = InMakingPath(folder / "probe.tmp");
+  const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  close(fd);
+  unlink(probe.c_str());
+  return 0;
+}
+
+std::optional<std::filesystem::path> PutInPlace(const std::filesystem::path& in_making,
+                                                const std::filesystem::path& named_after,
+                                                const std::string& extension, int& error) {
+  for (int attempt = 0; attempt < kNamingAttempts; ++attempt) {
+    const std::filesystem::path name = FreeOutputPath(named_after, extension);
+    error = RenameNoReplace(in_making, name);
+    if (error == 0) return name;
+    if (error != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void RemoveLeftoversOfEndedRuns(const std::filesystem::path& folder) {
+  static const std::regex kPattern(R"(\..*\.tovalin-([0-9]{1,9})-[0-9]+\.[A-Za-z0-9]+)");
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    std::smatch match;
+    const std::string name = entry.path().filename().string();
+    if (!std::regex_match(name, match, kPattern)) continue;
+    struct stat facts {};
+    if (lstat(entry.path().c_str(), &facts) != 0 || !S_ISREG(facts.st_mode) ||
+        facts.st_uid != getuid() || ProcessLives(std::stol(match[1].str()))) {
+      continue;
+    }
+    unlink(entry.path().c_str());
+  }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// What a job did, decided from its own results: whether it made its file, why not, and what
+// the file holds. The job runner fills it; the conversion worker judges a row by it.
+
+#include <cstdint>
+#include <string>
+
+enum class JobFailure {
+  kNone,
+  kNoInput,           // no input could be opened
+  kNoOutput,          // no container for the output, or no stream to write
+  kCannotCreate,      // the output file could not be made (see system_error)
+  kWriteFailed,       // writing, flushing or closing the output failed (see system_error)
+  kUndecodable,       // a stream has no picture or sound the libraries can decode
+  kEncoderFailed,     // an encoder could not be opened with the job's settings
+  kSetupFailed,       // any other failure before the first packet
+  kRunaway,           // the output grew far past the source's content: damaged time stamps
+};
+
+struct JobOutcome {
+  JobFailure failure = JobFailure::kNone;
+  int system_error = 0;  // errno of a failed create, write or close
+  bool stopped = false;  // cancelled or interrupted before the inputs ended
+  int64_t pictures_written = 0;
+  int64_t sound_packets_written = 0;
+  // Times of the first picture and the first sound unit that reached the output, in
+  // microseconds on the first input's clock (its start is 0); kNoTime when none did.
+  int64_t first_picture_time = kNoTime;
+  int64_t first_sound_time = kNoTime;
+
+  static constexpr int64_t kNoTime = INT64_MIN;
+
+  bool made_file() const { return failure == JobFailure::kNone; }
+};
+
+// Why a job failed, in words a user can act on; empty when it did not fail.
+std::string DescribeFailure(const JobOutcome& outcome);

@@ -1,0 +1,24 @@
+#include "engine/source_survey.h"
+
+#include "engine/av_handles.h"
+#include "engine/input_opening.h"
+
+SourceSurvey SurveySource(const std::filesystem::path& path) {
+  SourceSurvey survey;
+  AVFormatContext* context = nullptr;
+  if (avformat_open_input(&context, LocalFileUrl(path).c_str(), nullptr, nullptr) < 0) {
+    return survey;
+  }
+  const InputContainerPtr container(context);
+  if (avformat_find_stream_info(context, nullptr) < 0) return survey;
+  survey.opened = true;
+  for (unsigned index = 0; index < context->nb_streams; ++index) {
+    const AVCodecParameters& stream = *context->streams[index]->codecpar;
+    if (stream.codec_type == AVMEDIA_TYPE_VIDEO) survey.has_picture = true;
+    if (stream.codec_type == AVMEDIA_TYPE_AUDIO && !survey.has_sound) {
+      survey.has_sound = true;
+      survey.sound_codec = stream.codec_id;
+    }
+  }
+  return survey;
+}

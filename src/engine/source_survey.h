@@ -1,0 +1,19 @@
+#pragma once
+
+// What a recording holds, asked before it is converted: whether it opens at all, whether it
+// has a picture and sound, and in which codec the sound is.
+
+#include <filesystem>
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
+struct SourceSurvey {
+  bool opened = false;
+  bool has_picture = false;
+  bool has_sound = false;
+  AVCodecID sound_codec = AV_CODEC_ID_NONE;  // of the first sound stream
+};
+
+SourceSurvey SurveySource(const std::filesystem::path& path);
