@@ -30,21 +30,18 @@ std::string ScaledTo(int width, int height) {
   return "scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=bicubic";
 }
 
-struct Converted {
-  std::filesystem::path file;      // the result
-  std::filesystem::path pictures;  // what the picture pass made, before the sound joined it
-};
-
 class InterlaceTest : public ThreePassTest {
  protected:
-  Converted ConvertWith(bool deinterlace, const OutputFormat& format,
-                        const std::filesystem::path& source, const VideoRequest& request,
-                        const std::string& name) {
+  std::filesystem::path ConvertWith(bool deinterlace, const OutputFormat& format,
+                                    const std::filesystem::path& source,
+                                    const VideoRequest& request, const std::string& name) {
     settings().deinterlace = deinterlace;
-    Converted kept{scratch / (name + "." + format.extension),
-                   scratch / (name + "_pictures." + format.extension)};
-    std::filesystem::rename(Convert(format, source, request), kept.file);
-    std::filesystem::rename(VideoTemp(format), kept.pictures);
+    const std::filesystem::path kept = scratch / (name + "." + format.extension);
+    std::filesystem::rename(Convert(format, source, request), kept);
+    // The passes never overwrite a file: the next conversion needs the folder clear.
+    for (const std::filesystem::path& step : {AudioCopy(), MuxAudio(format), VideoTemp(format)}) {
+      std::filesystem::remove(step);
+    }
     return kept;
   }
 
@@ -78,21 +75,19 @@ TEST_P(DeinterlacedOutputTest, AMovingPictureScoresAsTheStockToolsBwdif) {
   const std::filesystem::path source = ClipPath("interlaced_50.mts");
   // 1280x720 is no DVD size, so MPEG-2 is progressive here too.
   const VideoRequest request{1280, 720, 25.0f, 12000000, 128000, false};
-  const Converted ours = ConvertWith(true, format, source, request, "ours");
-  const Converted woven = ConvertWith(false, format, source, request, "woven");
+  const std::filesystem::path ours = ConvertWith(true, format, source, request, "ours");
+  const std::filesystem::path woven = ConvertWith(false, format, source, request, "woven");
   const std::filesystem::path stock = StockDeinterlaced(format, source, request);
 
-  const ProbedFile probed = Probe(ours.file);
+  const ProbedFile probed = Probe(ours);
   ASSERT_EQ(probed.Count("video"), 1);
   EXPECT_EQ(probed.First("video")->width, 1280);
   EXPECT_EQ(probed.First("video")->field_order, GetParam().field_order);
-  EXPECT_EQ(DecodeErrors(ours.file), "");
+  EXPECT_EQ(DecodeErrors(ours), "");
 
-  // Scored as the picture pass made them: deinterlacing happens there, and the sound's joining
-  // only copies them.
   const std::string reference = std::string(kTopFieldInstants) + "," + ScaledTo(1280, 720);
-  const double our_score = LumaPsnr(ours.pictures, "", kMoving50p, reference);
-  const double woven_score = LumaPsnr(woven.pictures, "", kMoving50p, reference);
+  const double our_score = LumaPsnr(ours, "", kMoving50p, reference);
+  const double woven_score = LumaPsnr(woven, "", kMoving50p, reference);
   const double stock_score = LumaPsnr(stock, "", kMoving50p, reference);
   ASSERT_FALSE(std::isnan(stock_score));
   EXPECT_GE(our_score, stock_score - kStockTolerance) << "stock " << stock_score;
@@ -108,28 +103,26 @@ INSTANTIATE_TEST_SUITE_P(ProgressiveFormats, DeinterlacedOutputTest,
 TEST_F(InterlaceTest, FieldsWithoutAnyMarkAreFoundOnTheFirstPictures) {
   const std::filesystem::path source = ClipPath("woven_fields.avi");
   const VideoRequest request{720, 576, 25.0f, 12000000, 128000, true};
-  const Converted ours = ConvertWith(true, kMp4, source, request, "ours");
-  const Converted woven = ConvertWith(false, kMp4, source, request, "woven");
-  const double our_score = LumaPsnr(ours.pictures, "", kSmallMoving50p, kTopFieldInstants);
-  const double woven_score = LumaPsnr(woven.pictures, "", kSmallMoving50p, kTopFieldInstants);
+  const std::filesystem::path ours = ConvertWith(true, kMp4, source, request, "ours");
+  const std::filesystem::path woven = ConvertWith(false, kMp4, source, request, "woven");
+  const double our_score = LumaPsnr(ours, "", kSmallMoving50p, kTopFieldInstants);
+  const double woven_score = LumaPsnr(woven, "", kSmallMoving50p, kTopFieldInstants);
   EXPECT_GT(our_score, woven_score + kWeaveMargin) << our_score << " woven " << woven_score;
-  EXPECT_EQ(Probe(ours.file).First("video")->frames, Probe(woven.file).First("video")->frames);
+  EXPECT_EQ(Probe(ours).First("video")->frames, Probe(woven).First("video")->frames);
 }
 
 TEST_F(InterlaceTest, PicturesThatChangeSizePartWayAreAllDeinterlaced) {
   const std::filesystem::path source = ClipPath("resized_interlaced.mts");
   const VideoRequest request{640, 480, 25.0f, 4000000, 128000, true};
-  const Converted ours = ConvertWith(true, kAvi, source, request, "ours");
-  const Converted woven = ConvertWith(false, kAvi, source, request, "woven");
-  EXPECT_EQ(DecodeErrors(ours.file), "");
-  const ProbedFile probed = Probe(ours.file);
+  const std::filesystem::path ours = ConvertWith(true, kAvi, source, request, "ours");
+  const std::filesystem::path woven = ConvertWith(false, kAvi, source, request, "woven");
+  EXPECT_EQ(DecodeErrors(ours), "");
+  const ProbedFile probed = Probe(ours);
   ASSERT_EQ(probed.Count("video"), 1);
-  EXPECT_EQ(probed.First("video")->frames, Probe(woven.file).First("video")->frames);
+  EXPECT_EQ(probed.First("video")->frames, Probe(woven).First("video")->frames);
   // The last pictures, from the larger recording, are deinterlaced too.
   const std::string last_pictures = "trim=start_frame=20";
-  EXPECT_LT(
-      LumaPsnr(ours.pictures, last_pictures, "movie=" + woven.pictures.string(), last_pictures),
-      45.0);
+  EXPECT_LT(LumaPsnr(ours, last_pictures, "movie=" + woven.string(), last_pictures), 45.0);
 }
 
 struct ProgressiveCase {
@@ -179,8 +172,7 @@ class InterlacedDvdTest : public InterlaceTest, public ::testing::WithParamInter
 TEST_P(InterlacedDvdTest, StaysInterlacedTopFieldFirstAndAuthorsAsADvd) {
   const DvdCase& test = GetParam();
   const VideoRequest request{720, test.height, test.fps, 6000000, 192000, false};
-  const std::filesystem::path dvd =
-      ConvertWith(true, kMpeg2, ClipPath(test.clip), request, "dvd").file;
+  const std::filesystem::path dvd = ConvertWith(true, kMpeg2, ClipPath(test.clip), request, "dvd");
 
   const ProbedFile probed = Probe(dvd);
   ASSERT_EQ(probed.Count("video"), 1);
@@ -205,15 +197,15 @@ INSTANTIATE_TEST_SUITE_P(TvStandards, InterlacedDvdTest,
 TEST_F(InterlaceTest, EachDvdFieldShowsItsOwnInstant) {
   const std::filesystem::path source = ClipPath("interlaced_50.mts");
   const VideoRequest request{720, 576, 25.0f, 6000000, 192000, false};
-  const Converted fields = ConvertWith(true, kMpeg2, source, request, "fields");
-  const Converted woven = ConvertWith(false, kMpeg2, source, request, "woven");
-  EXPECT_EQ(Probe(woven.file).First("video")->field_order, "progressive");
+  const std::filesystem::path fields = ConvertWith(true, kMpeg2, source, request, "fields");
+  const std::filesystem::path woven = ConvertWith(false, kMpeg2, source, request, "woven");
+  EXPECT_EQ(Probe(woven).First("video")->field_order, "progressive");
   for (const auto& [field, instants] : {std::pair{"field=top", kTopFieldInstants},
                                         std::pair{"field=bottom", kBottomFieldInstants}}) {
     SCOPED_TRACE(field);
     const std::string reference = std::string(instants) + "," + ScaledTo(720, 288);
-    const double field_score = LumaPsnr(fields.pictures, field, kMoving50p, reference);
-    const double woven_score = LumaPsnr(woven.pictures, field, kMoving50p, reference);
+    const double field_score = LumaPsnr(fields, field, kMoving50p, reference);
+    const double woven_score = LumaPsnr(woven, field, kMoving50p, reference);
     EXPECT_GT(field_score, woven_score + kWeaveMargin) << field_score << " woven " << woven_score;
   }
 }

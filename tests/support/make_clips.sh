@@ -98,10 +98,9 @@ subtitled() {
 moving_50p="testsrc2=size=1920x1080:rate=50:duration=1.2"
 
 # 1080i50 top field first, as camcorders record it: each field is a picture of the 50p
-# original, the top field from the even ones. The sound starts after the first picture, so
-# that the first picture is at the start of the picture pass.
+# original, the top field from the even ones.
 interlaced_50() {
-  ff -f lavfi -i "$moving_50p" -itsoffset 0.1 -f lavfi -i "$tone_stereo" -t 1.2 \
+  ff -f lavfi -i "$moving_50p" -f lavfi -i "$tone_stereo" -t 1.2 \
     -vf "tinterlace=mode=interleave_top,setfield=tff" "${h264_high[@]}" -flags +ildct+ilme \
     -x264-params tff=1 -c:a ac3 -b:a 192k "${m2ts[@]}" "$1"
 }
