@@ -19,9 +19,17 @@ bool TopShownFirst(AVFieldOrder order) {
   return order == AV_FIELD_TT || order == AV_FIELD_BT;
 }
 
-AVRational SourceFrameRate(const AVStream& source) {
-  return source.avg_frame_rate.num > 0 && source.avg_frame_rate.den > 0 ? source.avg_frame_rate
-                                                                        : source.r_frame_rate;
+// Whether an interlaced source's pictures come at `rate`. Its stream may give the picture rate
+// or, as many camcorders' streams do, count fields and give twice it.
+bool PicturesComeAt(const AVStream& source, AVRational rate) {
+  const AVRational field_rate = av_mul_q(rate, {2, 1});
+  for (const AVRational given : {source.r_frame_rate, source.avg_frame_rate}) {
+    if (given.num > 0 && given.den > 0 &&
+        (av_cmp_q(given, rate) == 0 || av_cmp_q(given, field_rate) == 0)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // A DVD's own picture: 720x576 at 25 fps or 720x480 at 29.97, in MPEG-2.
@@ -39,8 +47,7 @@ PictureFilterPtr MakePictureFilter(bool deinterlace, const AVStream& source,
   const AVFieldOrder order = source.codecpar->field_order;
   if (!deinterlace || order == AV_FIELD_PROGRESSIVE) return nullptr;
   const bool interlaced = IsInterlacedOrder(order);
-  if (interlaced && IsDvdPicture(encoder) &&
-      av_cmp_q(SourceFrameRate(source), av_inv_q(encoder.time_base)) == 0) {
+  if (interlaced && IsDvdPicture(encoder) && PicturesComeAt(source, av_inv_q(encoder.time_base))) {
     encoder.flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
     encoder.field_order = TopShownFirst(order) ? AV_FIELD_TT : AV_FIELD_BB;
     return std::make_unique<FieldScaler>(encoder, TopShownFirst(order));

@@ -191,6 +191,9 @@ TEST_P(InterlacedDvdTest, StaysInterlacedTopFieldFirstAndAuthorsAsADvd) {
 
 INSTANTIATE_TEST_SUITE_P(TvStandards, InterlacedDvdTest,
                          ::testing::Values(DvdCase{"Pal", "interlaced_50.mts", 576, 25.0f, "PAL"},
+                                           // Its stream gives 50 a second, counting fields.
+                                           DvdCase{"PalCountedInFields", "subtitled.mts", 576,
+                                                   25.0f, "PAL"},
                                            DvdCase{"Ntsc", "interlaced.m2ts", 480, 29.97f, "NTSC"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
