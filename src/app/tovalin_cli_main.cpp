@@ -176,6 +176,10 @@ int ConvertAll(const CliRequest& request) {
       }
       std::fprintf(results, "%s\n", row.output.c_str());
       std::fflush(results);
+      if (!row.recorded.empty()) {
+        std::fprintf(stderr, "tovalin-cli: %s: recorded %s\n", row.output.c_str(),
+                     row.recorded.c_str());
+      }
     } else {
       ++failed;
       const std::string why = row.cancelled          ? "cancelled"

@@ -1,6 +1,7 @@
 #include "batch/ac3_wav_extractor.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -113,7 +114,10 @@ bool FindAc3Sync(std::FILE* ac3_file) {
 
 bool Ac3WavExtractor(WavHeader& header, const std::filesystem::path& wav_path,
                      const std::filesystem::path& ac3_path, uint32_t data_limit,
-                     const std::atomic<bool>* cancel) {
+                     const std::atomic<bool>* cancel, int* write_error) {
+  int ignored_error = 0;
+  int& error = write_error ? *write_error : ignored_error;
+  error = 0;
   Ac3Decoder decoder = OpenAc3Decoder();
   if (!decoder) return false;
 
@@ -196,8 +200,12 @@ bool Ac3WavExtractor(WavHeader& header, const std::filesystem::path& wav_path,
 
   BuildWavHeader(header, static_cast<uint32_t>(sample_rate), data_size);
   written = written && std::fseek(wav.get(), 0, SEEK_SET) == 0 && WriteAll(wav.get(), header.bytes);
+  if (!written) error = errno;
   // A read error looks like the end of the input to fread; it must not pass for a whole track.
   const bool read_whole = !std::ferror(ac3.get());
-  written = wav.Close() && written;
+  if (!wav.Close() && written) {
+    written = false;
+    error = errno;
+  }
   return written && read_whole && decoded_any && data_size > 0;
 }

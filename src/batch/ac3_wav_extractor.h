@@ -33,7 +33,8 @@ inline constexpr uint32_t kWavDataLimit = (UINT32_MAX - 36) / 4 * 4;
 // True when the WAV file is usable: its header complete and describing the sound it holds,
 // and that sound not empty. Sound past `data_limit` bytes is left out, with a line saying so;
 // the limit is a parameter only so that the cut can be tried without writing 4 GiB. Frames
-// lost to damage become silence of the same length. Stops early once `cancel` is set.
+// lost to damage become silence of the same length. Stops early once `cancel` is set. When
+// `write_error` is given it receives the errno value of a failed write, or 0.
 bool Ac3WavExtractor(WavHeader& header, const std::filesystem::path& wav_path,
                      const std::filesystem::path& ac3_path, uint32_t data_limit = kWavDataLimit,
-                     const std::atomic<bool>* cancel = nullptr);
+                     const std::atomic<bool>* cancel = nullptr, int* write_error = nullptr);

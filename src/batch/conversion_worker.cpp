@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <system_error>
@@ -17,6 +18,7 @@
 #include "engine/codec_choices.h"
 #include "engine/output_setup.h"
 #include "engine/source_survey.h"
+#include "engine/recording_date.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ constexpr FormatChoice kFormats[] = {
 };
 
 constexpr int32_t kMaxVideoKilobits = 19000;
+constexpr char kPictureUnreadable[] = "the recording has no picture that can be decoded";
+constexpr char kSoundUnreadable[] = "the recording's sound cannot be decoded";
 // The sound between the passes, and AC-3 encoded for DVD: the rate camcorders record at.
 constexpr int32_t kWavSampleRate = 48000;
 
@@ -99,7 +103,7 @@ class RowConversion {
  private:
   bool Cancelled() const { return status_.cancel_batch.load(); }
   // False, with the row's failure set, when the job did not make all it had to.
-  bool Judge(const JobOutcome& job, bool in_temporary);
+  bool Judge(const JobOutcome& job, bool in_temporary, const char* source_fault);
   bool Fail(std::string reason) {
     outcome_.failure = std::move(reason);
     return false;
@@ -113,6 +117,7 @@ class RowConversion {
   void PutResultInPlace();
   void SetTarget();
   void Finish();
+  void DateOutput();
 
   Engine& engine_;
   Controls& controls_;
@@ -131,6 +136,7 @@ class RowConversion {
   int64_t sound_start_ = 0;    // microseconds on the source's clock
   int64_t picture_start_ = 0;  // microseconds on the source's clock
   bool muxed_ = false;
+  std::optional<RecordingDate> recorded_;
 };
 
 RowOutcome RowConversion::Run() {
@@ -156,10 +162,13 @@ RowOutcome RowConversion::Run() {
 bool RowConversion::Prepare() {
   format_ = FindFormat(controls_.Text(control::kFormat));
   if (!format_) return Fail("unknown format");
+  recorded_ = ReadRecordingDate(outcome_.source);
+  if (recorded_) outcome_.recorded = recorded_->Text();
   if (temporary_.empty()) return Fail("no folder for intermediate files");
   survey_ = SurveySource(outcome_.source);
   if (!survey_.opened) return Fail("not a recording");
-  if (!survey_.has_picture) return Fail("the recording has no picture");
+  if (!survey_.has_picture) return Fail(kPictureUnreadable);
+  if (survey_.names_sound && !survey_.has_sound) return Fail(kSoundUnreadable);
   sound_is_ac3_ = survey_.sound_codec == AV_CODEC_ID_AC3;
   return ChooseOutput();
 }
@@ -184,16 +193,20 @@ bool RowConversion::ChooseOutput() {
   return true;
 }
 
-bool RowConversion::Judge(const JobOutcome& job, bool in_temporary) {
+bool RowConversion::Judge(const JobOutcome& job, bool in_temporary, const char* source_fault) {
   if (Cancelled() || job.stopped) return false;
-  if (!job.made_file()) {
-    const bool folder_fault =
-        job.failure == JobFailure::kCannotCreate || job.failure == JobFailure::kWriteFailed;
-    std::string reason = DescribeFailure(job);
-    if (folder_fault && in_temporary) reason += " in the folder for intermediate files";
-    return Fail(reason);
+  if (job.made_file()) return true;
+  switch (job.failure) {
+    case JobFailure::kCannotCreate:
+    case JobFailure::kWriteFailed:
+      return Fail(DescribeFailure(job) +
+                  (in_temporary ? " in the folder for intermediate files" : ""));
+    case JobFailure::kEncoderFailed:
+    case JobFailure::kRunaway:
+      return Fail(DescribeFailure(job));
+    default:
+      return Fail(source_fault);
   }
-  return true;
 }
 
 bool RowConversion::CopySoundOut() {
@@ -208,16 +221,18 @@ bool RowConversion::CopySoundOut() {
     // Sound liba52 cannot read is decoded by the libraries straight into the WAV file.
     mux_audio_ = temporary_ / "audio.wav";
     RemoveIfThere(mux_audio_);
-    const int32_t format_choice = settings.audio_codec_choice;
+    const JobSettings format_choices = settings;
     SetupJob(engine_, 320, kModeEncodeBoth, 240, 25.0f, 512, 128, 1, 0);
     settings.audio_codec_choice = kAudioChoicePcm;
+    settings.target_choice = kTargetByFileName;
     settings.req_sample_rate = kWavSampleRate;
     RunJob(engine_, outcome_.source, "", mux_audio_);
-    settings.audio_codec_choice = format_choice;
+    settings.audio_codec_choice = format_choices.audio_codec_choice;
+    settings.target_choice = format_choices.target_choice;
   }
   const JobOutcome& job = engine_.outcome;
-  if (!Judge(job, true)) return false;
-  if (job.sound_packets_written == 0) return Fail("the recording's sound cannot be read");
+  if (!Judge(job, true, kSoundUnreadable)) return false;
+  if (job.sound_packets_written == 0) return Fail(kSoundUnreadable);
   sound_start_ = job.first_sound_time;
   return true;
 }
@@ -232,11 +247,18 @@ bool RowConversion::DecodeSound() {
   mux_audio_ = temporary_ / "audio.wav";
   RemoveIfThere(mux_audio_);
   WavHeader header;
+  int write_error = 0;
   const bool decoded = Ac3WavExtractor(header, mux_audio_, audio_copy_, kWavDataLimit,
-                                       &status_.cancel_batch);
+                                       &status_.cancel_batch, &write_error);
   RemoveIfThere(audio_copy_);
-  if (!decoded && !Cancelled()) return Fail("the recording's sound cannot be decoded");
-  return decoded;
+  if (decoded || Cancelled()) return decoded;
+  if (write_error != 0) {
+    JobOutcome failed_write;
+    failed_write.failure = JobFailure::kWriteFailed;
+    failed_write.system_error = write_error;
+    return Judge(failed_write, true, kSoundUnreadable);
+  }
+  return Fail(kSoundUnreadable);
 }
 
 void RowConversion::SetTarget() {
@@ -258,8 +280,8 @@ bool RowConversion::ConvertPicture() {
   status_.monitor_running = false;
   monitor.join();
   const JobOutcome& job = engine_.outcome;
-  if (!Judge(job, true)) return false;
-  if (job.pictures_written == 0) return Fail("no picture of the recording could be decoded");
+  if (!Judge(job, true, kPictureUnreadable)) return false;
+  if (job.pictures_written == 0) return Fail(kPictureUnreadable);
   picture_start_ = job.first_picture_time;
   return true;
 }
@@ -274,10 +296,13 @@ bool RowConversion::JoinPictureAndSound() {
   if (IsMpeg2(*format_)) settings.req_sample_rate = kWavSampleRate;  // what DVD players take
   settings.second_input_start = sound_start_ - picture_start_;
   const std::filesystem::path sound = survey_.has_sound ? mux_audio_ : std::filesystem::path();
+  // Only the final file carries the recording date.
+  settings.creation_time = recorded_ ? recorded_->IsoText() : "";
   RunJob(engine_, video_temp_, sound, outcome_.in_making);
+  settings.creation_time.clear();
   const JobOutcome& job = engine_.outcome;
   muxed_ = job.made_file();
-  if (!Judge(job, false)) return false;
+  if (!Judge(job, false, "the picture and sound could not be joined")) return false;
   if (job.pictures_written == 0) return Fail("the result holds no picture");
   if (survey_.has_sound && job.sound_packets_written == 0) return Fail("the result holds no sound");
   if (!survey_.has_sound) outcome_.note = "the recording has no sound: picture only";
@@ -294,6 +319,7 @@ void RowConversion::PutResultInPlace() {
   outcome_.output = *placed;
   outcome_.in_making.clear();
   outcome_.converted = !Cancelled();
+  DateOutput();
 }
 
 void RowConversion::Finish() {
@@ -323,6 +349,14 @@ std::vector<RowToConvert> CheckedRows(Controls& controls) {
                     controls.RowText(row, column::kPath)});
   }
   return rows;
+}
+
+// A photo library files a video under its modification time: make that the recording's.
+void RowConversion::DateOutput() {
+  if (!recorded_) return;
+  std::error_code ignored;  // the file stays a good result with the conversion's time
+  std::filesystem::last_write_time(
+      outcome_.output, std::chrono::file_clock::from_sys(recorded_->Instant()), ignored);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // until something sets them again.
 
 #include <cstdint>
+#include <string>
 
 extern "C" {
 #include <libavcodec/codec_id.h>
@@ -35,6 +36,8 @@ struct JobSettings {
   // Where the second input's start lies on the first input's clock, microseconds: the sound
   // of a final pass placed against its picture. Every job starts with 0.
   int64_t second_input_start = 0;
+  // The recording date for the output's metadata, ISO 8601 with its UTC offset; empty for none.
+  std::string creation_time;
 
   // Working fields.
   int32_t width = 0;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 extern "C" {
+#include <libavutil/avstring.h>
 #include <libavutil/opt.h>
 }
 
@@ -72,6 +73,14 @@ bool CreateOutputFile(OutputFile& output, const std::filesystem::path& path, Job
   return true;
 }
 
+// The metadata key under which a container keeps the recording date: MP4's and ASF's creation
+// time, the AVI INFO list's ICRD, an FLV metadata string. MPEG program streams keep none.
+const char* CreationTimeKey(const AVOutputFormat& format) {
+  if (av_match_name(format.name, "avi")) return "date";
+  if (av_match_name(format.name, "mp4,mov,asf,asf_stream,flv")) return "creation_time";
+  return nullptr;
+}
+
 void SetMuxingParameters(const Engine& engine, AVFormatContext& container) {
   // Today the preload is a private option of the muxers that use it.
   av_opt_set_int(&container, "preload", kPreload, AV_OPT_SEARCH_CHILDREN);
@@ -117,6 +126,10 @@ void OpenOutput(Engine& engine, const std::filesystem::path& path) {
   }
   OutputFile output;
   output.container.reset(context);
+  const char* creation_time_key = CreationTimeKey(*format);
+  if (creation_time_key && !engine.settings.creation_time.empty()) {
+    av_dict_set(&context->metadata, creation_time_key, engine.settings.creation_time.c_str(), 0);
+  }
 
   const StreamKinds wanted = WantedStreamKinds(engine, *format);
   if (wanted.video) AddVideoStream(engine, output);

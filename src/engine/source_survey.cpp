@@ -13,9 +13,16 @@ SourceSurvey SurveySource(const std::filesystem::path& path) {
   if (avformat_find_stream_info(context, nullptr) < 0) return survey;
   survey.opened = true;
   for (unsigned index = 0; index < context->nb_streams; ++index) {
+    // A stream whose table entry names it but whose parameters the libraries could not learn
+    // (a file cut after its tables) holds nothing that can be decoded.
     const AVCodecParameters& stream = *context->streams[index]->codecpar;
-    if (stream.codec_type == AVMEDIA_TYPE_VIDEO) survey.has_picture = true;
-    if (stream.codec_type == AVMEDIA_TYPE_AUDIO && !survey.has_sound) {
+    const bool picture = stream.codec_type == AVMEDIA_TYPE_VIDEO && stream.width > 0 &&
+                         stream.height > 0 && stream.format >= 0;
+    const bool sound = stream.codec_type == AVMEDIA_TYPE_AUDIO && stream.sample_rate > 0 &&
+                       stream.ch_layout.nb_channels > 0;
+    if (picture) survey.has_picture = true;
+    if (stream.codec_type == AVMEDIA_TYPE_AUDIO) survey.names_sound = true;
+    if (sound && !survey.has_sound) {
       survey.has_sound = true;
       survey.sound_codec = stream.codec_id;
     }

@@ -11,8 +11,9 @@ extern "C" {
 
 struct SourceSurvey {
   bool opened = false;
-  bool has_picture = false;
-  bool has_sound = false;
+  bool has_picture = false;  // a picture the libraries know how to decode
+  bool has_sound = false;    // likewise sound
+  bool names_sound = false;  // a sound stream is listed, whether it can be decoded or not
   AVCodecID sound_codec = AV_CODEC_ID_NONE;  // of the first sound stream
 };
 

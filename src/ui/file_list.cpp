@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "batch/controls.h"
+#include "engine/recording_date.h"
 #include "inspect/stream_probe.h"
 #include "ui/icons.h"
 
@@ -23,11 +24,18 @@ struct Column {
 };
 
 constexpr Column kColumns[] = {
-    {"Title", 130}, {"Settings", 120}, {"Duration", 55}, {"Done", 50}, {"path", 0},
+    {"Title", 130}, {"Settings", 120}, {"Duration", 55},
+    {"Done", 50},   {"path", 0},       {"Recorded", 76},
 };
 
 QIcon RowIcon(int image) {
   return image == kRowChecked ? QIcon(TickImage()) : QIcon(EmptyBoxImage());
+}
+
+// The day alone fits beside the other columns; the time and its zone show on hovering.
+void ShowRecorded(QTreeWidgetItem& item, const QString& recorded) {
+  item.setText(kRecordedColumn, recorded.left(10));
+  item.setToolTip(kRecordedColumn, recorded);
 }
 
 }  // namespace
@@ -38,6 +46,10 @@ FileFacts MediaFileFacts(PreviewSurface* preview) {
         return StreamProbe(path, preview, seconds);
       },
       AskMediaInfo,
+      [](const std::filesystem::path& path) {
+        const std::optional<RecordingDate> date = ReadRecordingDate(path);
+        return date ? date->Text() : std::string();
+      },
   };
 }
 
@@ -92,6 +104,7 @@ void FileList::AddFileToList(const QString& path) {
   item->setText(column::kDone, QStringLiteral("0 %"));
   item->setText(column::kDuration, QString::fromStdString(DurationText(seconds)));
   item->setText(column::kSettings, QString::fromStdString(SettingsText(media)));
+  if (facts_.recorded) ShowRecorded(*item, QString::fromStdString(facts_.recorded(file)));
 }
 
 void FileList::AddFiles(const QStringList& paths) {

@@ -3,7 +3,8 @@
 // The list of camcorder files waiting to be converted. Each row shows the file's name, its
 // picture size and bit rate, its duration and how much of it is done, and keeps the full path in
 // a hidden column; the image in front of the name says whether the row is to be converted. New
-// rows go on top. Only the window's thread touches it.
+// rows go on top. Only the window's thread touches it. A last column shows when the camera
+// recorded the file.
 
 #include <QStringList>
 #include <QTreeWidget>
@@ -21,9 +22,14 @@ struct FileFacts {
   // Gives 0 and the duration in whole seconds, or -1 when the file cannot be read.
   std::function<int(const std::filesystem::path&, int32_t& seconds)> probe;
   std::function<MediaFacts(const std::filesystem::path&)> media_info;
+  // The camera's recording date as "2021-01-17 17:33:17+05:30", or empty.
+  std::function<std::string(const std::filesystem::path&)> recorded;
 };
 
-// The stream probe (which also blanks the preview) and MediaInfo.
+// The "Recorded" column, after the hidden path.
+inline constexpr int kRecordedColumn = 5;
+
+// The stream probe (which also blanks the preview), MediaInfo and the camera's date.
 FileFacts MediaFileFacts(PreviewSurface* preview);
 
 // Whether a path names a camcorder file: it ends, in any case, in "MTS" or "M2TS".

@@ -100,6 +100,25 @@ TEST(CliRunTest, UnreadableAndBrokenSourcesFailClearlyWhileTheRestConverts) {
   EXPECT_TRUE(std::filesystem::is_empty(scratch / "tmp"));
 }
 
+TEST(CliRunTest, EachDatedResultIsFollowedByItsRecordingDateOnStandardError) {
+  ScratchDir scratch;
+  std::filesystem::copy_file(ClipPath("dated.mts"), scratch / "dated.mts");
+  std::filesystem::copy_file(ClipPath("undated.mts"), scratch / "undated.mts");
+  const CliRun run = RunCli(scratch, "--format mp4 --size 128x96 dated.mts undated.mts");
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  // Standard output stays one path a line, for scripts.
+  EXPECT_EQ(run.output,
+            (scratch / "dated.mp4").string() + "\n" + (scratch / "undated.mp4").string() + "\n");
+  const std::string dated_line =
+      "tovalin-cli: " + (scratch / "dated.mp4").string() + ": recorded 2021-01-17 17:33:17+05:30\n";
+  EXPECT_NE(run.errors.find(dated_line), std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.find("undated.mp4: recorded"), std::string::npos) << run.errors;
+  const auto modified =
+      std::chrono::file_clock::to_sys(std::filesystem::last_write_time(scratch / "dated.mp4"));
+  using namespace std::chrono;
+  EXPECT_EQ(modified, sys_days{2021y / 1 / 17} + 12h + 3min + 17s);
+}
+
 TEST(CliRunTest, CtrlCCancelsAndLeavesNoTemporaryFile) {
   ScratchDir scratch;
   std::filesystem::create_directories(scratch / "tmp");

@@ -86,6 +86,34 @@ TEST_F(OutputSetupTest, ContainerFollowsTheTarget) {
   }
 }
 
+TEST_F(OutputSetupTest, TheRecordingDateGoesWhereTheContainerKeepsOne) {
+  struct Case {
+    const char* file;
+    const char* key;  // null: the container keeps no date
+  };
+  for (const Case& c : {Case{"clip.avi", "date"}, Case{"clip.mp4", "creation_time"},
+                        Case{"clip.wmv", "creation_time"}, Case{"clip.flv", "creation_time"},
+                        Case{"clip.mpg", nullptr}}) {
+    for (const char* date : {"2021-01-17T17:33:17+05:30", ""}) {
+      Choose(12, 2);
+      SetupJob(*engine, 320, kModeCopyAudio, 240, 25.0f, 512, 128, 1, 0);
+      settings().creation_time = date;
+      const OutputFile& output = SetUp({}, c.file);
+      const AVDictionary* metadata = output.container->metadata;
+      if (c.key && *date) {
+        const AVDictionaryEntry* entry = av_dict_get(metadata, c.key, nullptr, 0);
+        ASSERT_TRUE(entry) << c.file;
+        EXPECT_STREQ(entry->value, date) << c.file;
+        EXPECT_EQ(av_dict_count(metadata), 1) << c.file;
+      } else {
+        EXPECT_EQ(av_dict_count(metadata), 0) << c.file << " " << date;
+      }
+      session().output_files.clear();
+      std::filesystem::remove(scratch / c.file);
+    }
+  }
+}
+
 TEST_F(OutputSetupTest, TheDvdMuxerGetsPacketSizeMuxRateAndPreload) {
   Choose(14, 6, kTargetDvd);
   SetupJob(*engine, 720, kModeEncodeBoth, 576, 25.0f, 6000000, 192000, 0, 0);

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Generates the small camcorder-like clips the media tests use, into the folder given.
-# Clips already there are kept, so a second run costs nothing.
+# Clips already there are kept, so a second run costs nothing. INSERT_CAMERA_DATE is the
+# tests' tool (tests/support/insert_camera_date.cpp) that writes a camera's recording date.
 set -euo pipefail
 
-clips=${1:?usage: make_clips.sh FOLDER}
+clips=${1:?usage: make_clips.sh FOLDER INSERT_CAMERA_DATE}
+insert_camera_date=${2:?usage: make_clips.sh FOLDER INSERT_CAMERA_DATE}
 mkdir -p "$clips"
 cd "$clips"
 
@@ -150,10 +152,38 @@ long_clip() {
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -b:v 1M -g 25 -c:a ac3 -b:a 192k "${m2ts[@]}" "$1"
 }
 
+# A recording with a picture and no sound.
+silent() {
+  ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=2" -c:v libx264 -preset veryfast \
+    -pix_fmt yuv420p -g 25 "${m2ts[@]}" "$1"
+}
+
+# The flash/beep clip with bytes of its AC-3 frames damaged here and there.
+damaged_sound() {
+  ff -i flash_beep.mts -map 0 -c copy -bsf:a noise=amount=3000 "${m2ts[@]}" "$1"
+}
+
+# A camcorder's recording with the recording date in its picture stream, as a Panasonic
+# camera in India would write it.
+undated() {
+  ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=2" -f lavfi -i "$tone_stereo" -t 2 \
+    "${h264_high[@]}" -c:a ac3 -b:a 192k "${m2ts[@]}" "$1"
+}
+dated() {
+  "$insert_camera_date" undated.mts "$1" 2021-01-17T17:33:17+05:30
+}
+
 truncated() {
   head -c $(($(stat -c %s avchd.mts) * 3 / 5 + 77)) avchd.mts >"$1"
 }
 empty() { : >"$1"; }
+first_2000() { head -c 2000 avchd.mts >"$1"; }
+# Only the stream tables, a PAT and a PMT naming a picture and sound that never come.
+tables_only() {
+  ff -i short_part.mts -map 0 -c copy -t 0.5 -f mpegts partial.tables.ts
+  dd if=partial.tables.ts of="$1" bs=188 skip=1 count=2 status=none
+  rm -f partial.tables.ts
+}
 not_media() { printf 'These are notes about a holiday, not a recording.\n%.0s' $(seq 40) >"$1"; }
 
 make avchd.mts avchd
@@ -171,6 +201,12 @@ make flash_beep.mts flash_beep -c:a ac3 -b:a 192k
 make flash_beep_lpcm.m2ts flash_beep -c:a pcm_bluray
 make flash_beep_aac.mts flash_beep -c:a aac -b:a 160k
 make long.mts long_clip
+make silent.mts silent
+make damaged_sound.mts damaged_sound
+make undated.mts undated
+make dated.mts dated
 make truncated.mts truncated
 make empty.mts empty
+make first_2000.mts first_2000
+make tables_only.mts tables_only
 make not_media.mts not_media

@@ -106,11 +106,23 @@ TEST_F(FileListTest, FilesChosenTogetherStandNewestOnTopTickedAndDescribed) {
   for (int index = 0; index < List().columnCount(); ++index) {
     headings << List().headerItem()->text(index);
   }
-  EXPECT_EQ(headings, QStringList({"Title", "Settings", "Duration", "Done", "path"}));
+  EXPECT_EQ(headings, QStringList({"Title", "Settings", "Duration", "Done", "path", "Recorded"}));
   const std::vector<int> widths{List().columnWidth(0), List().columnWidth(1), List().columnWidth(2),
                                 List().columnWidth(3)};
   EXPECT_EQ(widths, (std::vector<int>{130, 120, 55, 50}));
   EXPECT_TRUE(List().isColumnHidden(column::kPath));
+}
+
+TEST_F(FileListTest, TheRecordedColumnShowsTheCamerasDateWhereThereIsOne) {
+  Open();
+  AddThroughDialog({Path(ClipPath("dated.mts")), Path(ClipPath("undated.mts")),
+                    Path(ClipPath("not_media.mts"))});
+  ASSERT_EQ(List().RowCount(), 3);
+  EXPECT_EQ(List().RowText(2, kRecordedColumn), "2021-01-17");
+  EXPECT_EQ(List().topLevelItem(2)->toolTip(kRecordedColumn), "2021-01-17 17:33:17+05:30");
+  EXPECT_EQ(List().RowText(1, kRecordedColumn), "");
+  EXPECT_EQ(List().RowText(0, kRecordedColumn), "");
+  EXPECT_FALSE(List().isColumnHidden(kRecordedColumn));
 }
 
 TEST_F(FileListTest, OnlyCamcorderEndingsAreAddedAndEachDescribedByItsAnswers) {
