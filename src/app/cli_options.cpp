@@ -222,7 +222,10 @@ std::string UsageText() {
          "\"tovalin-cli: PATH: recorded 2021-01-17 17:33:17+05:30\".\n"
          "Progress goes to standard error. Ctrl-C cancels as the window's Cancel button does\n"
          "(a conversion in its last step keeps what it wrote); a second Ctrl-C stops at once\n"
-         "and removes the file in the making. No temporary file is left behind either way.\n"
+         "and removes the file in the making. SIGTERM, SIGHUP and SIGQUIT act as Ctrl-C does.\n"
+         "No temporary file is left behind either way; the folder of a run that was killed\n"
+         "outright is removed by the next run. Only transport streams (.mts, .m2ts, .ts) are\n"
+         "taken as sources.\n"
          "\n"
          "Exit status: 0 when every file was converted, 1 when any failed or the batch was\n"
          "cancelled, 2 for a usage error, 130 after a second Ctrl-C.\n";

@@ -6,14 +6,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 extern "C" {
-#include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
 
@@ -21,8 +20,8 @@ extern "C" {
 #include "app/terminal_progress.h"
 #include "batch/conversion_worker.h"
 #include "batch/temporary_folder.h"
-#include "engine/input_opening.h"
 #include "engine/job_runner.h"
+#include "engine/recording_check.h"
 
 namespace {
 
@@ -30,28 +29,6 @@ constexpr int kExitConverted = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitStopped = 130;
-
-// Whether the container opens and names its streams. Lighter than a full probe, which would
-// decode pictures that the conversion decodes again anyway.
-bool HasStreams(const std::filesystem::path& source) {
-  AVFormatContext* context = nullptr;
-  if (avformat_open_input(&context, LocalFileUrl(source).c_str(), nullptr, nullptr) < 0) {
-    return false;
-  }
-  const bool has_streams = context->nb_streams > 0;
-  avformat_close_input(&context);
-  return has_streams;
-}
-
-// Why a source cannot be converted, or empty when it can be tried.
-std::string SourceProblem(const std::filesystem::path& source) {
-  std::error_code error;
-  if (!std::filesystem::exists(source, error)) return "no such file";
-  if (!std::filesystem::is_regular_file(source, error)) return "not a file";
-  if (!std::ifstream(source, std::ios::binary)) return "cannot be read";
-  if (!HasStreams(source)) return "not a recording Tovalin can read";
-  return {};
-}
 
 void FillControls(TerminalProgress& controls, const CliRequest& request) {
   const ConversionChoices& choices = request.choices;
@@ -86,14 +63,20 @@ struct BatchState {
   std::atomic<bool> finished{false};
 };
 
-// Interrupt and termination signals arrive here rather than in any other thread: the first
-// cancels like the window's Cancel button, the second stops at once.
-void WatchSignals(ConversionStatus& status, BatchState& batch, const TemporaryFolder& temporary,
-                  TerminalProgress& controls) {
+// The signals that end a batch the way Ctrl-C does: interrupt, termination, a closed
+// terminal (SIGHUP) and Ctrl-\ (SIGQUIT).
+sigset_t StopSignals() {
   sigset_t signals;
   sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
+  for (int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&signals, stop);
+  return signals;
+}
+
+// Stop signals arrive here rather than in any other thread: the first cancels like the
+// window's Cancel button, the second stops at once.
+void WatchSignals(ConversionStatus& status, BatchState& batch, const TemporaryFolder& temporary,
+                  TerminalProgress& controls) {
+  const sigset_t signals = StopSignals();
   const timespec tick{0, 100'000'000};
   int received = 0;
   while (!batch.finished) {
@@ -132,7 +115,7 @@ int ConvertAll(const CliRequest& request) {
   std::vector<std::filesystem::path> sources;
   int failed = 0;
   for (const std::filesystem::path& source : request.sources) {
-    if (std::string problem = SourceProblem(source); !problem.empty()) {
+    if (std::string problem = RecordingProblem(source); !problem.empty()) {
       std::fprintf(stderr, "tovalin-cli: %s: %s\n", source.c_str(), problem.c_str());
       ++failed;
     } else {
@@ -200,9 +183,20 @@ int ConvertAll(const CliRequest& request) {
   return failed > 0 || skipped > 0 || status.cancel_batch ? kExitFailed : kExitConverted;
 }
 
+// A standard stream that was closed when we started gets /dev/null, so that no file opened
+// later takes its number and receives what is meant for the terminal.
+void OpenClosedStandardStreams() {
+  for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(stream, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int nowhere = open("/dev/null", O_RDWR);
+    if (nowhere >= 0 && nowhere != stream) close(nowhere);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  OpenClosedStandardStreams();
   const CliParse parse = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parse.request) {
     std::fprintf(stderr, "tovalin-cli: %s\nTry 'tovalin-cli --help' for more.\n",
@@ -219,11 +213,11 @@ int main(int argc, char** argv) {
     return kExitConverted;
   }
   // Before any thread starts, so that every thread leaves these signals to the watcher.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
+  const sigset_t signals = StopSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  // A reader of the results that went away (a closed pipe) must not end the batch: a failed
+  // write is left unprinted and the conversions go on.
+  signal(SIGPIPE, SIG_IGN);
   av_log_set_level(AV_LOG_FATAL);
   return ConvertAll(request);
 }

@@ -17,6 +17,7 @@
 #include "engine/job_runner.h"
 #include "engine/codec_choices.h"
 #include "engine/output_setup.h"
+#include "engine/recording_check.h"
 #include "engine/source_survey.h"
 #include "engine/recording_date.h"
 
@@ -162,6 +163,9 @@ RowOutcome RowConversion::Run() {
 bool RowConversion::Prepare() {
   format_ = FindFormat(controls_.Text(control::kFormat));
   if (!format_) return Fail("unknown format");
+  if (std::string problem = RecordingProblem(outcome_.source); !problem.empty()) {
+    return Fail(problem);
+  }
   recorded_ = ReadRecordingDate(outcome_.source);
   if (recorded_) outcome_.recorded = recorded_->Text();
   if (temporary_.empty()) return Fail("no folder for intermediate files");
@@ -216,6 +220,7 @@ bool RowConversion::CopySoundOut() {
     audio_copy_ = temporary_ / "audio.ac3";
     RemoveIfThere(audio_copy_);
     SetupJob(engine_, 320, kModeCopyAudio, 240, 25.0f, 512, 128, 1, 0);
+    settings.first_input_is_recording = true;
     RunJob(engine_, outcome_.source, "", audio_copy_);
   } else {
     // Sound liba52 cannot read is decoded by the libraries straight into the WAV file.
@@ -226,6 +231,7 @@ bool RowConversion::CopySoundOut() {
     settings.audio_codec_choice = kAudioChoicePcm;
     settings.target_choice = kTargetByFileName;
     settings.req_sample_rate = kWavSampleRate;
+    settings.first_input_is_recording = true;
     RunJob(engine_, outcome_.source, "", mux_audio_);
     settings.audio_codec_choice = format_choices.audio_codec_choice;
     settings.target_choice = format_choices.target_choice;
@@ -272,6 +278,7 @@ bool RowConversion::ConvertPicture() {
   options_ = ReadEncodingOptions(engine_, controls_);
   SetupJob(engine_, options_.width, kModeEncodeBoth, options_.height, options_.fps,
            options_.video_bit_rate, options_.audio_bit_rate, 0, 1);
+  engine_.settings.first_input_is_recording = true;
   status_.monitor_running = true;
   std::thread monitor(ProgressMonitor, std::ref(status_), std::ref(controls_));
   SetTarget();

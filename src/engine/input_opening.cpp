@@ -1,5 +1,7 @@
 #include "engine/input_opening.h"
 
+#include "engine/recording_check.h"
+
 #include <string>
 
 extern "C" {
@@ -33,7 +35,8 @@ AVDictionary* OpenParameters(const JobSettings& settings) {
   return parameters;
 }
 
-InputContainerPtr OpenContainer(const Engine& engine, const std::filesystem::path& path) {
+InputContainerPtr OpenContainer(const Engine& engine, const std::filesystem::path& path,
+                                const AVInputFormat* forced_format) {
   AVFormatContext* context = avformat_alloc_context();
   if (!context) return nullptr;
   engine.options.ApplyContainerOptions(context, kDecodingParam);
@@ -43,9 +46,11 @@ InputContainerPtr OpenContainer(const Engine& engine, const std::filesystem::pat
   context->flags |= AVFMT_FLAG_NONBLOCK;
 
   AVDictionary* parameters = OpenParameters(engine.settings);
+  // A recording may name no other file: only the file protocol is let in.
+  if (forced_format) av_dict_set(&parameters, "protocol_whitelist", "file", 0);
   // On failure the library frees the context itself.
   const int opened =
-      avformat_open_input(&context, LocalFileUrl(path).c_str(), nullptr, &parameters);
+      avformat_open_input(&context, LocalFileUrl(path).c_str(), forced_format, &parameters);
   av_dict_free(&parameters);
   if (opened < 0) return nullptr;
   InputContainerPtr container(context);
@@ -100,7 +105,8 @@ std::string LocalFileUrl(const std::filesystem::path& path) {
 void OpenInput(Engine& engine, const std::filesystem::path& path) {
   TranscodeSession& session = engine.session;
   if (session.input_files.size() >= kMaxJobFiles) return;
-  InputFile input{OpenContainer(engine, path), {}};
+  const bool recording = engine.settings.first_input_is_recording && session.input_files.empty();
+  InputFile input{OpenContainer(engine, path, recording ? RecordingFormat() : nullptr), {}};
   if (!input.container) return;
 
   AVFormatContext& container = *input.container;

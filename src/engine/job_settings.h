@@ -36,6 +36,9 @@ struct JobSettings {
   // Where the second input's start lies on the first input's clock, microseconds: the sound
   // of a final pass placed against its picture. Every job starts with 0.
   int64_t second_input_start = 0;
+  // The first input is a camcorder's recording: it is opened as a transport stream and as
+  // nothing else. Every job starts with false.
+  bool first_input_is_recording = false;
   // The recording date for the output's metadata, ISO 8601 with its UTC offset; empty for none.
   std::string creation_time;
 

@@ -1,10 +1,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "support/media_probe.h"
@@ -94,7 +96,8 @@ TEST(CliRunTest, UnreadableAndBrokenSourcesFailClearlyWhileTheRestConverts) {
   const CliRun run = RunCli(scratch, "--format avi --size 128x96 missing.mts notes.mts good.mts");
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_NE(run.errors.find("missing.mts: no such file"), std::string::npos) << run.errors;
-  EXPECT_NE(run.errors.find("notes.mts: not a recording Tovalin can read"), std::string::npos)
+  EXPECT_NE(run.errors.find("notes.mts: not an AVCHD/transport-stream recording"),
+            std::string::npos)
       << run.errors;
   EXPECT_EQ(run.output, (scratch / "good.avi").string() + "\n");
   EXPECT_TRUE(std::filesystem::is_empty(scratch / "tmp"));
@@ -119,8 +122,40 @@ TEST(CliRunTest, EachDatedResultIsFollowedByItsRecordingDateOnStandardError) {
   EXPECT_EQ(modified, sys_days{2021y / 1 / 17} + 12h + 3min + 17s);
 }
 
-TEST(CliRunTest, CtrlCCancelsAndLeavesNoTemporaryFile) {
+// A list naming a recording elsewhere on the disk must not get that recording converted.
+TEST(CliRunTest, PlaylistsNamedLikeRecordingsAreRefused) {
   ScratchDir scratch;
+  std::filesystem::create_directories(scratch / "elsewhere");
+  const std::filesystem::path clip = scratch / "elsewhere" / "00001.MTS";
+  std::filesystem::copy_file(ClipPath("tiny.ts"), clip);
+  std::ofstream(scratch / "x.mts") << "#EXTM3U\n#EXTINF:1,\n" << clip.string() << "\n";
+  std::ofstream(scratch / "y.mts") << "ffconcat version 1.0\nfile '" << clip.string() << "'\n";
+  const CliRun run = RunCli(scratch, "--format avi --size 128x96 x.mts y.mts");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.errors.find("x.mts: not an AVCHD/transport-stream recording"), std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("y.mts: not an AVCHD/transport-stream recording"), std::string::npos)
+      << run.errors;
+  EXPECT_EQ(run.output, "");
+  EXPECT_FALSE(std::filesystem::exists(scratch / "x.avi"));
+  EXPECT_FALSE(std::filesystem::exists(scratch / "y.avi"));
+  EXPECT_FALSE(std::filesystem::exists(scratch / "elsewhere" / "00001.avi"));
+}
+
+// Both packet sizes: plain transport streams and the time-stamped packets of camcorders.
+TEST(CliRunTest, TransportStreamsOfBothPacketSizesConvert) {
+  ScratchDir scratch;
+  std::filesystem::copy_file(ClipPath("tiny.ts"), scratch / "plain.mts");
+  std::filesystem::copy_file(ClipPath("anamorphic.mts"), scratch / "camera.m2ts");
+  const CliRun run = RunCli(scratch, "--format avi --size 128x96 plain.mts camera.m2ts");
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(run.output,
+            (scratch / "plain.avi").string() + "\n" + (scratch / "camera.avi").string() + "\n");
+}
+
+// Starts tovalin-cli on three copies of a clip in `scratch`, its temporary folder inside
+// scratch/tmp, and returns once the first conversion is under way.
+pid_t StartLongBatch(const ScratchDir& scratch) {
   std::filesystem::create_directories(scratch / "tmp");
   for (const char* name : {"a.mts", "b.mts", "c.mts"}) {
     std::filesystem::copy_file(ClipPath("avchd.mts"), scratch / name);
@@ -136,17 +171,69 @@ TEST(CliRunTest, CtrlCCancelsAndLeavesNoTemporaryFile) {
           static_cast<char*>(nullptr));
     _exit(98);
   }
-  // Wait until the first conversion is under way, then press Ctrl-C.
   for (int waited = 0; waited < 200 && std::filesystem::is_empty(scratch / "tmp"); ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
-  kill(child, SIGINT);
+  // Into the audio step, where the intermediate files are being written.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  return child;
+}
+
+// Ctrl-C, termination, a closed terminal and Ctrl-\ all cancel the batch and clean up.
+class CliStopSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(CliStopSignalTest, CancelsAndLeavesNoTemporaryFile) {
+  ScratchDir scratch;
+  const pid_t child = StartLongBatch(scratch);
+  kill(child, GetParam());
   int status = 0;
   waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_TRUE(std::filesystem::is_empty(scratch / "tmp"));
   EXPECT_FALSE(std::filesystem::exists(scratch / "c.mp4"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliStopSignalTest,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
+
+TEST(CliRunTest, TheNextRunRemovesWhatAKilledRunLeft) {
+  ScratchDir scratch;
+  const pid_t child = StartLongBatch(scratch);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  ASSERT_FALSE(std::filesystem::is_empty(scratch / "tmp"));
+
+  std::filesystem::copy_file(ClipPath("tiny.ts"), scratch / "next.mts");
+  const CliRun run = RunCli(scratch, "--format avi --size 128x96 next.mts");
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_TRUE(std::filesystem::is_empty(scratch / "tmp"));
+}
+
+// Nobody reads the results any more: the batch still converts every file, and the exit
+// status counts the results that could not be printed.
+TEST(CliRunTest, AClosedStandardOutputEndsNothing) {
+  for (const char* redirection : {"| head -c0", ">&-"}) {
+    ScratchDir scratch;
+    std::filesystem::create_directories(scratch / "tmp");
+    std::filesystem::copy_file(ClipPath("tiny.ts"), scratch / "a.mts");
+    std::filesystem::copy_file(ClipPath("tiny.ts"), scratch / "b.mts");
+    const std::string command = "--format avi --size 128x96 a.mts b.mts";
+    const bool piped = redirection[0] == '|';
+    RunCommand("cd " + ShellQuote(scratch.path().string()) + " && export TMPDIR=" +
+               ShellQuote((scratch / "tmp").string()) + " && { sleep 0.2; " TOVALIN_CLI " " +
+               command + (piped ? "" : std::string(" ") + redirection) +
+               " 2>errors.txt; echo $? >status.txt; }" + (piped ? redirection : ""));
+    EXPECT_EQ(RunCommand("cat " + ShellQuote((scratch / "status.txt").string())), "0\n")
+        << redirection << ": "
+        << RunCommand("cat " + ShellQuote((scratch / "errors.txt").string()));
+    EXPECT_TRUE(std::filesystem::exists(scratch / "a.avi")) << redirection;
+    EXPECT_TRUE(std::filesystem::exists(scratch / "b.avi")) << redirection;
+    EXPECT_TRUE(std::filesystem::is_empty(scratch / "tmp")) << redirection;
+  }
 }
 
 }  // namespace

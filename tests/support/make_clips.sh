@@ -173,6 +173,12 @@ dated() {
   "$insert_camera_date" undated.mts "$1" 2021-01-17T17:33:17+05:30
 }
 
+# The smallest recording: 64x64 H.264 and stereo AC-3 for half a second, in 188-byte packets.
+tiny() {
+  ff -f lavfi -i "testsrc2=size=64x64:rate=25:duration=0.5" -f lavfi -i "$tone_stereo" -t 0.5 \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 12 -c:a ac3 -b:a 128k -f mpegts "$1"
+}
+
 truncated() {
   head -c $(($(stat -c %s avchd.mts) * 3 / 5 + 77)) avchd.mts >"$1"
 }
@@ -205,6 +211,7 @@ make silent.mts silent
 make damaged_sound.mts damaged_sound
 make undated.mts undated
 make dated.mts dated
+make tiny.ts tiny
 make truncated.mts truncated
 make empty.mts empty
 make first_2000.mts first_2000

@@ -1,0 +1,111 @@
+#include "engine/recording_check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+
+#include "engine/av_handles.h"
+#include "engine/input_opening.h"
+
+namespace {
+
+constexpr uint8_t kSyncByte = 0x47;
+constexpr size_t kPacketSize = 188;
+// A 192-byte packet is a 4-byte arrival time stamp followed by a 188-byte packet.
+constexpr size_t kTimestampedPacketSize = 192;
+// Enough packets that text or another container does not line up by chance, few enough that
+// a recording of a second or two has them.
+constexpr size_t kPacketsChecked = 8;
+
+// An open file descriptor with one owner.
+class Descriptor {
+ public:
+  explicit Descriptor(int value) : value_(value) {}
+  ~Descriptor() {
+    if (value_ >= 0) close(value_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return value_; }
+
+ private:
+  int value_;
+};
+
+using Head = std::array<uint8_t, kPacketsChecked * kTimestampedPacketSize>;
+
+std::string StatProblem(int error) {
+  return error == ENOENT || error == ENOTDIR ? kNoSuchFile : kCannotBeRead;
+}
+
+// Reads up to `head.size()` bytes from the start; -1 on a read error.
+ssize_t ReadHead(int descriptor, Head& head) {
+  size_t filled = 0;
+  while (filled < head.size()) {
+    const ssize_t got = read(descriptor, head.data() + filled, head.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    filled += static_cast<size_t>(got);
+  }
+  return static_cast<ssize_t>(filled);
+}
+
+// Whether the packets in `length` bytes, `stride` bytes apart with the first at `offset`,
+// all start with the sync byte; at least two whole packets are needed to tell.
+bool SyncBytesAt(const uint8_t* bytes, size_t length, size_t stride, size_t offset) {
+  size_t packets = 0;
+  for (size_t at = offset; at + kPacketSize <= length; at += stride) {
+    if (bytes[at] != kSyncByte) return false;
+    ++packets;
+  }
+  return packets >= 2;
+}
+
+bool LooksLikeTransportStream(const uint8_t* bytes, size_t length) {
+  return SyncBytesAt(bytes, length, kPacketSize, 0) ||
+         SyncBytesAt(bytes, length, kTimestampedPacketSize, kTimestampedPacketSize - kPacketSize);
+}
+
+// Whether the transport-stream demuxer, forced, finds streams. Only the local file protocol
+// is allowed, so nothing in the file can make the libraries open anything else.
+bool DemuxerFindsStreams(const std::filesystem::path& path) {
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  AVFormatContext* context = nullptr;
+  const int opened =
+      avformat_open_input(&context, LocalFileUrl(path).c_str(), RecordingFormat(), &options);
+  av_dict_free(&options);
+  if (opened < 0) return false;
+  const InputContainerPtr container(context);
+  return container->nb_streams > 0;
+}
+
+}  // namespace
+
+const AVInputFormat* RecordingFormat() {
+  return av_find_input_format("mpegts");
+}
+
+std::string RecordingProblem(const std::filesystem::path& path) {
+  struct stat facts {};
+  if (stat(path.c_str(), &facts) != 0) return StatProblem(errno);
+  if (!S_ISREG(facts.st_mode)) return kNotAFile;
+
+  // Non-blocking and checked again once open, in case the name now leads to a FIFO.
+  const Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.get() < 0) return StatProblem(errno);
+  if (fstat(file.get(), &facts) != 0) return kCannotBeRead;
+  if (!S_ISREG(facts.st_mode)) return kNotAFile;
+
+  Head head{};
+  const ssize_t length = ReadHead(file.get(), head);
+  if (length < 0) return kCannotBeRead;
+  if (!LooksLikeTransportStream(head.data(), static_cast<size_t>(length))) return kNotARecording;
+  if (!DemuxerFindsStreams(path)) return kNotARecording;
+  return {};
+}

@@ -1,0 +1,58 @@
+// Inputs that fuzzing (scripts/fuzz) found to break the program, kept as small fixtures.
+// A recording goes through the engine jobs the batch runs on a source, as the fuzz target
+// does: the first byte picks the output format, the rest is the recording. A damaged source
+// may fail to convert; it must never bring the program down.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "batch/conversion_worker.h"
+#include "batch/option_lists.h"
+#include "engine/job_runner.h"
+#include "engine/recording_check.h"
+#include "support/media_probe.h"
+
+namespace {
+
+class FuzzFixtureTest : public ::testing::Test {
+ protected:
+  JobSettings& settings() { return engine->settings; }
+
+  void RunBatchJobs(const std::string& fixture) {
+    std::ifstream in(std::filesystem::path(TOVALIN_FIXTURE_DIR) / "engine_job" / fixture,
+                     std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(bytes.empty()) << fixture;
+    const FormatChoice* format = FindFormat(
+        std::string(kFormatList[static_cast<unsigned char>(bytes[0]) % kFormatList.size()]));
+    const std::filesystem::path source = scratch / "source.mts";
+    std::ofstream(source, std::ios::binary) << bytes.substr(1);
+    ASSERT_EQ(RecordingProblem(source), "") << fixture;
+
+    settings().video_codec_choice = format->video_codec_choice;
+    settings().target_choice = format->target_choice;
+    settings().audio_codec_choice = format->audio_codec_choice;
+    SetupJob(*engine, 320, kModeCopyAudio, 240, 25.0f, 512, 128, 1, 0);
+    RunJob(*engine, source, "", scratch / "audio.ac3");
+    SetupJob(*engine, 64, kModeEncodeBoth, 48, 25.0f, 500000, 128000, 0, 1);
+    RunJob(*engine, source, "", scratch / (std::string("video.") + format->extension));
+  }
+
+  ConversionStatus status;
+  std::unique_ptr<Engine> engine =
+      InitEngine(status, nullptr, [](const std::string&, const std::string&) {});
+  ScratchDir scratch;
+};
+
+// The H.264 stream's parameter sets are damaged, so after the inputs open the video stream
+// has no picture size and no pixel format: libswscale used to assert on them and end the
+// program. The picture pass now refuses the stream.
+TEST_F(FuzzFixtureTest, AVideoStreamWithoutPictureSizeDoesNotAbort) {
+  RunBatchJobs("no_picture_size");
+  EXPECT_EQ(engine->outcome.failure, JobFailure::kUndecodable);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include "engine/recording_check.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/media_probe.h"
+
+namespace {
+
+void WriteFile(const std::filesystem::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// Eight packets that carry the sync byte where it belongs but nothing a demuxer can use.
+std::string SyncBytesOnly() {
+  std::string packets;
+  for (int packet = 0; packet < 8; ++packet) packets += '\x47' + std::string(187, '\xff');
+  return packets;
+}
+
+TEST(RecordingCheckTest, TransportStreamsOfBothPacketSizesAreAccepted) {
+  for (const char* clip : {"avchd.mts", "interlaced.m2ts", "tiny.ts", "truncated.mts"}) {
+    EXPECT_EQ(RecordingProblem(ClipPath(clip)), "") << clip;
+  }
+}
+
+// A list naming a real recording elsewhere must not lead the libraries to open it.
+TEST(RecordingCheckTest, PlaylistsListsAndOtherFormatsAreRefused) {
+  ScratchDir scratch;
+  const std::string clip = ClipPath("avchd.mts").string();
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"playlist.mts", "#EXTM3U\n#EXTINF:3,\n" + clip + "\n"},
+      {"hls.mts", "#EXTM3U\n#EXT-X-TARGETDURATION:3\n#EXTINF:3,\n" + clip + "\n#EXT-X-ENDLIST\n"},
+      {"concat.mts", "ffconcat version 1.0\nfile '" + clip + "'\n"},
+      {"plain_list.m2ts", clip + "\n"},
+      {"sync_bytes_only.mts", SyncBytesOnly()},
+      {"one_packet.mts", SyncBytesOnly().substr(0, 188)},
+  };
+  for (const auto& [name, content] : files) {
+    WriteFile(scratch / name, content);
+    EXPECT_EQ(RecordingProblem(scratch / name), kNotARecording) << name;
+  }
+  for (const char* clip_name : {"not_media.mts", "empty.mts", "video_only.avi", "tone.wav"}) {
+    EXPECT_EQ(RecordingProblem(ClipPath(clip_name)), kNotARecording) << clip_name;
+  }
+}
+
+TEST(RecordingCheckTest, WhatIsNotARegularFileIsRefusedWithoutBlocking) {
+  ScratchDir scratch;
+  ASSERT_EQ(mkfifo((scratch / "fifo.mts").c_str(), 0600), 0);
+  std::filesystem::create_symlink(ClipPath("avchd.mts"), scratch / "link.mts");
+  std::filesystem::create_symlink(scratch / "gone.mts", scratch / "dangling.mts");
+  EXPECT_EQ(RecordingProblem(scratch / "fifo.mts"), kNotAFile);
+  EXPECT_EQ(RecordingProblem(scratch.path()), kNotAFile);
+  EXPECT_EQ(RecordingProblem("/dev/null"), kNotAFile);
+  EXPECT_EQ(RecordingProblem(scratch / "missing.mts"), kNoSuchFile);
+  EXPECT_EQ(RecordingProblem(scratch / "dangling.mts"), kNoSuchFile);
+  EXPECT_EQ(RecordingProblem(ClipPath("avchd.mts") / "inside.mts"), kNoSuchFile);
+  EXPECT_EQ(RecordingProblem(scratch / "link.mts"), "");
+}
+
+TEST(RecordingCheckTest, AFileThatCannotBeOpenedCannotBeRead) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+  ScratchDir scratch;
+  std::filesystem::copy_file(ClipPath("tiny.ts"), scratch / "locked.mts");
+  std::filesystem::permissions(scratch / "locked.mts", std::filesystem::perms::none);
+  EXPECT_EQ(RecordingProblem(scratch / "locked.mts"), kCannotBeRead);
+}
+
+TEST(RecordingCheckTest, SourcesAreOpenedAsTransportStreams) {
+  ASSERT_NE(RecordingFormat(), nullptr);
+  EXPECT_STREQ(RecordingFormat()->name, "mpegts");
+}
+
+}  // namespace
