@@ -38,7 +38,8 @@ ConversionChoices Defaults() {
           std::string(kFpsList[kDefaultFps]),
           std::string(kDefaultVideoBitrate),
           std::string(kAudioBitrateList[kDefaultAudioBitrate]),
-          std::string(kAspectList[kDefaultAspect])};
+          std::string(kAspectList[kDefaultAspect]),
+          true};
 }
 
 void ApplyPreset(const Preset& preset, ConversionChoices& choices) {
@@ -107,6 +108,15 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
            return "unknown preset '" + value + "'; choose one of " + ListOf(names);
          }
          ApplyPreset(*preset, request.choices);
+         return {};
+       }},
+      {"--deinterlace",
+       [](const std::string& value, CliRequest& request) -> std::string {
+         const std::string mode = Lower(value);
+         if (mode != "auto" && mode != "off") {
+           return "unknown deinterlacing '" + value + "'; choose auto or off";
+         }
+         request.choices.deinterlace = mode == "auto";
          return {};
        }},
       {"--output-dir",
@@ -197,6 +207,9 @@ std::string UsageText() {
          "                         override it: " +
          ListOf(presets) +
          "\n"
+         "  --deinterlace MODE     auto: interlaced sources are deinterlaced, or stay interlaced\n"
+         "                         on a DVD of their own field rate; off: their fields are\n"
+         "                         woven into one picture (default auto)\n"
          "  --output-dir DIR       put the results in DIR (default: beside each source)\n"
          "  --help                 show this text\n"
          "  --version              show the version\n"

@@ -15,6 +15,7 @@ struct ConversionChoices {
   std::string video_bitrate;  // kbit/s
   std::string audio_bitrate;  // kbit/s
   std::string aspect;         // "4/3" or "16/9"
+  bool deinterlace = true;    // "Deinterlace" is ticked: --deinterlace auto
 };
 
 struct CliRequest {

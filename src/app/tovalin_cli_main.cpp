@@ -38,6 +38,7 @@ void FillControls(TerminalProgress& controls, const CliRequest& request) {
   controls.SetText(control::kVideoBitRate, choices.video_bitrate);
   controls.SetText(control::kAudioBitRate, choices.audio_bitrate);
   controls.SetText(control::kAspect, choices.aspect);
+  controls.SetChecked(control::kDeinterlace, choices.deinterlace);
   controls.SetChecked(control::kSaveBesideSource, !request.output_folder);
   controls.SetChecked(control::kSaveHere, request.output_folder.has_value());
   if (request.output_folder)

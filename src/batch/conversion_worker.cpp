@@ -58,6 +58,7 @@ EncodingOptions ReadEncodingOptions(Engine& engine, Controls& controls) {
   options.audio_bit_rate =
       static_cast<int32_t>(std::atol(controls.Text(control::kAudioBitRate).c_str()) * 1000);
   engine.settings.aspect_choice = controls.Text(control::kAspect) == "4/3" ? 1 : 2;
+  engine.settings.deinterlace = controls.IsChecked(control::kDeinterlace);
   const std::string size = controls.Text(control::kSize);
   const size_t x = size.find('x');
   options.width = static_cast<int32_t>(std::atol(size.substr(0, x).c_str()));

@@ -31,6 +31,8 @@ struct JobSettings {
   int32_t audio_codec_choice = 0;  // 1 to 8
   int32_t target_choice = 0;       // 0, 7 or 8
   int32_t aspect_choice = 0;       // 1 to 7
+  // Interlaced sources are deinterlaced, or kept interlaced on a DVD; off: woven as they come.
+  bool deinterlace = true;
   // Where the second input's start lies on the first input's clock, microseconds: the sound
   // of a final pass placed against its picture. Every job starts with 0.
   int64_t second_input_start = 0;

@@ -186,6 +186,8 @@ SetupStep SetUpStream(Engine& engine, OutputStream& output) {
           scaling != SetupStep::kDone) {
         return scaling;
       }
+      output.picture_filter =
+          MakePictureFilter(engine.settings.deinterlace, *input.stream, *output.encoder);
       break;
     case AVMEDIA_TYPE_SUBTITLE:
       break;

@@ -10,6 +10,7 @@
 
 #include "engine/av_handles.h"
 #include "engine/output_file.h"
+#include "engine/picture_filter.h"
 #include "preview/preview_overlay.h"
 
 extern "C" {
@@ -94,6 +95,8 @@ struct OutputStream {
   FramePtr scaled_picture;
   ScalerPtr scaler;
   int scaler_source_height = 0;
+  // Deinterlacing or field-by-field scaling of an interlaced source; null: none.
+  PictureFilterPtr picture_filter;
 
   // Sound of another rate or channel count goes through `resampler`; sound of another
   // sample format alone through `reformatter`.

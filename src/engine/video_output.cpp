@@ -14,8 +14,9 @@ constexpr double kRepeatAbove = 1.1;
 constexpr double kVariableRateDropAt = -0.6;
 constexpr double kVariableRateJumpAbove = 0.6;
 
-bool FieldOrderWanted(const Engine& engine) {
-  const int flags = engine.options.codec_defaults(AVMEDIA_TYPE_VIDEO)->flags;
+bool FieldOrderWanted(const Engine& engine, const OutputStream& stream) {
+  const int flags =
+      engine.options.codec_defaults(AVMEDIA_TYPE_VIDEO)->flags | stream.encoder->flags;
   return flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME);
 }
 
@@ -86,26 +87,29 @@ int VideoSendCount(OutputStream& stream, double input_time, bool variable_frame_
   return 1;
 }
 
-void EncodeVideoFrame(Engine& engine, AVFormatContext& output, OutputStream& stream,
-                      AVFrame& picture) {
+namespace {
+
+// `source_time`: the time of the picture in the source, in microseconds.
+void EncodePicture(Engine& engine, AVFormatContext& output, OutputStream& stream, AVFrame& picture,
+                   int64_t source_time) {
   // The output's clock starts with its first picture, which so plays at once: neither a
   // hole nor an early copy of it stands before it.
   if (stream.time_origin == AV_NOPTS_VALUE) {
-    stream.time_origin = stream.sync_source->pts;
+    stream.time_origin = source_time;
     if (engine.outcome.first_picture_time == JobOutcome::kNoTime) {
       engine.outcome.first_picture_time = stream.time_origin;
     }
   }
-  const double input_time =
-      static_cast<double>(stream.sync_source->pts - stream.time_origin) / AV_TIME_BASE;
+  const double input_time = static_cast<double>(source_time - stream.time_origin) / AV_TIME_BASE;
   const bool variable_frame_rate = output.oformat->flags & AVFMT_VARIABLE_FPS;
   const int send_count =
       std::min(VideoSendCount(stream, input_time, variable_frame_rate), MostSends(stream));
   if (send_count == 0) return;
-  AVFrame* frame = PictureToEncode(stream, picture);
+  const bool filter_scaled = stream.picture_filter && stream.picture_filter->ScalesToEncoder();
+  AVFrame* frame = filter_scaled ? &picture : PictureToEncode(stream, picture);
   if (!frame) return;
   frame->interlaced_frame = picture.interlaced_frame;
-  frame->top_field_first = FieldOrderWanted(engine) ? picture.top_field_first : 0;
+  frame->top_field_first = FieldOrderWanted(engine, stream) ? picture.top_field_first : 0;
   frame->quality = 0;
   frame->pict_type = AV_PICTURE_TYPE_NONE;
   for (int sent = 0; sent < send_count; ++sent) {
@@ -119,7 +123,33 @@ void EncodeVideoFrame(Engine& engine, AVFormatContext& output, OutputStream& str
   }
 }
 
+// Pictures out of the stream's deinterlacer or field scaler, each at its own time.
+void EncodeFiltered(Engine& engine, AVFormatContext& output, OutputStream& stream) {
+  int64_t time = 0;
+  while (AVFrame* picture = stream.picture_filter->Pull(time)) {
+    EncodePicture(engine, output, stream, *picture, time);
+  }
+}
+
+}  // namespace
+
+void EncodeVideoFrame(Engine& engine, AVFormatContext& output, OutputStream& stream,
+                      AVFrame& picture) {
+  if (!stream.picture_filter) {
+    EncodePicture(engine, output, stream, picture, stream.sync_source->pts);
+    return;
+  }
+  // A picture the filter cannot take is lost, as one the encoder refuses is.
+  if (stream.picture_filter->Push(picture, stream.sync_source->pts)) {
+    EncodeFiltered(engine, output, stream);
+  }
+}
+
 void FlushVideo(Engine& engine, AVFormatContext& output, OutputStream& stream) {
+  if (stream.picture_filter) {
+    stream.picture_filter->Finish();
+    EncodeFiltered(engine, output, stream);
+  }
   if (avcodec_send_frame(stream.encoder, nullptr) < 0) return;
   WriteEncodedPackets(engine.session, output, stream);
 }

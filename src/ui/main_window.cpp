@@ -93,6 +93,7 @@ constexpr ControlSpec kControlTable[] = {
     {1024, Kind::kText, "KBps", 364, 207, 23, 9},
     {1017, Kind::kDropDown, "", 385, 175, 31, 12},
     {1025, Kind::kCheckBox, "Preview during conversion", 17, 220, 141, 10},
+    {1027, Kind::kCheckBox, "Deinterlace", 165, 220, 80, 10},
     {1026, Kind::kGroup, "Option", 8, 208, 248, 29},
 };
 
@@ -333,6 +334,10 @@ void MainWindow::CreateControls() {
         widget = new QComboBox(client_);
         break;
       case Kind::kCheckBox: {
+        if (spec.id == control::kDeinterlace) {
+          widget = deinterlace_box_ = new QCheckBox(text, client_);
+          break;
+        }
         widget = preview_box_ = new QCheckBox(text, client_);
         connect(preview_box_, &QCheckBox::clicked, this, [this] { RunCommand(control::kPreview); });
         break;
@@ -400,6 +405,7 @@ void MainWindow::RestoreSettings(const StoredSettings& stored) {
   aspect_->setCurrentIndex(StoredOptionPosition(kAspectList, options.aspect, kDefaultAspect));
   preview_box_->setChecked(options.preview);
   status_.preview_enabled = options.preview;
+  deinterlace_box_->setChecked(options.deinterlace);
 }
 
 void MainWindow::RunCommand(int id) {
@@ -493,6 +499,7 @@ void MainWindow::SaveOnce() {
   options.size = size_->currentText().toStdString();
   options.format = format_->currentText().toStdString();
   options.preview = preview_box_->isChecked();
+  options.deinterlace = deinterlace_box_->isChecked();
   options.save_into_folder = !save_beside_->isChecked();
   SaveSettings(setup_.settings, options);
 }

@@ -143,6 +143,7 @@ class MainWindow : public QDialog {
   QComboBox* audio_bitrate_ = nullptr;
   QComboBox* aspect_ = nullptr;
   QCheckBox* preview_box_ = nullptr;
+  QCheckBox* deinterlace_box_ = nullptr;
 
   std::thread worker_;
   std::atomic<bool> worker_done_{false};

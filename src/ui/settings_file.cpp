@@ -201,6 +201,7 @@ void SaveSettings(const SettingsFile& file, const OutputOptions& options) {
   save("format", options.format);
   save("preview", options.preview ? "1" : "0");
   save("savemode", options.save_into_folder ? "1" : "0");
+  save("deinterlace", options.deinterlace ? "1" : "0");
 }
 
 StoredSettings ReadStoredSettings(const SettingsFile& file) {
@@ -220,6 +221,9 @@ StoredSettings ReadStoredSettings(const SettingsFile& file) {
   if (SettingNumber(options.video_bitrate) == 0) options.video_bitrate = "9000";
   options.aspect = read("aspect");
   options.preview = SettingNumber(read("preview")) != 0;
+  // Ticked unless a saved setting says otherwise.
+  const std::string deinterlace = read("deinterlace");
+  options.deinterlace = deinterlace.empty() || SettingNumber(deinterlace) != 0;
   stored.first_launch_done = SettingNumber(ReadSetting(file, "general", "firstlaunch")) != 0;
   return stored;
 }

@@ -44,11 +44,12 @@ struct OutputOptions {
   std::string aspect;             // the selected aspect entry, "4/3" or "16/9"
   bool preview = false;           // "Preview during conversion" is checked
   bool save_into_folder = false;  // "Save here: " rather than "Save in the file's directory"
+  bool deinterlace = true;        // "Deinterlace" is checked
 };
 
-// Writes the eight option keys of "output", each text cut to its first 19 characters, in the
-// order fps, videobitrate, audiobitrate, aspect, size, format, preview, savemode. The output
-// folder is not among them: it is written when it is picked.
+// Writes the nine option keys of "output", each text cut to its first 19 characters, in the
+// order fps, videobitrate, audiobitrate, aspect, size, format, preview, savemode, deinterlace.
+// The output folder is not among them: it is written when it is picked.
 void SaveSettings(const SettingsFile& file, const OutputOptions& options);
 
 // What the window restores at start.

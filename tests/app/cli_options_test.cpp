@@ -18,6 +18,7 @@ TEST(CliOptionsTest, DefaultsAreTheWindowsFirstStart) {
   EXPECT_EQ(choices.video_bitrate, "9000");
   EXPECT_EQ(choices.audio_bitrate, "256");
   EXPECT_EQ(choices.aspect, "16/9");
+  EXPECT_TRUE(choices.deinterlace);
   EXPECT_FALSE(parse.request->output_folder);
   EXPECT_EQ(parse.request->sources, std::vector<std::filesystem::path>{"clip.mts"});
 }
@@ -38,6 +39,24 @@ TEST(CliOptionsTest, OptionsTakeTheListsEntriesAndLaterOnesOverrideAPreset) {
   EXPECT_EQ(parse.request->sources[1], "--odd-name.mts");
 }
 
+TEST(CliOptionsTest, DeinterlaceIsAutoOrOffInAnyCase) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool deinterlace;
+  };
+  for (const Case& c : {
+           Case{{"--deinterlace", "off", "a.mts"}, false},
+           Case{{"--deinterlace=OFF", "a.mts"}, false},
+           Case{{"--deinterlace", "off", "--deinterlace", "Auto", "a.mts"}, true},
+           // A preset says nothing about fields: the switch stays as it was.
+           Case{{"--deinterlace", "off", "--preset", "DVD PAL", "a.mts"}, false},
+       }) {
+    const CliParse parse = Parse(c.arguments);
+    ASSERT_TRUE(parse.request) << parse.error;
+    EXPECT_EQ(parse.request->choices.deinterlace, c.deinterlace) << c.arguments[1];
+  }
+}
+
 TEST(CliOptionsTest, WrongCommandLinesSayWhatIsWrong) {
   struct Case {
     std::vector<std::string> arguments;
@@ -54,6 +73,8 @@ TEST(CliOptionsTest, WrongCommandLinesSayWhatIsWrong) {
            Case{{"--video-bitrate", "0", "a.mts"}, "whole number"},
            Case{{"--preset", "Best", "a.mts"}, "unknown preset"},
            Case{{"--output-dir", "/no/such/folder", "a.mts"}, "is not a folder"},
+           Case{{"--deinterlace", "yes", "a.mts"},
+                "unknown deinterlacing 'yes'; choose auto or off"},
            Case{{"--speed", "a.mts"}, "unknown option '--speed'"},
            Case{{"a.mts", "--format"}, "needs a value"},
        }) {
@@ -65,9 +86,9 @@ TEST(CliOptionsTest, WrongCommandLinesSayWhatIsWrong) {
 
 TEST(CliOptionsTest, HelpNamesEveryOptionAndPreset) {
   const std::string usage = UsageText();
-  for (const char* text :
-       {"--format", "--size", "--fps", "--video-bitrate", "--audio-bitrate", "--aspect", "--preset",
-        "--output-dir", "--help", "--version", "DVD NTSC", "Avi - High Quality", "Exit status"}) {
+  for (const char* text : {"--format", "--size", "--fps", "--video-bitrate", "--audio-bitrate",
+                           "--aspect", "--preset", "--deinterlace", "--output-dir", "--help",
+                           "--version", "DVD NTSC", "Avi - High Quality", "Exit status"}) {
     EXPECT_NE(usage.find(text), std::string::npos) << text;
   }
 }

@@ -63,6 +63,23 @@ TEST_F(WorkerTest, Mpeg2MuxesTheSoundTrackItselfAndUsesTheNtscTargetOnlyAt720x48
   }
 }
 
+TEST_F(WorkerTest, TheDeinterlaceBoxDecidesWhetherADvdKeepsTheSourcesFields) {
+  controls.SetText(control::kFormat, "MPG2");
+  controls.SetText(control::kSize, "720x576");
+  for (const auto& [ticked, field_order] :
+       {std::pair{true, "tt"}, std::pair{false, "progressive"}}) {
+    controls.SetChecked(control::kDeinterlace, ticked);
+    AddSource("interlaced_50.mts", std::string(field_order) + "/clip.mts");
+    const std::vector<RowOutcome> outcomes = RunBatch();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(engine->settings.deinterlace, ticked);
+    const ProbedFile result = Probe(outcomes.back().output);
+    ASSERT_TRUE(result.First("video")) << field_order;
+    EXPECT_EQ(result.First("video")->field_order, field_order);
+    controls.SetRowImage(0, kRowUnchecked);  // the next round converts its new row alone
+  }
+}
+
 TEST_F(WorkerTest, TheWindowIsLockedDuringARowAndResetAfterIt) {
   AddSource("anamorphic.mts", "clip.mts");
   controls.SetText(control::kPhase, "stale");

@@ -25,6 +25,7 @@ class WorkerTest : public ::testing::Test {
     controls.SetText(control::kAudioBitRate, "128");
     controls.SetText(control::kAspect, "4/3");
     controls.SetChecked(control::kSaveBesideSource, true);
+    controls.SetChecked(control::kDeinterlace, true);  // as the window starts
     std::filesystem::create_directories(temporary());
   }
 

@@ -95,6 +95,37 @@ subtitled() {
     "${m2ts[@]}" "$1"
 }
 
+# The moving picture the interlaced clips are made from, 50 whole pictures a second; the tests
+# make it again to score a deinterlaced result against it.
+moving_50p="testsrc2=size=1920x1080:rate=50:duration=1.2"
+
+# 1080i50 top field first, as camcorders record it: each field is a picture of the 50p
+# original, the top field from the even ones.
+interlaced_50() {
+  ff -f lavfi -i "$moving_50p" -f lavfi -i "$tone_stereo" -t 1.2 \
+    -vf "tinterlace=mode=interleave_top,setfield=tff" "${h264_high[@]}" -flags +ildct+ilme \
+    -x264-params tff=1 -c:a ac3 -b:a 192k "${m2ts[@]}" "$1"
+}
+
+# Fields woven into whole pictures by a codec and a container that say nothing about fields.
+woven_fields() {
+  ff -f lavfi -i "testsrc2=size=720x576:rate=50:duration=1.2" -vf tinterlace=mode=interleave_top \
+    -c:v mpeg4 -q:v 2 -f avi "$1"
+}
+
+# Two interlaced recordings of different sizes joined byte for byte: the pictures change size
+# part way.
+resized_interlaced() {
+  local out=$1 size
+  for size in 720x576 1440x1080; do
+    ff -f lavfi -i "testsrc2=size=$size:rate=50:duration=0.6" -f lavfi -i "$tone_stereo" -t 0.6 \
+      -vf "tinterlace=mode=interleave_top,setfield=tff" "${h264_high[@]}" -flags +ildct+ilme \
+      -x264-params tff=1 -c:a ac3 -b:a 192k "${m2ts[@]}" "part.$size.mts"
+  done
+  cat part.720x576.mts part.1440x1080.mts >"$out"
+  rm part.720x576.mts part.1440x1080.mts
+}
+
 # What the audio and video passes leave for the mux pass: 16-bit stereo sound, picture alone.
 tone_wav() {
   ff -f lavfi -i "$tone_stereo" -t 3 -c:a pcm_s16le -f wav "$1"
@@ -174,6 +205,9 @@ make anamorphic.mts anamorphic
 make short_part.mts short_part
 make joined.mts joined
 make subtitled.mts subtitled
+make interlaced_50.mts interlaced_50
+make woven_fields.avi woven_fields
+make resized_interlaced.mts resized_interlaced
 make tone.wav tone_wav
 make video_only.avi video_only
 make flash_beep.mts flash_beep -c:a ac3 -b:a 192k

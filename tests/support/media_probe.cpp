@@ -73,7 +73,8 @@ ProbedFile Probe(const std::filesystem::path& path) {
   const std::string output = RunCommand(
       "ffprobe -v error -count_packets -show_entries "
       "format=format_name,start_time,duration:stream=codec_type,codec_name,width,height,"
-      "sample_aspect_ratio,r_frame_rate,sample_rate,channels,bit_rate,start_time,duration,"
+      "sample_aspect_ratio,r_frame_rate,field_order,sample_rate,channels,bit_rate,start_time,"
+      "duration,"
       "nb_read_packets -of compact " +
       ShellQuote(path.string()) + " 2>/dev/null");
   ProbedFile file;
@@ -88,6 +89,7 @@ ProbedFile Probe(const std::filesystem::path& path) {
       stream.height = static_cast<int>(Number(Field(line, "height")));
       stream.sample_aspect_ratio = Field(line, "sample_aspect_ratio");
       stream.r_frame_rate = Field(line, "r_frame_rate");
+      stream.field_order = Field(line, "field_order");
       stream.sample_rate = static_cast<int>(Number(Field(line, "sample_rate")));
       stream.channels = static_cast<int>(Number(Field(line, "channels")));
       stream.bit_rate = static_cast<int64_t>(Number(Field(line, "bit_rate")));

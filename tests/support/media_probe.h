@@ -32,6 +32,7 @@ struct ProbedStream {
   int height = 0;
   std::string sample_aspect_ratio;
   std::string r_frame_rate;
+  std::string field_order;  // as ffprobe names it: "progressive", "tt" (top field first), ...
   int sample_rate = 0;
   int channels = 0;
   int64_t bit_rate = 0;

@@ -145,6 +145,7 @@ constexpr ControlCase kControls[] = {
     {1024, "KBps", 364, 207, 23, 9},
     {1017, "16/9", 385, 175, 31, 12},
     {1025, "Preview during conversion", 17, 220, 141, 10},
+    {1027, "Deinterlace", 165, 220, 80, 10},
     {1026, "Option", 8, 208, 248, 29},
 };
 
@@ -189,7 +190,7 @@ TEST_F(MainWindowTest, OpensWithEveryControlInItsPlaceAtAFixedSizeCentred) {
 TEST_F(MainWindowTest, TabGoesThroughTheControlsInTheirOrder) {
   MainWindow& shown = Open();
   const std::vector<int> order{1003, 2,    1001, 1008, 1009, 1010, 1011, 3,
-                               1013, 1015, 1018, 1021, 1023, 1017, 1025};
+                               1013, 1015, 1018, 1021, 1023, 1017, 1025, 1027};
   // Disabled controls are passed over by Tab, so compare the focus chain itself.
   std::vector<int> chain;
   QWidget* widget = shown.Control(order.front());
@@ -254,6 +255,7 @@ TEST_F(MainWindowTest, FirstStartWithoutSettingsShowsTheDefaultsAndOpensTheWelco
   EXPECT_EQ(Selected(control::kAspect), "16/9");
   EXPECT_FALSE(Checked(control::kPreview));
   EXPECT_FALSE(window->status().preview_enabled);
+  EXPECT_TRUE(Checked(control::kDeinterlace));
   EXPECT_TRUE(Checked(control::kSaveBesideSource));
   EXPECT_FALSE(Checked(control::kSaveHere));
   EXPECT_FALSE(Enabled(control::kBrowse));
@@ -375,6 +377,18 @@ TEST_F(MainWindowTest, RestoresTheNumbersAndSwitchesByTheirLeadingNumber) {
     EXPECT_EQ(Enabled(control::kBrowse), test.save_here);
     EXPECT_EQ(Checked(control::kPreview), test.preview);
     EXPECT_EQ(window->status().preview_enabled, test.preview);
+    window.reset();
+  }
+}
+
+TEST_F(MainWindowTest, TheDeinterlaceBoxIsTickedUnlessTheSettingsSayOtherwise) {
+  for (const auto& [stored, ticked] :
+       {std::pair{"fps=25", true}, std::pair{"deinterlace=1", true},
+        std::pair{"deinterlace=0", false}, std::pair{"deinterlace=off", false}}) {
+    SCOPED_TRACE(stored);
+    WriteSettings(std::string("[output]\n") + stored + "\n[general]\nfirstlaunch=1\n");
+    Open();
+    EXPECT_EQ(Checked(control::kDeinterlace), ticked);
     window.reset();
   }
 }
@@ -503,6 +517,7 @@ TEST_F(MainWindowTest, ClosingSavesTheOptionsAsTheControlsShowThem) {
   Get<QComboBox>(control::kFrameRate)->setCurrentIndex(1);
   Get<QLineEdit>(control::kVideoBitRate)->setText("1234567890123456789012345");
   Click(control::kPreview);
+  Click(control::kDeinterlace);
   Click(control::kSaveHere);
   EXPECT_TRUE(window->close());
   EXPECT_EQ(SettingsText(),
@@ -516,7 +531,8 @@ TEST_F(MainWindowTest, ClosingSavesTheOptionsAsTheControlsShowThem) {
             "size=480x272\n"
             "format=Avi\n"
             "preview=1\n"
-            "savemode=1\n");
+            "savemode=1\n"
+            "deinterlace=0\n");
   // Once only: going away afterwards writes nothing more.
   std::filesystem::remove(settings.path);
   window.reset();

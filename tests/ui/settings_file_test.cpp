@@ -224,8 +224,8 @@ TEST_F(SettingsFileTest, DealioIsTrueOnlyWhenItSaysExactlyTrue) {
   }
 }
 
-TEST_F(SettingsFileTest, SavingWritesTheEightOptionKeysInOrderAndLeavesThePathAlone) {
-  const OutputOptions options{"WMV", "720x576", "29.97", "192", "6000", "4/3", true, true};
+TEST_F(SettingsFileTest, SavingWritesTheNineOptionKeysInOrderAndLeavesThePathAlone) {
+  const OutputOptions options{"WMV", "720x576", "29.97", "192", "6000", "4/3", true, true, false};
   SaveSettings(file, options);
   const std::string saved =
       "fps=29.97\n"
@@ -235,7 +235,8 @@ TEST_F(SettingsFileTest, SavingWritesTheEightOptionKeysInOrderAndLeavesThePathAl
       "size=720x576\n"
       "format=WMV\n"
       "preview=1\n"
-      "savemode=1\n";
+      "savemode=1\n"
+      "deinterlace=0\n";
   EXPECT_EQ(Text(), "[output]\n" + saved);
 
   // A folder picked in an earlier run stays, and a second save replaces the values in place.
@@ -248,7 +249,7 @@ TEST_F(SettingsFileTest, SavingWritesTheEightOptionKeysInOrderAndLeavesThePathAl
 TEST_F(SettingsFileTest, SavedOptionsAreRestoredAsTheyWere) {
   std::filesystem::create_directory(scratch / "videos");
   SaveOutputFolder(file, scratch / "videos");
-  const OutputOptions saved{"FLV", "352x288", "25", "96", "600", "16/9", true, true};
+  const OutputOptions saved{"FLV", "352x288", "25", "96", "600", "16/9", true, true, false};
   SaveSettings(file, saved);
   const StoredSettings stored = ReadStoredSettings(file);
   EXPECT_EQ(stored.output_folder, scratch / "videos");
@@ -261,6 +262,7 @@ TEST_F(SettingsFileTest, SavedOptionsAreRestoredAsTheyWere) {
   EXPECT_EQ(options.aspect, saved.aspect);
   EXPECT_TRUE(options.preview);
   EXPECT_TRUE(options.save_into_folder);
+  EXPECT_FALSE(options.deinterlace);
 }
 
 TEST_F(SettingsFileTest, OptionTextsAreSavedCutTo19Characters) {
