@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ostream>
 #include <thread>
 
 #include "support/media_probe.h"
@@ -39,6 +40,11 @@ struct FormatCase {
   const char* audio_codec;
   int audio_rate;
 };
+
+// Lists the case by its format rather than as the bytes of the record.
+void PrintTo(const FormatCase& c, std::ostream* out) {
+  *out << c.format;
+}
 
 class CliFormatTest : public ::testing::TestWithParam<FormatCase> {};
 

@@ -4,6 +4,7 @@
 // sound decoded to WAV by the ffmpeg tool in place of the extraction step.
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "engine/engine_fixture.h"
@@ -19,6 +20,11 @@ struct OutputFormat {
   bool stores_aspect = true;   // FLV has no field for the pixel shape
   double audio_priming = 0.0;  // seconds of encoder delay the container cannot hide
 };
+
+// Lists a format case by its name rather than as the bytes of the record.
+inline void PrintTo(const OutputFormat& format, std::ostream* out) {
+  *out << format.name;
+}
 
 // The MP3 encoder's delay, 1105 samples.
 inline constexpr double kMp3Priming = 1105 / 44100.0;
