@@ -212,6 +212,7 @@ MainWindow::MainWindow(WindowSetup setup)
                            Qt::WindowCloseButtonHint),
       setup_(std::move(setup)),
       controls_(setup_.services.show_error) {
+  if (setup_.settings.path.empty()) setup_.settings = UserSettingsFile();
   setWindowTitle(QStringLiteral("Tovalin V1.1"));
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   font.setPointSize(8);

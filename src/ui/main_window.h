@@ -67,7 +67,8 @@ WindowServices DesktopServices();
 QString CamcorderFileFilter();
 
 struct WindowSetup {
-  SettingsFile settings = UserSettingsFile();
+  // None: the user's own (UserSettingsFile), found only when the window opens.
+  SettingsFile settings;
   WindowServices services = DesktopServices();
 };
 
