@@ -8,8 +8,11 @@
 #include "ui/icons.h"
 #include "ui/main_window.h"
 #include "ui/media_facts.h"
+#include "ui/quit_signals.h"
 
 int main(int argc, char** argv) {
+  // Before Qt, SDL or FFmpeg start any thread, so that every thread leaves these to the watcher.
+  BlockQuitSignals();
   // SDL is started with its sound part, which Tovalin never plays through: its silent driver
   // spares the desktop's sound system, and a machine without one keeps the preview.
   setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -24,6 +27,7 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(AppIcon());
 
   MainWindow window;
+  const QuitSignalWatcher quit_signals(&window, [&window] { window.CloseWithoutAsking(); });
   window.show();
   return application.exec();
 }

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QUrl>
 
 #include "batch/controls.h"
@@ -18,15 +20,10 @@ namespace {
 // The row's mark is kept with its first column.
 constexpr int kImageRole = Qt::UserRole;
 
-struct Column {
-  const char* heading;
-  int width;
-};
+constexpr const char* kHeadings[] = {"Title", "Settings", "Duration", "Done", "path", "Recorded"};
 
-constexpr Column kColumns[] = {
-    {"Title", 130}, {"Settings", 120}, {"Duration", 55},
-    {"Done", 50},   {"path", 0},       {"Recorded", 76},
-};
+// Room around the tick box that still counts as a click on it.
+constexpr int kTickBoxMargin = 3;
 
 QIcon RowIcon(int image) {
   return image == kRowChecked ? QIcon(TickImage()) : QIcon(EmptyBoxImage());
@@ -53,6 +50,11 @@ FileFacts MediaFileFacts(PreviewSurface* preview) {
   };
 }
 
+std::string RecordingProblem(int probe_result, const MediaFacts& media) {
+  if (probe_result != 0 || media.width.empty() || media.height.empty()) return "not a recording";
+  return {};
+}
+
 bool HasCamcorderEnding(const QString& path) {
   return path.endsWith(QLatin1String("MTS"), Qt::CaseInsensitive) ||
          path.endsWith(QLatin1String("M2TS"), Qt::CaseInsensitive);
@@ -73,14 +75,18 @@ FileList::FileList(QWidget* parent, FileFacts facts)
   setDragDropMode(QAbstractItemView::DropOnly);
   setDropIndicatorShown(false);
 
-  setColumnCount(static_cast<int>(std::size(kColumns)));
+  setColumnCount(static_cast<int>(std::size(kHeadings)));
   QStringList headings;
-  for (const Column& column : kColumns) headings << QString::fromLatin1(column.heading);
+  for (const char* heading : kHeadings) headings << QString::fromLatin1(heading);
   setHeaderLabels(headings);
   header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header()->setStretchLastSection(false);
   header()->setSectionsMovable(false);
-  for (int index = 0; index < columnCount(); ++index) setColumnWidth(index, kColumns[index].width);
+  // The columns fill the list's width: each description whole, the title in what is left.
+  header()->setSectionResizeMode(column::kTitle, QHeaderView::Stretch);
+  for (int index : {column::kSettings, column::kDuration, column::kDone, kRecordedColumn}) {
+    header()->setSectionResizeMode(index, QHeaderView::ResizeToContents);
+  }
   setColumnHidden(column::kPath, true);
 }
 
@@ -91,19 +97,21 @@ void FileList::AddFileToList(const QString& path) {
   const int slash = path.lastIndexOf('/');
   auto* item = new QTreeWidgetItem;
   item->setText(column::kTitle, path.mid(slash + 1));
-  item->setData(column::kTitle, kImageRole, kRowChecked);
-  item->setIcon(column::kTitle, RowIcon(kRowChecked));
   insertTopLevelItem(0, item);
 
   const std::filesystem::path file = path.toStdString();
   int32_t seconds = 0;
-  if (!facts_.probe || facts_.probe(file, seconds) != 0) seconds = 0;
+  const int probed = facts_.probe ? facts_.probe(file, seconds) : -1;
+  if (probed != 0) seconds = 0;
   const MediaFacts media = facts_.media_info ? facts_.media_info(file) : MediaFacts{};
+  const std::string problem = RecordingProblem(probed, media);
 
+  SetRowImage(0, problem.empty() ? kRowChecked : kRowUnchecked);
   item->setText(column::kPath, path);
   item->setText(column::kDone, QStringLiteral("0 %"));
   item->setText(column::kDuration, QString::fromStdString(DurationText(seconds)));
-  item->setText(column::kSettings, QString::fromStdString(SettingsText(media)));
+  item->setText(column::kSettings,
+                QString::fromStdString(problem.empty() ? SettingsText(media) : problem));
   if (facts_.recorded) ShowRecorded(*item, QString::fromStdString(facts_.recorded(file)));
 }
 
@@ -153,18 +161,69 @@ void FileList::EnsureRowVisible(int row) {
     scrollToItem(item, QAbstractItemView::EnsureVisible);
 }
 
-void FileList::mouseDoubleClickEvent(QMouseEvent* event) {
-  QTreeWidget::mouseDoubleClickEvent(event);
-  // The row with the keyboard focus toggles, and only while it is also selected.
-  QTreeWidgetItem* item = currentItem();
-  if (!item || !item->isSelected()) return;
-  const int row = indexOfTopLevelItem(item);
+void FileList::ToggleRow(int row) {
   SetRowImage(row, RowImage(row) == kRowChecked ? kRowUnchecked : kRowChecked);
 }
 
+QRect FileList::TickBoxRect(int row) const {
+  const QTreeWidgetItem* item = topLevelItem(row);
+  if (!item) return {};
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const QModelIndex index = indexFromItem(item, column::kTitle);
+  option.rect = visualRect(index);
+  option.features |= QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasDisplay;
+  option.icon = item->icon(column::kTitle);
+  option.text = item->text(column::kTitle);
+  option.index = index;
+  return style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
+}
+
+int FileList::TickBoxAt(const QPoint& position) const {
+  QTreeWidgetItem* item = itemAt(position);
+  if (!item) return -1;
+  const int row = indexOfTopLevelItem(item);
+  const QRect box =
+      TickBoxRect(row).adjusted(-kTickBoxMargin, -kTickBoxMargin, kTickBoxMargin, kTickBoxMargin);
+  return box.contains(position) ? row : -1;
+}
+
+void FileList::mousePressEvent(QMouseEvent* event) {
+  QTreeWidget::mousePressEvent(event);
+  pressed_box_row_ =
+      event->button() == Qt::LeftButton ? TickBoxAt(event->position().toPoint()) : -1;
+}
+
+void FileList::mouseReleaseEvent(QMouseEvent* event) {
+  QTreeWidget::mouseReleaseEvent(event);
+  // Like a check box: the release must land on the box the press landed on.
+  const int row = pressed_box_row_;
+  pressed_box_row_ = -1;
+  if (row >= 0 && event->button() == Qt::LeftButton &&
+      TickBoxAt(event->position().toPoint()) == row) {
+    ToggleRow(row);
+  }
+}
+
+void FileList::mouseDoubleClickEvent(QMouseEvent* event) {
+  QTreeWidget::mouseDoubleClickEvent(event);
+  // On the tick box the double click's first click has toggled the row already, and the
+  // second click is no click of its own: a double click toggles once wherever it lands.
+  pressed_box_row_ = -1;
+  if (TickBoxAt(event->position().toPoint()) >= 0) return;
+  // The row with the keyboard focus toggles, and only while it is also selected.
+  QTreeWidgetItem* item = currentItem();
+  if (!item || !item->isSelected()) return;
+  ToggleRow(indexOfTopLevelItem(item));
+}
+
 void FileList::keyPressEvent(QKeyEvent* event) {
-  // Enter and Esc stay with the list: in it they neither start nor cancel a conversion.
   switch (event->key()) {
+    case Qt::Key_Space:
+      if (QTreeWidgetItem* item = currentItem()) ToggleRow(indexOfTopLevelItem(item));
+      event->accept();
+      return;
+    // Enter and Esc stay with the list: in it they neither start nor cancel a conversion.
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Escape:

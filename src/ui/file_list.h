@@ -35,14 +35,19 @@ FileFacts MediaFileFacts(PreviewSurface* preview);
 // Whether a path names a camcorder file: it ends, in any case, in "MTS" or "M2TS".
 bool HasCamcorderEnding(const QString& path);
 
+// Why an added file cannot be converted, for its "Settings" column ("not a recording"), or
+// empty when it can: from the stream probe's result and MediaInfo's answers.
+std::string RecordingProblem(int probe_result, const MediaFacts& media);
+
 class FileList : public QTreeWidget {
   Q_OBJECT
 
  public:
   FileList(QWidget* parent, FileFacts facts);
 
-  // Checks, probes and describes one file and puts its row on top, ticked. A path without the
-  // camcorder ending, or one that names a folder, is passed over without a word.
+  // Checks, probes and describes one file and puts its row on top, ticked. A file that is no
+  // recording is put on top unticked, with the reason in place of its settings. A path without
+  // the camcorder ending, or one that names a folder, is passed over without a word.
   void AddFileToList(const QString& path);
   // Each in turn, so the last of them ends up on top.
   void AddFiles(const QStringList& paths);
@@ -58,8 +63,15 @@ class FileList : public QTreeWidget {
   QString RowText(int row, int column) const;
   void SetRowText(int row, int column, const QString& text);
   void EnsureRowVisible(int row);
+  void ToggleRow(int row);
+
+  // Where a row's tick box is drawn, in the viewport.
+  QRect TickBoxRect(int row) const;
 
  protected:
+  // One click on a row's tick box toggles it; a double click elsewhere on the row does too.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -67,5 +79,9 @@ class FileList : public QTreeWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // The row of the tick box a press landed on; -1 for none.
+  int TickBoxAt(const QPoint& position) const;
+
   FileFacts facts_;
+  int pressed_box_row_ = -1;
 };

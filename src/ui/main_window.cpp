@@ -149,9 +149,7 @@ QString ToQString(const std::filesystem::path& path) {
 }
 
 QStringList ChooseFilesWithDialog(QWidget* parent) {
-  // Qt separates the patterns with blanks; its own dialog matches them in any case.
-  return QFileDialog::getOpenFileNames(parent, QString(), QString(),
-                                       QStringLiteral("MTS, M2TS files (*.mts *.m2ts)"));
+  return QFileDialog::getOpenFileNames(parent, QString(), QString(), CamcorderFileFilter());
 }
 
 QString ChooseFolderWithDialog(QWidget* parent) {
@@ -164,14 +162,28 @@ void ShowErrorBox(const QString& text, const QString& title) {
 }
 
 bool AskToStopConversion(QWidget* parent) {
-  return QMessageBox::question(parent, parent->windowTitle(),
-                               QStringLiteral("A file is being converted.\n"
-                                              "Stop the conversion and quit?"),
-                               QMessageBox::Yes | QMessageBox::No,
-                               QMessageBox::No) == QMessageBox::Yes;
+  QMessageBox box(QMessageBox::Question, parent->windowTitle(),
+                  QStringLiteral("A file is being converted.\n"
+                                 "Stop the conversion and quit?"),
+                  QMessageBox::Yes | QMessageBox::No, parent);
+  box.setDefaultButton(QMessageBox::No);
+  // A batch that ends while the question is open leaves nothing to stop.
+  if (auto* window = qobject_cast<MainWindow*>(parent)) {
+    QObject::connect(window, &MainWindow::BatchEnded, &box, &QMessageBox::reject);
+  }
+  return box.exec() == QMessageBox::Yes;
+}
+
+bool ChangesTheList(int id) {
+  return id == command::kAddFile || id == command::kClearList || id == command::kSelectAll ||
+         id == command::kUnselectAll;
 }
 
 }  // namespace
+
+QString CamcorderFileFilter() {
+  return QStringLiteral("MTS, M2TS files (*.mts *.MTS *.m2ts *.M2TS)");
+}
 
 WindowServices DesktopServices() {
   return {ChooseFilesWithDialog, ChooseFolderWithDialog, DesktopUrlOpener(),
@@ -201,6 +213,7 @@ MainWindow::MainWindow(WindowSetup setup)
                            Qt::WindowCloseButtonHint),
       setup_(std::move(setup)),
       controls_(setup_.services.show_error) {
+  if (setup_.settings.path.empty()) setup_.settings = UserSettingsFile();
   setWindowTitle(QStringLiteral("Tovalin V1.1"));
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   font.setPointSize(8);
@@ -377,6 +390,7 @@ void MainWindow::CreateStatusBar() {
     label->setObjectName(QStringLiteral("part%1").arg(part));
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setGeometry(edges[part], 2, edges[part + 1] - edges[part], height - 2);
+    if (part == 0) batch_outcome_ = label;
   }
 }
 
@@ -409,6 +423,8 @@ void MainWindow::RestoreSettings(const StoredSettings& stored) {
 }
 
 void MainWindow::RunCommand(int id) {
+  // The worker converts the rows it found at "Convert!": the list keeps still until it ends.
+  if (ChangesTheList(id) && IsConverting()) return;
   switch (id) {
     case control::kConvert:
       StartConversion();
@@ -456,22 +472,56 @@ void MainWindow::RunCommand(int id) {
 void MainWindow::StartConversion() {
   // One batch at a time: "Convert!" stays disabled until the worker's thread has ended.
   if (IsConverting()) return;
-  controls_.HoldConvert(true);
+  controls_.HoldForBatch(true);
+  tally_ = {};
+  batch_outcome_->clear();
   status_.cancel_batch = false;
   status_.monitor_running = true;
   worker_done_ = false;
   worker_ = std::thread([this] {
-    ConversionWorker(*engine_, controls_);
+    // Called on this thread; the tally is kept on the window's, in the order the rows end.
+    WorkerHooks hooks;
+    hooks.row_finished = [this](const RowOutcome& outcome) {
+      QMetaObject::invokeMethod(
+          this,
+          [this, converted = outcome.converted, cancelled = outcome.cancelled] {
+            RowFinished(converted, cancelled);
+          },
+          Qt::QueuedConnection);
+    };
+    ConversionWorker(*engine_, controls_, hooks);
     worker_done_ = true;
     QMetaObject::invokeMethod(
         this, [this] { WorkerFinished(); }, Qt::QueuedConnection);
   });
 }
 
+void MainWindow::RowFinished(bool converted, bool cancelled) {
+  if (converted) {
+    ++tally_.converted;
+  } else if (cancelled) {
+    tally_.cancelled = true;
+  } else {
+    ++tally_.failed;
+  }
+}
+
 void MainWindow::WorkerFinished() {
+  // Closing may have stopped and joined the worker first.
   if (!worker_.joinable()) return;
   worker_.join();
-  controls_.HoldConvert(false);
+  controls_.HoldForBatch(false);
+  if (status_.cancel_batch) tally_.cancelled = true;
+  ShowBatchOutcome();
+  emit BatchEnded();
+}
+
+void MainWindow::ShowBatchOutcome() {
+  const QString text =
+      tally_.cancelled
+          ? QStringLiteral("Cancelled")
+          : QStringLiteral("%1 converted, %2 failed").arg(tally_.converted).arg(tally_.failed);
+  batch_outcome_->setText(text);
 }
 
 void MainWindow::StopConversion() {
@@ -484,8 +534,9 @@ void MainWindow::StopConversion() {
     controls_.ServeWaitingCalls();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  worker_.join();
-  controls_.HoldConvert(false);
+  if (worker_.joinable()) worker_.join();
+  controls_.HoldForBatch(false);
+  emit BatchEnded();
 }
 
 void MainWindow::SaveOnce() {
@@ -504,14 +555,30 @@ void MainWindow::SaveOnce() {
   SaveSettings(setup_.settings, options);
 }
 
+void MainWindow::CloseWithoutAsking() {
+  ask_before_closing_ = false;
+  // Qt ignores a close() within closeEvent: with the question open, stopping the batch is
+  // enough, since that closes the question and the close in hand goes on.
+  if (asking_to_stop_) {
+    if (IsConverting()) StopConversion();
+    return;
+  }
+  close();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (IsConverting()) {
-    if (!setup_.services.confirm_stop || !setup_.services.confirm_stop(this)) {
+  if (IsConverting() && ask_before_closing_) {
+    asking_to_stop_ = true;
+    const bool stop = setup_.services.confirm_stop && setup_.services.confirm_stop(this);
+    asking_to_stop_ = false;
+    // The question runs the event loop: the batch may have ended meanwhile, and then there is
+    // nothing left to stop and the window closes as asked, whatever the answer.
+    if (!stop && IsConverting()) {
       event->ignore();
       return;
     }
-    StopConversion();
   }
+  if (IsConverting()) StopConversion();
   SaveOnce();
   event->accept();
 }

@@ -26,6 +26,7 @@
 class PreviewFrame;
 class QAction;
 class QCheckBox;
+class QLabel;
 class QComboBox;
 class QLineEdit;
 class QMenuBar;
@@ -51,7 +52,8 @@ struct WindowServices {
   UrlOpener open_url;
   // The engine's modal error box.
   WindowControls::ErrorBox show_error;
-  // Closing while a file is converted: true to stop the conversion and quit.
+  // Closing while a file is converted: true to stop the conversion and quit. The window's
+  // BatchEnded signal makes the question moot: the desktop's box then closes itself.
   std::function<bool(QWidget* parent)> confirm_stop;
   // How added files are probed and described.
   std::function<FileFacts(PreviewSurface* preview)> file_facts;
@@ -60,8 +62,13 @@ struct WindowServices {
 // The desktop's own dialogs and browser, the stream probe and MediaInfo.
 WindowServices DesktopServices();
 
+// The file-open dialog's filter. GTK's and the desktop portal's dialogs match patterns in the
+// case they are written in, and camcorders write upper-case names.
+QString CamcorderFileFilter();
+
 struct WindowSetup {
-  SettingsFile settings = SettingsFileInWorkingDirectory();
+  // None: the user's own (UserSettingsFile), found only when the window opens.
+  SettingsFile settings;
   WindowServices services = DesktopServices();
 };
 
@@ -84,6 +91,10 @@ class MainWindow : public QDialog {
   // Carries out a command by its id, as its button or menu item does.
   void RunCommand(int id);
 
+  // Closes as the close box does, but without asking: a running batch is cancelled and
+  // cleaned up, and the settings are saved. For a quit signal from outside.
+  void CloseWithoutAsking();
+
   // True from "Convert!" until the worker's thread has finished.
   bool IsConverting() const { return worker_.joinable(); }
 
@@ -99,6 +110,10 @@ class MainWindow : public QDialog {
   ConversionStatus& status() { return status_; }
   PreviewSurface& preview_surface() { return preview_; }
 
+ signals:
+  // The worker's thread has ended and been joined.
+  void BatchEnded();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   // Esc is the dialog's "Cancel" command, as in any dialog with a Cancel button.
@@ -111,7 +126,10 @@ class MainWindow : public QDialog {
   void RestoreSettings(const StoredSettings& stored);
 
   void StartConversion();
+  void RowFinished(bool converted, bool cancelled);
   void WorkerFinished();
+  // "N converted, M failed", or "Cancelled", in the status bar's first part.
+  void ShowBatchOutcome();
   // Cancels the batch and waits for the worker, serving its calls on the controls meanwhile.
   void StopConversion();
   void SaveOnce();
@@ -145,7 +163,18 @@ class MainWindow : public QDialog {
   QCheckBox* preview_box_ = nullptr;
   QCheckBox* deinterlace_box_ = nullptr;
 
+  // What the rows of the batch in hand came to, counted on the window's thread.
+  struct BatchTally {
+    int converted = 0;
+    int failed = 0;
+    bool cancelled = false;
+  };
+
   std::thread worker_;
   std::atomic<bool> worker_done_{false};
+  BatchTally tally_;
+  QLabel* batch_outcome_ = nullptr;  // the status bar's first part
+  bool ask_before_closing_ = true;
+  bool asking_to_stop_ = false;  // the question of closeEvent is open
   bool settings_saved_ = false;
 };

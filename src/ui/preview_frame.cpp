@@ -35,9 +35,14 @@ int PreviewFrame::AttachSurface(PreviewSurface& surface) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     mode_ = Mode::kSdlWindow;
-    const int result =
-        InitPreviewSurface(surface, static_cast<NativeWindow>(winId()), width(), height());
-    if (result == 0) return 0;
+    const QSize pixels = DevicePixels();
+    const int result = InitPreviewSurface(surface, static_cast<NativeWindow>(winId()),
+                                          pixels.width(), pixels.height());
+    if (result == 0) {
+      // Until the first picture, the window would show whatever was on screen before it.
+      ClearPreviewSurface(&surface);
+      return 0;
+    }
     // Without SDL the frame paints itself again, as an empty frame.
     mode_ = Mode::kEmpty;
     setAttribute(Qt::WA_PaintOnScreen, false);
@@ -46,8 +51,10 @@ int PreviewFrame::AttachSurface(PreviewSurface& surface) {
     update();
     return result;
   }
-  const int result = InitPreviewSurface(surface, 0, width(), height());
+  const QSize pixels = DevicePixels();
+  const int result = InitPreviewSurface(surface, 0, pixels.width(), pixels.height());
   if (result != 0) return result;
+  ClearPreviewSurface(&surface);
   mode_ = Mode::kCopy;
   CopySurface();
   copy_timer_.start();
@@ -67,11 +74,21 @@ void PreviewFrame::paintEvent(QPaintEvent* event) {
     return;
   }
   QFrame::paintEvent(event);
-  if (mode_ != Mode::kCopy || pixels_.rgb32.empty()) return;
+  if (mode_ != Mode::kCopy) return;
+  QPainter painter(this);
+  if (pixels_.rgb32.empty()) {
+    painter.fillRect(rect(), Qt::black);
+    return;
+  }
   const QImage picture(reinterpret_cast<const uchar*>(pixels_.rgb32.data()), pixels_.width,
                        pixels_.height, pixels_.width * 4, QImage::Format_RGB32);
-  QPainter painter(this);
-  painter.drawImage(0, 0, picture);
+  // The surface has the frame's size in device pixels, which fill the frame one to one.
+  painter.drawImage(rect(), picture);
+}
+
+QSize PreviewFrame::DevicePixels() const {
+  const qreal ratio = devicePixelRatioF();
+  return {qRound(width() * ratio), qRound(height() * ratio)};
 }
 
 void PreviewFrame::CopySurface() {

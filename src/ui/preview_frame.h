@@ -2,8 +2,9 @@
 
 // The frame in which the pictures being converted are shown. On X11 SDL draws straight into
 // the frame's own native window; on any other platform SDL draws off screen and the frame
-// shows a copy of its pixels, refreshed ten times a second. Either way the surface sits at the
-// frame's top-left corner at the frame's outer size.
+// shows a copy of its pixels, refreshed ten times a second. Either way the surface covers the
+// frame's outer size in device pixels, so that at any scale the picture fills the frame, and it
+// is black until the first picture.
 
 #include <QFrame>
 #include <QImage>
@@ -33,6 +34,7 @@ class PreviewFrame : public QFrame {
   enum class Mode { kEmpty, kSdlWindow, kCopy };
 
   void CopySurface();
+  QSize DevicePixels() const;
 
   Mode mode_ = Mode::kEmpty;
   PreviewSurface* surface_ = nullptr;

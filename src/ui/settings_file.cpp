@@ -1,8 +1,12 @@
 #include "ui/settings_file.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -10,8 +14,7 @@
 
 namespace {
 
-// What a reader's 260-character buffer holds, and what an option control shows.
-constexpr size_t kLongestValue = 259;
+// What an option control shows.
 constexpr size_t kLongestOptionText = 19;
 
 constexpr std::string_view kBlanks = " \t";
@@ -127,6 +130,20 @@ std::string Entry(std::string_view key, std::string_view value) {
   return std::string(key) + "=" + std::string(value);
 }
 
+std::filesystem::path HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return home;
+  const passwd* user = getpwuid(getuid());
+  return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "/";
+}
+
+// A relative $XDG_CONFIG_HOME is invalid and ignored, as the base directory rules say.
+std::filesystem::path ConfigurationFolder() {
+  const char* config_home = std::getenv("XDG_CONFIG_HOME");
+  if (config_home != nullptr && config_home[0] == '/') return config_home;
+  return HomeFolder() / ".config";
+}
+
 }  // namespace
 
 SettingsFile SettingsFileInWorkingDirectory() {
@@ -135,12 +152,28 @@ SettingsFile SettingsFileInWorkingDirectory() {
   return {directory / "config.ini"};
 }
 
+SettingsFile UserSettingsFile() {
+  const std::filesystem::path folder = ConfigurationFolder() / "tovalin";
+  const SettingsFile file{folder / "config.ini"};
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (std::filesystem::exists(file.path, error) || error) return file;
+  const SettingsFile old_file = SettingsFileInWorkingDirectory();
+  if (std::filesystem::is_regular_file(old_file.path, error)) {
+    // A failed copy leaves nothing behind that could pass for the user's settings.
+    if (!std::filesystem::copy_file(old_file.path, file.path, error)) {
+      std::filesystem::remove(file.path, error);
+    }
+  }
+  return file;
+}
+
 std::string ReadSetting(const SettingsFile& file, std::string_view section, std::string_view key) {
   const std::optional<IniText> ini = LoadIni(file.path);
   if (!ini) return {};
   const KeyPlace place = FindKey(*ini, section, key);
   if (!place.entry) return {};
-  return std::string(Meaning(ini->lines[*place.entry]).value.substr(0, kLongestValue));
+  return std::string(Meaning(ini->lines[*place.entry]).value);
 }
 
 void WriteSetting(const SettingsFile& file, std::string_view section, std::string_view key,

@@ -20,8 +20,14 @@ struct SettingsFile {
 // changes the working directory later (a file dialog, say) moves the file.
 SettingsFile SettingsFileInWorkingDirectory();
 
-// The value of `key` in `section`, blanks around it removed, cut to its first 259
-// characters; empty when the file, the section or the key is missing.
+// "tovalin/config.ini" in the user's configuration folder: $XDG_CONFIG_HOME when it is set to
+// an absolute path, else ~/.config. The folder is made when it is missing. When that file does
+// not exist yet but the working directory holds a "config.ini" (where earlier versions kept
+// it), a copy of it becomes the new file, so that the user's choices move along once.
+SettingsFile UserSettingsFile();
+
+// The value of `key` in `section`, blanks around it removed; empty when the file, the section
+// or the key is missing.
 std::string ReadSetting(const SettingsFile& file, std::string_view section, std::string_view key);
 
 // Writes "key=value" into `section`. Its success is not reported: a file that cannot be

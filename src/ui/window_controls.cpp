@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
+#include <span>
 #include <type_traits>
 
 #include "ui/file_list.h"
@@ -32,9 +34,42 @@ QAction* WindowControls::Command(int command_id) const {
   return commands_.value(command_id, nullptr);
 }
 
-void WindowControls::HoldConvert(bool hold) {
-  convert_held_ = hold;
-  if (QWidget* convert = Widget(control::kConvert)) convert->setEnabled(!hold);
+namespace {
+
+constexpr int kHeldOff[] = {control::kConvert, control::kFileList, control::kSaveBesideSource,
+                            control::kSaveHere, control::kBrowse};
+constexpr int kHeldOffCommands[] = {command::kAddFile, command::kClearList, command::kSelectAll,
+                                    command::kUnselectAll};
+
+bool Among(std::span<const int> ids, int id) {
+  return std::ranges::find(ids, id) != ids.end();
+}
+
+}  // namespace
+
+void WindowControls::HoldForBatch(bool hold) {
+  held_ = hold;
+  for (int id : kHeldOff) {
+    if (QWidget* widget = Widget(id)) widget->setEnabled(!hold);
+  }
+  for (int command_id : kHeldOffCommands) {
+    if (QAction* action = Command(command_id)) action->setEnabled(!hold);
+  }
+  if (QWidget* cancel = Widget(control::kCancel)) cancel->setEnabled(hold);
+  if (QWidget* browse = Widget(control::kBrowse); browse && !hold) {
+    auto* save_here = qobject_cast<QAbstractButton*>(Widget(control::kSaveHere));
+    browse->setEnabled(save_here != nullptr && save_here->isChecked());
+  }
+}
+
+bool WindowControls::HeldEnabled(int id, bool asked) const {
+  if (!held_) return asked;
+  if (id == control::kCancel) return true;
+  return Among(kHeldOff, id) ? false : asked;
+}
+
+bool WindowControls::HeldMenuEnabled(int command_id, bool asked) const {
+  return held_ && Among(kHeldOffCommands, command_id) ? false : asked;
 }
 
 void WindowControls::BeginClosing() {
@@ -111,13 +146,15 @@ void WindowControls::SetEnabled(int id, bool enabled) {
   OnWindowThread([this, id, enabled] {
     QWidget* widget = Widget(id);
     if (!widget) return;
-    widget->setEnabled(enabled && !(id == control::kConvert && convert_held_));
+    widget->setEnabled(HeldEnabled(id, enabled));
   });
 }
 
 void WindowControls::SetMenuEnabled(int command_id, bool enabled) {
   OnWindowThread([this, command_id, enabled] {
-    if (QAction* action = Command(command_id)) action->setEnabled(enabled);
+    if (QAction* action = Command(command_id)) {
+      action->setEnabled(HeldMenuEnabled(command_id, enabled));
+    }
   });
 }
 

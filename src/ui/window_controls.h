@@ -26,9 +26,11 @@ class WindowControls : public QObject, public Controls {
   QWidget* Widget(int id) const;
   QAction* Command(int command_id) const;
 
-  // While held, "Convert!" stays disabled whatever the worker asks: from the moment it is
-  // pressed until the worker's thread has finished. Letting go enables it.
-  void HoldConvert(bool hold);
+  // Held from "Convert!" until the worker's thread has finished: the list, "Convert!", the
+  // output folder's controls and the list's menu commands stay disabled and "Cancel" enabled,
+  // whatever the worker asks, so that nothing can change the rows of a running batch. Letting
+  // go enables them again ("..." only with "Save here: ") and disables "Cancel".
+  void HoldForBatch(bool hold);
 
   // The window is closing and waits for the worker: error boxes are no longer shown, only
   // written to standard error.
@@ -56,10 +58,13 @@ class WindowControls : public QObject, public Controls {
   auto OnWindowThread(Call call) -> decltype(call());
 
   FileList* List() const;
+  // The state a control takes when asked for `asked`, while held or not.
+  bool HeldEnabled(int id, bool asked) const;
+  bool HeldMenuEnabled(int command_id, bool asked) const;
 
   ErrorBox show_error_;
   QHash<int, QWidget*> widgets_;
   QHash<int, QAction*> commands_;
-  bool convert_held_ = false;
+  bool held_ = false;
   bool closing_ = false;
 };

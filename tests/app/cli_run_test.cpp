@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <ostream>
 #include <thread>
 
 #include "app/cli_runner.h"
@@ -21,6 +22,11 @@ struct FormatCase {
   const char* audio_codec;
   int audio_rate;
 };
+
+// Lists the case by its format rather than as the bytes of the record.
+void PrintTo(const FormatCase& c, std::ostream* out) {
+  *out << c.format;
+}
 
 class CliFormatTest : public ::testing::TestWithParam<FormatCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 extern "C" {
@@ -28,6 +29,10 @@ struct RateCase {
   float fps;
   AVRational expected;
 };
+
+void PrintTo(const RateCase& rate, std::ostream* out) {
+  *out << rate.fps << " fps";
+}
 
 class FrameRateTableTest : public PictureGeometryTest,
                            public ::testing::WithParamInterface<RateCase> {};

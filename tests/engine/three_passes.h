@@ -4,6 +4,7 @@
 // sound decoded to WAV by the ffmpeg tool in place of the extraction step.
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "engine/engine_fixture.h"
@@ -18,6 +19,11 @@ struct OutputFormat {
   const char* audio_codec;
   bool stores_aspect = true;  // FLV has no field for the pixel shape
 };
+
+// Lists a format case by its name rather than as the bytes of the record.
+inline void PrintTo(const OutputFormat& format, std::ostream* out) {
+  *out << format.name;
+}
 
 inline constexpr OutputFormat kAvi{"avi", "avi", 12, 0, 2, "msmpeg4v2", "mp3"};
 inline constexpr OutputFormat kFlv{"flv", "flv", 15, 0, 2, "flv1", "mp3", false};

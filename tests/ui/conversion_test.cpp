@@ -1,6 +1,9 @@
 // Whole conversions driven through the window's own commands, with the worker and the
 // progress monitor writing into its controls from their threads.
 
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
@@ -20,6 +23,9 @@ struct Sightings {
   bool list_disabled = false;
   bool add_file_disabled = false;
   bool convert_enabled = false;
+  // Any moment of the batch at which the rows could have been changed.
+  bool list_enabled = false;
+  bool list_command_enabled = false;
   QStringList done_texts;
 };
 
@@ -78,6 +84,11 @@ class ConversionTest : public WindowTest {
       seen.list_disabled |= !Enabled(control::kFileList);
       seen.add_file_disabled |= !window->CommandAction(command::kAddFile)->isEnabled();
       seen.convert_enabled |= Enabled(control::kConvert);
+      seen.list_enabled |= Enabled(control::kFileList);
+      for (int command_id :
+           {command::kAddFile, command::kClearList, command::kSelectAll, command::kUnselectAll}) {
+        seen.list_command_enabled |= window->CommandAction(command_id)->isEnabled();
+      }
       for (int row = 0; row < List().RowCount(); ++row) {
         const QString done = List().RowText(row, column::kDone);
         if (!seen.done_texts.contains(done)) seen.done_texts << done;
@@ -187,6 +198,7 @@ TEST_F(ConversionTest, CancelStopsTheFileInHandAndEveryLaterOne) {
   EXPECT_TRUE(Results().empty());
   EXPECT_TRUE(TemporaryFolderEmpty());
   ExpectIdleWindow();
+  EXPECT_EQ(BatchOutcome(), "Cancelled");
 }
 
 TEST_F(ConversionTest, ClosingDuringAConversionAsksAndStopsItCleanlyOnlyOnYes) {
@@ -227,6 +239,145 @@ TEST_F(ConversionTest, GoingAwayDuringAConversionStopsItWithoutAsking) {
   EXPECT_EQ(stop_questions, 0);
   EXPECT_TRUE(TemporaryFolderEmpty());
   EXPECT_EQ(ReadSetting(settings, "output", "size"), "320x240");
+}
+
+TEST_F(ConversionTest, TheRowsOfARunningBatchCannotBeChanged) {
+  Open();
+  AddThroughDialog(
+      {Path(Source("anamorphic.mts", "second.mts")), Path(Source("anamorphic.mts", "first.mts"))});
+  const std::filesystem::path late = Source("anamorphic.mts", "late.mts");
+  int tries = 0;
+  const Sightings seen = ConvertAndWatch([&](const Sightings&) {
+    ++tries;
+    // Every way of adding, clearing or ticking rows, tried while the batch runs.
+    files_to_choose = {Path(late)};
+    window->RunCommand(command::kAddFile);
+    Trigger(command::kAddFile);
+    window->RunCommand(command::kClearList);
+    window->RunCommand(command::kUnselectAll);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Path(late))});
+    const QPoint middle = List().viewport()->rect().center();
+    QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(List().viewport(), &drop);
+    List().setCurrentItem(List().topLevelItem(0));
+    QTest::keyClick(&List(), Qt::Key_Space);
+  });
+  EXPECT_GT(tries, 0);
+  EXPECT_FALSE(seen.list_enabled);
+  EXPECT_FALSE(seen.list_command_enabled);
+  EXPECT_FALSE(seen.convert_enabled);
+  EXPECT_EQ(file_dialogs, 1);  // the one before the batch
+  EXPECT_EQ(Titles(), QStringList({"first.mts", "second.mts"}));
+  EXPECT_EQ(List().RowImage(0), kRowChecked);
+  EXPECT_EQ(List().RowImage(1), kRowChecked);
+  // Each row converted once, and the late file not at all.
+  EXPECT_EQ(Results(), (std::vector<std::string>{"first.avi", "second.avi"}));
+  EXPECT_EQ(BatchOutcome(), "2 converted, 0 failed");
+  ExpectIdleWindow();
+  Trigger(command::kAddFile);
+  EXPECT_EQ(file_dialogs, 2);
+  EXPECT_EQ(List().RowCount(), 3);
+}
+
+TEST_F(ConversionTest, TheStatusBarCountsConvertedAndFailedRowsOfEachBatch) {
+  Open();
+  EXPECT_EQ(BatchOutcome(), "");
+  AddThroughDialog(
+      {Path(Source("not_media.mts", "broken.mts")), Path(Source("anamorphic.mts", "good.mts"))});
+  Trigger(command::kSelectAll);
+  ConvertAndWatch();
+  EXPECT_EQ(Results(), std::vector<std::string>{"good.avi"});
+  EXPECT_EQ(BatchOutcome(), "1 converted, 1 failed");
+
+  Trigger(command::kUnselectAll);
+  ConvertAndWatch();
+  EXPECT_EQ(BatchOutcome(), "0 converted, 0 failed");
+}
+
+// Quit pressed during the last file, the question left open until the batch has ended on its
+// own, then answered: nothing is left to stop, so either answer closes the window.
+TEST_F(ConversionTest, ABatchThatEndsWhileTheQuitQuestionIsOpenLeavesNothingToStop) {
+  for (const bool answer : {true, false}) {
+    SCOPED_TRACE(answer ? "Yes" : "No");
+    std::filesystem::remove_all(results());
+    std::filesystem::create_directories(results());
+    std::filesystem::remove(scratch / "clip.mts");
+    stop_questions = 0;
+    Open();
+    AddThroughDialog({Path(Source("anamorphic.mts", "clip.mts"))});
+    Click(control::kConvert);
+    ASSERT_TRUE(window->IsConverting());
+    while_asked = [this] {
+      EXPECT_TRUE(
+          QTest::qWaitFor([this] { return !window->IsConverting(); }, kConversionTimeoutMs));
+    };
+    stop_answer = answer;
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(stop_questions, 1);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->IsConverting());
+    EXPECT_EQ(Results(), std::vector<std::string>{"clip.avi"});
+    EXPECT_EQ(BatchOutcome(), "1 converted, 0 failed");
+    // The option keys were saved as the window went.
+    EXPECT_EQ(ReadSetting(settings, "output", "format"), "Avi");
+    EXPECT_EQ(ReadSetting(settings, "output", "size"), "320x240");
+    while_asked = {};
+    window.reset();
+  }
+}
+
+TEST_F(ConversionTest, TheDesktopsQuitQuestionClosesItselfWhenTheBatchEnds) {
+  Open();
+  AddThroughDialog({Path(Source("anamorphic.mts", "clip.mts"))});
+  Click(control::kConvert);
+  ASSERT_TRUE(window->IsConverting());
+  // Should the question stay, it is answered No after a while, and the test fails.
+  QTimer give_up;
+  give_up.setSingleShot(true);
+  QObject::connect(&give_up, &QTimer::timeout, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  give_up.start(kConversionTimeoutMs);
+  bool asked = false;
+  QTimer::singleShot(0, [&] { asked = QApplication::activeModalWidget() != nullptr; });
+  const bool stop = DesktopServices().confirm_stop(window.get());
+  EXPECT_TRUE(give_up.isActive());
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(stop);
+  EXPECT_FALSE(window->IsConverting());
+  EXPECT_EQ(Results(), std::vector<std::string>{"clip.avi"});
+}
+
+TEST_F(ConversionTest, AQuitSignalClosesWithoutAskingAndStopsTheBatchCleanly) {
+  Open();
+  AddThroughDialog({Path(Source("avchd.mts", "clip.mts"))});
+  Click(control::kConvert);
+  ASSERT_TRUE(
+      QTest::qWaitFor([this] { return LabelText(control::kPhase).startsWith("Statistics: "); },
+                      kConversionTimeoutMs));
+  window->CloseWithoutAsking();
+  EXPECT_EQ(stop_questions, 0);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(window->IsConverting());
+  EXPECT_TRUE(Results().empty());
+  EXPECT_TRUE(TemporaryFolderEmpty());
+  EXPECT_EQ(ReadSetting(settings, "output", "format"), "Avi");
+}
+
+TEST_F(ConversionTest, AQuitSignalWhileTheQuitQuestionIsOpenClosesTheWindow) {
+  Open();
+  AddThroughDialog({Path(Source("avchd.mts", "clip.mts"))});
+  Click(control::kConvert);
+  ASSERT_TRUE(window->IsConverting());
+  while_asked = [this] { window->CloseWithoutAsking(); };
+  stop_answer = false;
+  EXPECT_TRUE(window->close());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(window->IsConverting());
+  EXPECT_TRUE(Results().empty());
+  EXPECT_TRUE(TemporaryFolderEmpty());
+  EXPECT_EQ(ReadSetting(settings, "output", "format"), "Avi");
 }
 
 }  // namespace

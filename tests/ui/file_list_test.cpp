@@ -107,9 +107,6 @@ TEST_F(FileListTest, FilesChosenTogetherStandNewestOnTopTickedAndDescribed) {
     headings << List().headerItem()->text(index);
   }
   EXPECT_EQ(headings, QStringList({"Title", "Settings", "Duration", "Done", "path", "Recorded"}));
-  const std::vector<int> widths{List().columnWidth(0), List().columnWidth(1), List().columnWidth(2),
-                                List().columnWidth(3)};
-  EXPECT_EQ(widths, (std::vector<int>{130, 120, 55, 50}));
   EXPECT_TRUE(List().isColumnHidden(column::kPath));
 }
 
@@ -125,8 +122,27 @@ TEST_F(FileListTest, TheRecordedColumnShowsTheCamerasDateWhereThereIsOne) {
   EXPECT_FALSE(List().isColumnHidden(kRecordedColumn));
 }
 
+TEST_F(FileListTest, TheColumnsFillTheListsWidthAndShowEachDescriptionWhole) {
+  Open();
+  AddThroughDialog({Path(ClipPath("avchd.mts")), Path(ClipPath("not_media.mts"))});
+  int total = 0;
+  for (int index = 0; index < List().columnCount(); ++index) {
+    if (!List().isColumnHidden(index)) total += List().columnWidth(index);
+  }
+  EXPECT_EQ(total, List().viewport()->width());
+  const QFontMetrics metrics = List().fontMetrics();
+  for (int row = 0; row < List().RowCount(); ++row) {
+    for (int index : {column::kSettings, column::kDuration, column::kDone}) {
+      const QString text = List().RowText(row, index);
+      EXPECT_GT(List().columnWidth(index), metrics.horizontalAdvance(text)) << text.toStdString();
+    }
+  }
+  EXPECT_GT(List().columnWidth(column::kTitle), List().columnWidth(column::kSettings));
+}
+
 TEST_F(FileListTest, OnlyCamcorderEndingsAreAddedAndEachDescribedByItsAnswers) {
   media_answer = MediaFacts{"1920", "1080", "17999999"};
+  probe_answer = 0;
   Open();
   QStringList paths;
   for (const char* name :
@@ -137,21 +153,43 @@ TEST_F(FileListTest, OnlyCamcorderEndingsAreAddedAndEachDescribedByItsAnswers) {
   AddThroughDialog(paths);
   EXPECT_EQ(Titles(), QStringList({"clipmts", "CLIP.M2TS", "clip.mts", "clip.MTS"}));
   for (int row = 0; row < List().RowCount(); ++row) {
-    // The probe cannot read them: a row all the same, lasting 00:00.
     EXPECT_EQ(List().RowText(row, column::kDuration), "00:00");
     EXPECT_EQ(List().RowText(row, column::kSettings), "1920x1080 (17 MBps)");
+    EXPECT_EQ(List().RowImage(row), kRowChecked);
   }
 }
 
-TEST_F(FileListTest, AFileTheLibrariesCannotReadGetsARowAllTheSame) {
+TEST_F(FileListTest, AFileThatIsNoRecordingSaysSoAndEntersUnticked) {
   Open();
   AddThroughDialog({Path(ClipPath("not_media.mts")), Path(ClipPath("empty.mts")),
-                    Path(scratch / "vanished.mts")});
-  ASSERT_EQ(List().RowCount(), 3);
-  for (int row = 0; row < 3; ++row) {
+                    Path(scratch / "vanished.mts"), Path(ClipPath("anamorphic.mts"))});
+  ASSERT_EQ(List().RowCount(), 4);
+  EXPECT_EQ(List().RowImage(0), kRowChecked);
+  EXPECT_TRUE(List().RowText(0, column::kSettings).startsWith("1440x1080 ("));
+  for (int row = 1; row < 4; ++row) {
+    EXPECT_EQ(List().RowImage(row), kRowUnchecked) << row;
+    EXPECT_EQ(List().RowText(row, column::kSettings), "not a recording");
     EXPECT_EQ(List().RowText(row, column::kDuration), "00:00");
-    EXPECT_EQ(List().RowText(row, column::kSettings), "x (0 MBps)");
     EXPECT_EQ(List().RowText(row, column::kDone), "0 %");
+  }
+}
+
+TEST(RecordingProblemTest, AFileIsARecordingWhenTheProbeReadsItAndItHasAPicture) {
+  struct Case {
+    int probe_result;
+    MediaFacts media;
+    const char* problem;
+  };
+  for (const Case& test : {
+           Case{0, {"1920", "1080", "24000000"}, ""},
+           Case{0, {"1920", "1080", ""}, ""},
+           Case{-1, {"1920", "1080", "24000000"}, "not a recording"},
+           Case{0, {"", "", "256000"}, "not a recording"},
+           Case{0, {"1920", "", ""}, "not a recording"},
+           Case{-1, {}, "not a recording"},
+       }) {
+    EXPECT_EQ(RecordingProblem(test.probe_result, test.media), test.problem)
+        << test.probe_result << " " << test.media.width << "x" << test.media.height;
   }
 }
 
@@ -191,7 +229,7 @@ TEST_F(FileListTest, DroppedFilesAreAddedInTurnAndFoldersAreNotOpened) {
 }
 
 TEST_F(FileListTest, ADoubleClickTogglesTheRowItLandsOn) {
-  media_answer = MediaFacts{};
+  TakeEveryFileForARecording();
   Open();
   for (const char* file : {"a.mts", "b.mts"}) std::ofstream(scratch / file) << "x";
   AddThroughDialog({Path(scratch / "a.mts"), Path(scratch / "b.mts")});
@@ -210,7 +248,7 @@ TEST_F(FileListTest, ADoubleClickTogglesTheRowItLandsOn) {
 }
 
 TEST_F(FileListTest, SelectAllUnselectAllAndClearListTouchEveryRow) {
-  media_answer = MediaFacts{};
+  TakeEveryFileForARecording();
   Open();
   for (const char* file : {"a.mts", "b.mts", "c.mts"}) std::ofstream(scratch / file) << "x";
   AddThroughDialog({Path(scratch / "a.mts"), Path(scratch / "b.mts"), Path(scratch / "c.mts")});
@@ -242,6 +280,62 @@ TEST_F(FileListTest, EnterAndEscInTheListNeitherConvertNorCancel) {
   EXPECT_FALSE(window->IsConverting());
   EXPECT_FALSE(window->status().cancel_batch);
   EXPECT_TRUE(Enabled(control::kConvert));
+}
+
+TEST_F(FileListTest, OneClickOnTheTickBoxTogglesItAndElsewhereOnlySelects) {
+  TakeEveryFileForARecording();
+  Open();
+  for (const char* file : {"a.mts", "b.mts"}) std::ofstream(scratch / file) << "x";
+  AddThroughDialog({Path(scratch / "a.mts"), Path(scratch / "b.mts")});
+  QWidget* viewport = List().viewport();
+  const QPoint box = List().TickBoxRect(1).center();
+  ASSERT_TRUE(List().visualItemRect(List().topLevelItem(1)).contains(box));
+
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, box);
+  EXPECT_EQ(List().RowImage(1), kRowUnchecked);
+  EXPECT_EQ(List().RowImage(0), kRowChecked);
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, box);
+  EXPECT_EQ(List().RowImage(1), kRowChecked);
+
+  // A press on the box that is let go elsewhere, and a click on the row's text, change nothing.
+  const QRect row = List().visualItemRect(List().topLevelItem(1));
+  QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, box);
+  QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, row.center());
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, row.center());
+  EXPECT_EQ(List().RowImage(1), kRowChecked);
+  EXPECT_EQ(List().currentItem(), List().topLevelItem(1));
+
+  // A double click on the box, as the desktop delivers it, toggles it once.
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, box);
+  QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, box);
+  QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, box);
+  EXPECT_EQ(List().RowImage(1), kRowUnchecked);
+  EXPECT_EQ(List().RowImage(0), kRowChecked);
+}
+
+TEST_F(FileListTest, SpaceTogglesTheCurrentRow) {
+  TakeEveryFileForARecording();
+  Open();
+  for (const char* file : {"a.mts", "b.mts"}) std::ofstream(scratch / file) << "x";
+  AddThroughDialog({Path(scratch / "a.mts"), Path(scratch / "b.mts")});
+  List().setFocus();
+  List().setCurrentItem(List().topLevelItem(1));
+  QTest::keyClick(&List(), Qt::Key_Space);
+  EXPECT_EQ(List().RowImage(1), kRowUnchecked);
+  EXPECT_EQ(List().RowImage(0), kRowChecked);
+  QTest::keyClick(&List(), Qt::Key_Space);
+  EXPECT_EQ(List().RowImage(1), kRowChecked);
+  EXPECT_FALSE(window->IsConverting());
+}
+
+TEST(FileFilterTest, NamesBothCasesOfBothEndings) {
+  const QString filter = CamcorderFileFilter();
+  for (const char* pattern : {"*.mts", "*.MTS", "*.m2ts", "*.M2TS"}) {
+    EXPECT_TRUE(filter.contains(QString::fromLatin1(pattern) + QLatin1Char(' ')) ||
+                filter.contains(QString::fromLatin1(pattern) + QLatin1Char(')')))
+        << pattern;
+  }
+  EXPECT_TRUE(filter.startsWith("MTS, M2TS files ("));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -131,11 +132,16 @@ TEST_F(SettingsFileTest, AFileFromWindowsKeepsItsLineBreaks) {
   EXPECT_EQ(Text(), "[output]\r\nfps=30\r\nsize=1280x720\r\n");
 }
 
-TEST_F(SettingsFileTest, AValueIsReadCutTo259Characters) {
-  const std::string folder = "/" + std::string(299, 'v');
-  WriteSetting(file, "output", "path", folder);
-  EXPECT_EQ(Text(), "[output]\npath=" + folder + "\n");
-  EXPECT_EQ(ReadSetting(file, "output", "path"), folder.substr(0, 259));
+TEST_F(SettingsFileTest, AFolderOfAnyLengthIsReadBackWhole) {
+  // Past the 259 characters of an old fixed buffer, and past one file name's 255 bytes.
+  std::filesystem::path folder = scratch.path();
+  for (char letter : {'a', 'b', 'c'}) folder /= std::string(200, letter);
+  std::filesystem::create_directories(folder);
+  ASSERT_GT(folder.string().size(), 600u);
+  SaveOutputFolder(file, folder);
+  EXPECT_EQ(Text(), "[output]\npath=" + folder.string() + "\n");
+  EXPECT_EQ(ReadSetting(file, "output", "path"), folder.string());
+  EXPECT_EQ(ReadStoredSettings(file).output_folder, folder);
 }
 
 TEST_F(SettingsFileTest, AValueWithALineBreakIsNotWrittenSinceItWouldAddKeysOfItsOwn) {
@@ -295,6 +301,82 @@ TEST_F(SettingsFileTest, TheFileStaysWhereItWasWhenTheWorkingDirectoryChanges) {
   EXPECT_TRUE(first_launch_done);
   EXPECT_TRUE(std::filesystem::exists(scratch / "program" / "config.ini"));
   EXPECT_FALSE(std::filesystem::exists(scratch / "clips" / "config.ini"));
+}
+
+// The user's settings file, found through the environment as a desktop session sets it.
+class UserSettingsFileTest : public ::testing::Test {
+ protected:
+  UserSettingsFileTest() : working_(std::filesystem::current_path()) {
+    std::filesystem::create_directories(home());
+    std::filesystem::create_directories(started_in());
+    setenv("HOME", home().c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::current_path(started_in());
+  }
+  ~UserSettingsFileTest() override { std::filesystem::current_path(working_); }
+
+  std::filesystem::path home() const { return scratch / "home"; }
+  std::filesystem::path started_in() const { return scratch / "started in"; }
+
+  static void Write(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  static std::string Read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  ScratchDir scratch;
+
+ private:
+  std::filesystem::path working_;
+};
+
+TEST_F(UserSettingsFileTest, LivesUnderXdgConfigHomeInAFolderOfItsOwn) {
+  const std::filesystem::path config_home = scratch / "config";
+  setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+  const SettingsFile file = UserSettingsFile();
+  EXPECT_EQ(file.path, config_home / "tovalin" / "config.ini");
+  EXPECT_TRUE(std::filesystem::is_directory(config_home / "tovalin"));
+
+  OutputOptions options;
+  options.format = "Mp4";
+  options.preview = true;
+  SaveSettings(file, options);
+  SaveOutputFolder(file, "/home/ann/videos");
+  EXPECT_EQ(Read(file.path),
+            "[output]\nfps=\nvideobitrate=\naudiobitrate=\naspect=\nsize=\nformat=Mp4\n"
+            "preview=1\nsavemode=0\ndeinterlace=1\npath=/home/ann/videos\n");
+  EXPECT_FALSE(std::filesystem::exists(started_in() / "config.ini"));
+}
+
+TEST_F(UserSettingsFileTest, WithoutXdgConfigHomeOrWithARelativeOneItIsUnderDotConfig) {
+  const std::filesystem::path expected = home() / ".config" / "tovalin" / "config.ini";
+  EXPECT_EQ(UserSettingsFile().path, expected);
+  setenv("XDG_CONFIG_HOME", "", 1);
+  EXPECT_EQ(UserSettingsFile().path, expected);
+  setenv("XDG_CONFIG_HOME", "relative/config", 1);
+  EXPECT_EQ(UserSettingsFile().path, expected);
+  EXPECT_FALSE(std::filesystem::exists(started_in() / "relative"));
+}
+
+TEST_F(UserSettingsFileTest, AConfigIniInTheWorkingFolderIsTakenOverOnceAndLeftInPlace) {
+  const std::string old_text = "[output]\r\nformat=Wmv\r\npath=/home/ann/old\r\n";
+  Write(started_in() / "config.ini", old_text);
+  const SettingsFile file = UserSettingsFile();
+  EXPECT_EQ(ReadStoredSettings(file).options.format, "Wmv");
+  EXPECT_EQ(ReadSetting(file, "output", "path"), "/home/ann/old");
+
+  WriteSetting(file, "output", "format", "Flv");
+  Write(started_in() / "config.ini", "[output]\nformat=Avi\n");
+  EXPECT_EQ(ReadSetting(UserSettingsFile(), "output", "format"), "Flv");
+  EXPECT_EQ(Read(started_in() / "config.ini"), "[output]\nformat=Avi\n");
+}
+
+TEST_F(UserSettingsFileTest, AWorkingFolderWithoutConfigIniLeavesNoFileBehind) {
+  const SettingsFile file = UserSettingsFile();
+  EXPECT_FALSE(std::filesystem::exists(file.path));
+  EXPECT_EQ(ReadStoredSettings(file).options.format, "");
 }
 
 }  // namespace

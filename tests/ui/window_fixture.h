@@ -12,10 +12,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QStringList>
 #include <QUrl>
 #include <QtTest/QTest>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -64,12 +66,19 @@ class WindowTest : public ::testing::Test {
     };
     services.confirm_stop = [this](QWidget*) {
       ++stop_questions;
+      if (while_asked) while_asked();
       return stop_answer;
     };
     services.file_facts = [this](PreviewSurface* preview) {
       FileFacts facts = MediaFileFacts(preview);
       if (media_answer) {
         facts.media_info = [this](const std::filesystem::path&) { return *media_answer; };
+      }
+      if (probe_answer) {
+        facts.probe = [this](const std::filesystem::path&, int32_t& seconds) {
+          seconds = *probe_answer;
+          return 0;
+        };
       }
       return facts;
     };
@@ -101,6 +110,10 @@ class WindowTest : public ::testing::Test {
   QString Selected(int id) const { return Get<QComboBox>(id)->currentText(); }
   int Position(int id) const { return Get<QComboBox>(id)->currentIndex(); }
   QString LabelText(int id) const { return Get<QLabel>(id)->text(); }
+  // The status bar's first part, where a batch's outcome is told.
+  QString BatchOutcome() const {
+    return window->status_bar()->findChild<QLabel*>(QStringLiteral("part0"))->text();
+  }
   QString EditText(int id) const { return Get<QLineEdit>(id)->text(); }
   bool Checked(int id) const { return Get<QAbstractButton>(id)->isChecked(); }
   bool Enabled(int id) const { return Get(id)->isEnabled(); }
@@ -134,6 +147,12 @@ class WindowTest : public ::testing::Test {
     return QString::fromStdString(path.string());
   }
 
+  // Every added file reads as a 1920x1080 recording, whatever it holds.
+  void TakeEveryFileForARecording() {
+    media_answer = MediaFacts{"1920", "1080", ""};
+    probe_answer = 0;
+  }
+
   ScratchDir scratch;
   SettingsFile settings{scratch / "config.ini"};
 
@@ -146,7 +165,9 @@ class WindowTest : public ::testing::Test {
   std::vector<std::thread::id> error_threads;
   bool stop_answer = true;
   int stop_questions = 0;
+  std::function<void()> while_asked;  // runs while the stop question is open
   std::optional<MediaFacts> media_answer;
+  std::optional<int32_t> probe_answer;  // seconds, in place of the stream probe
   // Last, so that it goes first: the window may still ask the services above as it closes.
   std::unique_ptr<MainWindow> window;
 };

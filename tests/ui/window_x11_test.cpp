@@ -2,6 +2,7 @@
 // window opens at its fixed size, SDL draws into the preview frame itself, and the pictures of
 // a conversion show there.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "support/virtual_display.h"
@@ -33,10 +35,25 @@ QImage FrameOnScreen(PreviewFrame& frame) {
       .convertToFormat(QImage::Format_RGB32);
 }
 
+// How many pixels of a picture are (nearly) the given colour.
+int PixelsLike(const QImage& image, QRgb colour) {
+  int like = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      like += std::abs(qRed(pixel) - qRed(colour)) + std::abs(qGreen(pixel) - qGreen(colour)) +
+                  std::abs(qBlue(pixel) - qBlue(colour)) <
+              24;
+    }
+  }
+  return like;
+}
+
 class WindowX11Test : public WindowTest {
  protected:
-  static void SetUpTestSuite() {
-    display_ = new VirtualDisplay(1024, 768);
+  static void SetUpTestSuite() { StartDesktop(1024, 768); }
+  static void StartDesktop(int width, int height) {
+    display_ = new VirtualDisplay(width, height);
     if (display_->name().empty()) return;
     setenv("DISPLAY", display_->name().c_str(), 1);
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -107,6 +124,50 @@ TEST_F(WindowX11Test, ShowsTheConvertedPicturesInsideThePreviewFrame) {
   frame.repaint();
   QTest::qWait(50);
   EXPECT_EQ(BrightPixels(FrameOnScreen(frame)), 0);
+}
+
+// The same desktop at twice the scale, as on a HiDPI screen.
+class WindowX11HiDpiTest : public WindowX11Test {
+ protected:
+  static void SetUpTestSuite() {
+    qputenv("QT_SCALE_FACTOR", "2");
+    StartDesktop(2048, 1536);
+  }
+};
+
+TEST_F(WindowX11HiDpiTest, ThePreviewFillsItsFrameAndIsBlackUntilAPictureComes) {
+  WriteSettings("[output]\npath=" + scratch.path().string() + "\n[general]\nfirstlaunch=1\n");
+  MainWindow& shown = Open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+  PreviewFrame& frame = *shown.preview_frame();
+  ASSERT_EQ(frame.devicePixelRatioF(), 2.0);
+  ASSERT_TRUE(frame.DrawnBySdl());
+  PreviewSurface& surface = shown.preview_surface();
+  // SDL has one screen per process: only the process's first window gets it.
+  if (surface.screen == nullptr) GTEST_SKIP() << "SDL's screen went to an earlier window";
+  EXPECT_EQ(QSize(surface.screen->w, surface.screen->h), frame.size() * 2);
+
+  QTest::qWait(50);
+  QImage on_screen = FrameOnScreen(frame);
+  ASSERT_EQ(on_screen.size(), frame.size() * 2);
+  const int whole = on_screen.width() * on_screen.height();
+  EXPECT_EQ(PixelsLike(on_screen, qRgb(0, 0, 0)), whole);
+
+  // A picture over the whole surface covers the whole frame, the bottom-right quarter too.
+  {
+    std::lock_guard guard(surface.lock);
+    SDL_FillRect(surface.screen, nullptr, SDL_MapRGB(surface.screen->format, 40, 200, 90));
+    SDL_UpdateRect(surface.screen, 0, 0, 0, 0);
+  }
+  QTest::qWait(50);
+  on_screen = FrameOnScreen(frame);
+  EXPECT_EQ(PixelsLike(on_screen, qRgb(40, 200, 90)), whole);
+
+  // A repaint after the picture is cleared shows black over the whole frame again.
+  ClearPreviewSurface(&surface);
+  frame.repaint();
+  QTest::qWait(50);
+  EXPECT_EQ(PixelsLike(FrameOnScreen(frame), qRgb(0, 0, 0)), whole);
 }
 
 }  // namespace
