@@ -336,6 +336,11 @@ void RowConversion::Finish() {
   outcome_.cancelled = Cancelled();
   if (outcome_.converted) {
     controls_.SetRowText(outcome_.row, column::kDone, PercentageText(100));
+    if (!outcome_.note.empty()) {
+      const std::string settings = controls_.RowText(outcome_.row, column::kSettings);
+      controls_.SetRowText(outcome_.row, column::kSettings,
+                           settings.empty() ? outcome_.note : settings + "; " + outcome_.note);
+    }
   } else if (!outcome_.cancelled) {
     controls_.SetRowText(outcome_.row, column::kDone, "Failed");
   }

@@ -112,6 +112,7 @@ TEST_F(FidelityTest, ARecordingWithoutSoundGivesAPictureOnlyFileAndSaysSo) {
   EXPECT_EQ(Probe(result).Count("video"), 1);
   EXPECT_EQ(Probe(result).Count("audio"), 0);
   EXPECT_NE(outcomes[0].note.find("no sound"), std::string::npos);
+  EXPECT_NE(controls.RowText(0, column::kSettings).find("no sound"), std::string::npos);
 }
 
 struct FailureCase {
