@@ -34,3 +34,19 @@ measure() {
   done
   echo "$best"
 }
+
+# format_arguments FORMAT AUDIO_CODEC AUDIO_KBITS prints, one a line, the stock tool's
+# arguments that make its output match a Tovalin format beyond the picture: the tag WMV asks
+# for, the DVD muxer, and the sound (copied, or stereo 44.1 kHz at the rate given).
+format_arguments() {
+  local format=$1 audio_codec=$2 audio_kbits=$3
+  case $format in
+    wmv) printf '%s\n' -vtag WMV2 ;;
+    mpg2) printf '%s\n' -f dvd ;;
+  esac
+  if [[ $audio_codec == copy ]]; then
+    printf '%s\n' -c:a copy
+  else
+    printf '%s\n' -c:a "$audio_codec" -ar 44100 -ac 2 -b:a "${audio_kbits}k"
+  fi
+}

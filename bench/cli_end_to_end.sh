@@ -27,15 +27,7 @@ for entry in avi:avi:msmpeg4v2:libmp3lame flv:flv:flv:libmp3lame mp4:mp4:mpeg4:a
 
   stock=(ffmpeg -nostdin -v error -y -threads 1 -i "$source_clip" -threads 1 -c:v "$video_codec"
     -s 1280x720 -r 25 -aspect 16:9 "${rate_control[@]}")
-  case $format in
-    wmv) stock+=(-vtag WMV2) ;;
-    mpg2) stock+=(-f dvd) ;;
-  esac
-  if [[ $audio_codec == copy ]]; then
-    stock+=(-c:a copy)
-  else
-    stock+=(-c:a "$audio_codec" -ar 44100 -ac 2 -b:a 128k)
-  fi
+  mapfile -t -O "${#stock[@]}" stock < <(format_arguments "$format" "$audio_codec" 128)
   read -r stock_s stock_kb < <(measure "$work/stock.$extension" "${stock[@]}" "$work/stock.$extension")
   awk -v f="$format" -v o="$ours_s" -v ok="$ours_kb" -v s="$stock_s" -v sk="$stock_kb" 'BEGIN {
     printf "%-5s %9.2f %9.2f %7.2f %10d %10d\n", f, o, s, (s > 0 ? o / s : 0), ok / 1024, sk / 1024 }'

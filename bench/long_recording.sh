@@ -13,6 +13,7 @@ cli=$build/src/app/tovalin-cli
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source "$here/bench_common.sh"
 
 # A 1280x720 25 fps recording with AC-3 5.1 sound, made once per length and kept.
 recording() {
@@ -47,15 +48,7 @@ for entry in avi:avi:msmpeg4v2:libmp3lame flv:flv:flv:libmp3lame mp4:mp4:mpeg4:a
   done
   stock=(ffmpeg -nostdin -v error -y -threads 1 -i "$long" -threads 1 -c:v "$video_codec"
     -s 720x576 -r 25 -b:v 6000k -maxrate 9000k -bufsize 1835008 -g 15)
-  case $format in
-    wmv) stock+=(-vtag WMV2) ;;
-    mpg2) stock+=(-f dvd) ;;
-  esac
-  if [[ $audio_codec == copy ]]; then
-    stock+=(-c:a copy)
-  else
-    stock+=(-c:a "$audio_codec" -ar 44100 -ac 2 -b:a 256k)
-  fi
+  mapfile -t -O "${#stock[@]}" stock < <(format_arguments "$format" "$audio_codec" 256)
   rm -f "$work/stock.$extension"
   stock_kb=$(peak_kb "${stock[@]}" "$work/stock.$extension")
   awk -v f="$format" -v a="${ours[0]}" -v b="${ours[1]}" -v s="$stock_kb" 'BEGIN {
