@@ -333,10 +333,6 @@ void WriteEncodedPackets(TranscodeSession& session, AVFormatContext& output, Out
   }
 }
 
-double SyncInputTime(const OutputStream& stream) {
-  return stream.sync_source->pts / static_cast<double>(AV_TIME_BASE);
-}
-
 int RunTranscode(Engine& engine) {
   engine.session.write_failed = false;
   const JobFailure setup = SetUpRun(engine);

@@ -152,5 +152,3 @@ void WritePacket(TranscodeSession& session, AVFormatContext& output, OutputStrea
 // Writes every packet the stream's encoder has ready.
 void WriteEncodedPackets(TranscodeSession& session, AVFormatContext& output, OutputStream& stream);
 
-// The current time of the stream the output follows, in seconds.
-double SyncInputTime(const OutputStream& stream);
