@@ -1,7 +1,14 @@
 // tovalin-cli against an unlucky or hostile world: full disks, two runs at once, links
 // planted at the result's name, recordings with damaged tables or timing.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "app/cli_runner.h"
 #include "support/media_probe.h"
@@ -108,6 +115,43 @@ TEST(CliSafetyTest, ADamagedTimingFieldDoesNotBlowUpTheResult) {
   EXPECT_NEAR(result.duration, 3.0, 0.2);
   ASSERT_EQ(result.Count("video"), 1);
   EXPECT_NEAR(result.First("video")->frames, 75, 2);
+}
+
+// The window keeps what a cancelled final pass wrote; a stopped command leaves nothing.
+TEST(CliSafetyTest, ACtrlCDuringTheFinalPassRemovesTheFileInTheMaking) {
+  ScratchDir scratch;
+  std::filesystem::create_directories(scratch / "out");
+  std::filesystem::create_directories(scratch / "tmp");
+  std::filesystem::copy_file(ClipPath("long.mts"), scratch / "clip.mts");
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv("TMPDIR", (scratch / "tmp").c_str(), 1);
+    if (chdir(scratch.path().c_str()) != 0) _exit(99);
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, STDOUT_FILENO);
+    dup2(quiet, STDERR_FILENO);
+    execl(TOVALIN_CLI, TOVALIN_CLI, "--format", "avi", "--size", "128x96", "--output-dir", "out",
+          "clip.mts", static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  // The final pass is the one that writes a result into the output folder.
+  const auto final_pass_started = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(scratch / "out")) {
+      if (entry.path().extension() == ".avi") return true;
+    }
+    return false;
+  };
+  for (int waited = 0; waited < 6000 && !final_pass_started(); ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(final_pass_started());
+  kill(child, SIGINT);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(scratch / "out"));
+  EXPECT_TRUE(std::filesystem::is_empty(scratch / "tmp"));
 }
 
 }  // namespace
