@@ -142,21 +142,10 @@ TEST(CliRunTest, TransportStreamsOfBothPacketSizesConvert) {
 // Starts tovalin-cli on three copies of a clip in `scratch`, its temporary folder inside
 // scratch/tmp, and returns once the first conversion is under way.
 pid_t StartLongBatch(const ScratchDir& scratch) {
-  std::filesystem::create_directories(scratch / "tmp");
   for (const char* name : {"a.mts", "b.mts", "c.mts"}) {
     std::filesystem::copy_file(ClipPath("avchd.mts"), scratch / name);
   }
-  const pid_t child = fork();
-  if (child == 0) {
-    setenv("TMPDIR", (scratch / "tmp").c_str(), 1);
-    if (chdir(scratch.path().c_str()) != 0) _exit(99);
-    const int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, STDOUT_FILENO);
-    dup2(quiet, STDERR_FILENO);
-    execl(TOVALIN_CLI, TOVALIN_CLI, "--format", "mp4", "a.mts", "b.mts", "c.mts",
-          static_cast<char*>(nullptr));
-    _exit(98);
-  }
+  const pid_t child = StartCli(scratch, {"--format", "mp4", "a.mts", "b.mts", "c.mts"});
   for (int waited = 0; waited < 200 && std::filesystem::is_empty(scratch / "tmp"); ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }

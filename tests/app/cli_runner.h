@@ -3,7 +3,11 @@
 // Runs tovalin-cli as a user's shell would, with its temporary folder inside a scratch folder
 // so that nothing it leaves is missed.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
+#include <vector>
 
 #include "support/media_probe.h"
 
@@ -33,4 +37,22 @@ inline CliRun RunCli(const ScratchDir& scratch, const std::string& arguments,
   if (exit_line != std::string::npos) run.output.erase(exit_line);
   run.errors = RunCommand("cat " + ShellQuote(errors_file));
   return run;
+}
+
+// Starts tovalin-cli in `scratch`, quiet, with its temporary folder in scratch/tmp, and
+// returns at once with its process id.
+inline pid_t StartCli(const ScratchDir& scratch, const std::vector<std::string>& arguments) {
+  std::filesystem::create_directories(scratch / "tmp");
+  const pid_t child = fork();
+  if (child != 0) return child;
+  setenv("TMPDIR", (scratch / "tmp").c_str(), 1);
+  if (chdir(scratch.path().c_str()) != 0) _exit(99);
+  const int quiet = open("/dev/null", O_WRONLY);
+  dup2(quiet, STDOUT_FILENO);
+  dup2(quiet, STDERR_FILENO);
+  std::vector<char*> argv{const_cast<char*>(TOVALIN_CLI)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  execv(TOVALIN_CLI, argv.data());
+  _exit(98);
 }

@@ -121,19 +121,9 @@ TEST(CliSafetyTest, ADamagedTimingFieldDoesNotBlowUpTheResult) {
 TEST(CliSafetyTest, ACtrlCDuringTheFinalPassRemovesTheFileInTheMaking) {
   ScratchDir scratch;
   std::filesystem::create_directories(scratch / "out");
-  std::filesystem::create_directories(scratch / "tmp");
   std::filesystem::copy_file(ClipPath("long.mts"), scratch / "clip.mts");
-  const pid_t child = fork();
-  if (child == 0) {
-    setenv("TMPDIR", (scratch / "tmp").c_str(), 1);
-    if (chdir(scratch.path().c_str()) != 0) _exit(99);
-    const int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, STDOUT_FILENO);
-    dup2(quiet, STDERR_FILENO);
-    execl(TOVALIN_CLI, TOVALIN_CLI, "--format", "avi", "--size", "128x96", "--output-dir", "out",
-          "clip.mts", static_cast<char*>(nullptr));
-    _exit(98);
-  }
+  const pid_t child =
+      StartCli(scratch, {"--format", "avi", "--size", "128x96", "--output-dir", "out", "clip.mts"});
   // The final pass is the one that writes a result into the output folder.
   const auto final_pass_started = [&] {
     for (const auto& entry : std::filesystem::directory_iterator(scratch / "out")) {
