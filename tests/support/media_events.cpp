@@ -9,36 +9,23 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "engine/av_handles.h"
+
 namespace {
 
-struct InputClose {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-using InputPtr = std::unique_ptr<AVFormatContext, InputClose>;
-struct CodecFree {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecFree>;
-struct FrameFree {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFree {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-
-InputPtr Open(const std::filesystem::path& path) {
+InputContainerPtr Open(const std::filesystem::path& path) {
   AVFormatContext* context = nullptr;
   if (avformat_open_input(&context, ("file:" + path.string()).c_str(), nullptr, nullptr) < 0) {
     return nullptr;
   }
-  InputPtr input(context);
+  InputContainerPtr input(context);
   if (avformat_find_stream_info(context, nullptr) < 0) return nullptr;
   return input;
 }
 
-CodecPtr OpenDecoder(const AVStream& stream) {
+CodecContextPtr OpenDecoder(const AVStream& stream) {
   const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
-  CodecPtr decoder(avcodec_alloc_context3(codec));
+  CodecContextPtr decoder(avcodec_alloc_context3(codec));
   if (!decoder || avcodec_parameters_to_context(decoder.get(), stream.codecpar) < 0) return nullptr;
   decoder->pkt_timebase = stream.time_base;
   if (avcodec_open2(decoder.get(), codec, nullptr) < 0) return nullptr;
@@ -105,18 +92,18 @@ struct SwrFree {
 }  // namespace
 
 std::optional<MediaEvents> FindMediaEvents(const std::filesystem::path& path) {
-  InputPtr input = Open(path);
+  InputContainerPtr input = Open(path);
   if (!input) return std::nullopt;
   const int video = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   const int audio = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  CodecPtr video_decoder = video >= 0 ? OpenDecoder(*input->streams[video]) : nullptr;
-  CodecPtr audio_decoder = audio >= 0 ? OpenDecoder(*input->streams[audio]) : nullptr;
+  CodecContextPtr video_decoder = video >= 0 ? OpenDecoder(*input->streams[video]) : nullptr;
+  CodecContextPtr audio_decoder = audio >= 0 ? OpenDecoder(*input->streams[audio]) : nullptr;
   std::unique_ptr<SwrContext, SwrFree> to_mono;
 
   MediaEvents events;
   EventFinder finder(events);
-  std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-  std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+  PacketPtr packet(av_packet_alloc());
+  FramePtr frame(av_frame_alloc());
   std::vector<float> mono;
   const auto drain = [&](AVCodecContext* decoder, int index) {
     const AVRational time_base = input->streams[index]->time_base;
@@ -176,12 +163,12 @@ std::vector<double> SyncOffsets(const MediaEvents& events) {
 }
 
 double LargestInterleaveGap(const std::filesystem::path& path) {
-  InputPtr input = Open(path);
+  InputContainerPtr input = Open(path);
   if (!input) return -1;
   const int video = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   const int audio = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (video < 0 || audio < 0) return -1;
-  std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+  PacketPtr packet(av_packet_alloc());
   std::optional<double> picture_time, sound_time;
   double largest = 0;
   while (av_read_frame(input.get(), packet.get()) >= 0) {
