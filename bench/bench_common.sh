@@ -50,3 +50,20 @@ format_arguments() {
     printf '%s\n' -c:a "$audio_codec" -ar 44100 -ac 2 -b:a "${audio_kbits}k"
   fi
 }
+
+# measure_wall OUTPUT COMMAND... prints the wall-clock seconds, the CPU seconds (user and
+# system) and the peak kilobytes of one command: the run with the shortest wall-clock time of
+# three. Like measure, it removes OUTPUT before each run and needs $work.
+measure_wall() {
+  local output=$1 best="" run
+  shift
+  for run in 1 2 3; do
+    rm -f "$output"
+    /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
+    run=$(awk '{ printf "%.2f %.2f %d\n", $1, $2 + $3, $4 }' "$work/time")
+    if [[ -z $best ]] || awk -v a="${run%% *}" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then
+      best=$run
+    fi
+  done
+  echo "$best"
+}

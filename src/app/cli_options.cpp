@@ -51,6 +51,8 @@ void ApplyPreset(const Preset& preset, ConversionChoices& choices) {
   choices.audio_bitrate = kAudioBitrateList[preset.audio_bitrate];
 }
 
+constexpr int kMostThreads = 64;
+
 bool IsPositiveNumber(const std::string& text) {
   return !text.empty() && text.size() <= 9 &&
          std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }) &&
@@ -117,6 +119,15 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
            return "unknown deinterlacing '" + value + "'; choose auto or off";
          }
          request.choices.deinterlace = mode == "auto";
+         return {};
+       }},
+      {"--threads",
+       [](const std::string& value, CliRequest& request) -> std::string {
+         if (!IsPositiveNumber(value) || std::stol(value) > kMostThreads) {
+           return "the number of threads must be a whole number from 1 to " +
+                  std::to_string(kMostThreads) + ", not '" + value + "'";
+         }
+         request.threads = static_cast<int>(std::stol(value));
          return {};
        }},
       {"--output-dir",
@@ -210,6 +221,8 @@ std::string UsageText() {
          "  --deinterlace MODE     auto: interlaced sources are deinterlaced, or stay interlaced\n"
          "                         on a DVD of their own field rate; off: their fields are\n"
          "                         woven into one picture (default auto)\n"
+         "  --threads N            keep N cores busy; the results are the same whatever N is\n"
+         "                         (default: all cores)\n"
          "  --output-dir DIR       put the results in DIR (default: beside each source)\n"
          "  --help                 show this text\n"
          "  --version              show the version\n"

@@ -22,6 +22,7 @@ struct CliRequest {
   ConversionChoices choices;
   std::optional<std::filesystem::path> output_folder;  // none: beside each source
   std::vector<std::filesystem::path> sources;
+  int threads = 0;  // --threads: how many cores to keep busy; 0: all
   bool show_help = false;
   bool show_version = false;
 };

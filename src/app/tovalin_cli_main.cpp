@@ -130,6 +130,7 @@ int ConvertAll(const CliRequest& request) {
     controls.EndLine();
     std::fprintf(stderr, "tovalin-cli: %s: %s\n", title.c_str(), text.c_str());
   });
+  engine->settings.thread_count = request.threads;
   FillControls(controls, request);
   AddRows(controls, sources);
   const TemporaryFolder temporary;
@@ -165,7 +166,7 @@ int ConvertAll(const CliRequest& request) {
       }
     } else {
       ++failed;
-      const std::string why = row.cancelled          ? "cancelled"
+      const std::string why = row.cancelled         ? "cancelled"
                               : row.failure.empty() ? "conversion failed"
                                                     : row.failure;
       std::fprintf(stderr, "tovalin-cli: %s: %s\n", row.source.c_str(), why.c_str());

@@ -5,16 +5,17 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <system_error>
 #include <thread>
 
-#include "batch/ac3_wav_extractor.h"
+#include "batch/job_fault.h"
 #include "batch/output_naming.h"
 #include "batch/output_placing.h"
 #include "batch/progress_monitor.h"
+#include "batch/sound_preparation.h"
 #include "batch/temporary_folder.h"
-#include "engine/codec_choices.h"
 #include "engine/job_runner.h"
 #include "engine/output_setup.h"
 #include "engine/recording_check.h"
@@ -30,10 +31,10 @@ constexpr FormatChoice kFormats[] = {
 };
 
 constexpr int32_t kMaxVideoKilobits = 19000;
-constexpr char kPictureUnreadable[] = "the recording has no picture that can be decoded";
-constexpr char kSoundUnreadable[] = "the recording's sound cannot be decoded";
-// The sound between the passes, and AC-3 encoded for DVD: the rate camcorders record at.
-constexpr int32_t kWavSampleRate = 48000;
+// AC-3 encoded for DVD: the rate camcorders record at, which DVD players take.
+constexpr int32_t kDvdSampleRate = 48000;
+// How often the worker looks for a cancel while it waits for the sound steps.
+constexpr auto kCancelCheck = std::chrono::milliseconds(50);
 
 bool IsMpeg2(const FormatChoice& format) {
   return format.target_choice != kTargetByFileName;
@@ -111,8 +112,10 @@ class RowConversion {
   }
   bool Prepare();
   bool ChooseOutput();
-  bool CopySoundOut();
-  bool DecodeSound();
+  bool MakeSoundAndPicture();
+  bool MakeSoundBesidePicture(const SoundSource& source);
+  bool MakeSoundThenPicture(const SoundSource& source);
+  bool TakeSound(const ReadySound& sound);
   bool ConvertPicture();
   bool JoinPictureAndSound();
   void PutResultInPlace();
@@ -130,7 +133,6 @@ class RowConversion {
   SourceSurvey survey_;
   EncodingOptions options_;
   std::filesystem::path named_after_;
-  std::filesystem::path audio_copy_;
   std::filesystem::path video_temp_;
   std::filesystem::path mux_audio_;
   bool sound_is_ac3_ = false;
@@ -148,11 +150,7 @@ RowOutcome RowConversion::Run() {
 
   if (Prepare()) {
     if (hooks_.row_started) hooks_.row_started(outcome_);
-    bool going = true;
-    if (survey_.has_sound) going = CopySoundOut() && !Cancelled() && DecodeSound();
-    // A cancel during the sound steps ends the row at once.
-    going = going && !Cancelled() && ConvertPicture();
-    going = going && !Cancelled() && JoinPictureAndSound();
+    const bool going = MakeSoundAndPicture() && !Cancelled() && JoinPictureAndSound();
     if (going || (muxed_ && hooks_.keep_cancelled_output && Cancelled())) PutResultInPlace();
   }
   Finish();
@@ -199,71 +197,55 @@ bool RowConversion::ChooseOutput() {
 bool RowConversion::Judge(const JobOutcome& job, bool in_temporary, const char* source_fault) {
   if (Cancelled() || job.stopped) return false;
   if (job.made_file()) return true;
-  switch (job.failure) {
-    case JobFailure::kCannotCreate:
-    case JobFailure::kWriteFailed:
-      return Fail(DescribeFailure(job) +
-                  (in_temporary ? " in the folder for intermediate files" : ""));
-    case JobFailure::kEncoderFailed:
-    case JobFailure::kRunaway:
-      return Fail(DescribeFailure(job));
-    default:
-      return Fail(source_fault);
-  }
+  return Fail(JobFault(job, in_temporary, source_fault));
 }
 
-bool RowConversion::CopySoundOut() {
-  controls_.SetText(control::kPhase, "Demuxing audio...");
-  JobSettings& settings = engine_.settings;
-  if (sound_is_ac3_) {
-    audio_copy_ = temporary_ / "audio.ac3";
-    RemoveIfThere(audio_copy_);
-    SetupJob(engine_, 320, kModeCopyAudio, 240, 25.0f, 512, 128, 1, 0);
-    settings.first_input_is_recording = true;
-    RunJob(engine_, outcome_.source, "", audio_copy_);
-  } else {
-    // Sound liba52 cannot read is decoded by the libraries straight into the WAV file.
-    mux_audio_ = temporary_ / "audio.wav";
-    RemoveIfThere(mux_audio_);
-    const JobSettings format_choices = settings;
-    SetupJob(engine_, 320, kModeEncodeBoth, 240, 25.0f, 512, 128, 1, 0);
-    settings.audio_codec_choice = kAudioChoicePcm;
-    settings.target_choice = kTargetByFileName;
-    settings.req_sample_rate = kWavSampleRate;
-    settings.first_input_is_recording = true;
-    RunJob(engine_, outcome_.source, "", mux_audio_);
-    settings.audio_codec_choice = format_choices.audio_codec_choice;
-    settings.target_choice = format_choices.target_choice;
+// The sound is made ready beside the picture pass when there is a core for it.
+bool RowConversion::MakeSoundAndPicture() {
+  if (!survey_.has_sound) return ConvertPicture();
+  const SoundSource source{outcome_.source, temporary_, sound_is_ac3_, IsMpeg2(*format_)};
+  if (ThreadsToUse(engine_.settings) > 1) return MakeSoundBesidePicture(source);
+  return MakeSoundThenPicture(source);
+}
+
+bool RowConversion::MakeSoundThenPicture(const SoundSource& source) {
+  const auto show_phase = [this](const char* phase) { controls_.SetText(control::kPhase, phase); };
+  // A cancel during the sound steps ends the row at once.
+  return TakeSound(PrepareSound(engine_, source, status_.cancel_batch, show_phase)) &&
+         !Cancelled() && ConvertPicture();
+}
+
+bool RowConversion::MakeSoundBesidePicture(const SoundSource& source) {
+  ConversionStatus sound_status;
+  const std::unique_ptr<Engine> sound_engine = InitEngine(sound_status);
+  sound_engine->settings = engine_.settings;
+  std::future<ReadySound> sound;
+  try {
+    sound = std::async(std::launch::async, [&] {
+      ReadySound ready = PrepareSound(*sound_engine, source, status_.cancel_batch);
+      // A picture without its sound is no use: the picture pass stops.
+      if (!ready.failure.empty()) status_.abort_job = true;
+      return ready;
+    });
+  } catch (const std::system_error&) {
+    return MakeSoundThenPicture(source);  // no thread to be had
   }
-  const JobOutcome& job = engine_.outcome;
-  if (!Judge(job, true, kSoundUnreadable)) return false;
-  if (job.sound_packets_written == 0) return Fail(kSoundUnreadable);
-  sound_start_ = job.first_sound_time;
+  const bool picture = ConvertPicture();
+  while (sound.wait_for(kCancelCheck) != std::future_status::ready) {
+    if (Cancelled()) sound_status.abort_job = true;
+  }
+  const ReadySound ready = sound.get();
+  // The sound's fault is told first, as it is when the steps run one after the other.
+  if (!ready.failure.empty()) return TakeSound(ready);
+  return picture && TakeSound(ready);
+}
+
+bool RowConversion::TakeSound(const ReadySound& sound) {
+  if (!sound.failure.empty()) return Fail(sound.failure);
+  if (sound.file.empty()) return false;
+  mux_audio_ = sound.file;
+  sound_start_ = sound.start;
   return true;
-}
-
-bool RowConversion::DecodeSound() {
-  if (!sound_is_ac3_) return true;
-  if (IsMpeg2(*format_)) {
-    mux_audio_ = audio_copy_;
-    return true;
-  }
-  controls_.SetText(control::kPhase, "Audio decoding...");
-  mux_audio_ = temporary_ / "audio.wav";
-  RemoveIfThere(mux_audio_);
-  WavHeader header;
-  int write_error = 0;
-  const bool decoded = Ac3WavExtractor(header, mux_audio_, audio_copy_, kWavDataLimit,
-                                       &status_.cancel_batch, &write_error);
-  RemoveIfThere(audio_copy_);
-  if (decoded || Cancelled()) return decoded;
-  if (write_error != 0) {
-    JobOutcome failed_write;
-    failed_write.failure = JobFailure::kWriteFailed;
-    failed_write.system_error = write_error;
-    return Judge(failed_write, true, kSoundUnreadable);
-  }
-  return Fail(kSoundUnreadable);
 }
 
 void RowConversion::SetTarget() {
@@ -299,7 +281,7 @@ bool RowConversion::JoinPictureAndSound() {
   SetupJob(engine_, options_.width, copy_sound ? kModeCopyBoth : kModeCopyVideo, options_.height,
            options_.fps, options_.video_bit_rate, options_.audio_bit_rate, 0, 0);
   JobSettings& settings = engine_.settings;
-  if (IsMpeg2(*format_)) settings.req_sample_rate = kWavSampleRate;  // what DVD players take
+  if (IsMpeg2(*format_)) settings.req_sample_rate = kDvdSampleRate;
   settings.second_input_start = sound_start_ - picture_start_;
   const std::filesystem::path sound = survey_.has_sound ? mux_audio_ : std::filesystem::path();
   // Only the final file carries the recording date.
@@ -329,8 +311,9 @@ void RowConversion::PutResultInPlace() {
 }
 
 void RowConversion::Finish() {
-  for (const std::filesystem::path& temporary : {mux_audio_, video_temp_, audio_copy_}) {
-    if (!temporary.empty()) RemoveIfThere(temporary);
+  if (!video_temp_.empty()) RemoveIfThere(video_temp_);
+  if (!temporary_.empty()) {
+    for (const std::filesystem::path& sound : SoundIntermediates(temporary_)) RemoveIfThere(sound);
   }
   if (!outcome_.in_making.empty()) RemoveIfThere(outcome_.in_making);
   outcome_.cancelled = Cancelled();

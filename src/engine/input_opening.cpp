@@ -58,12 +58,18 @@ InputContainerPtr OpenContainer(const Engine& engine, const std::filesystem::pat
   return container;
 }
 
-CodecContextPtr MakeDecoderContext(const AVStream& stream) {
+// Pictures are decoded on `picture_threads` threads, each working on a picture of its own:
+// they come out the same as from one thread, a few pictures later.
+CodecContextPtr MakeDecoderContext(const AVStream& stream, int picture_threads) {
   CodecContextPtr decoder(avcodec_alloc_context3(avcodec_find_decoder(stream.codecpar->codec_id)));
   if (!decoder) return nullptr;
   if (avcodec_parameters_to_context(decoder.get(), stream.codecpar) < 0) return nullptr;
   decoder->pkt_timebase = stream.time_base;
   decoder->thread_count = 1;
+  if (decoder->codec_type == AVMEDIA_TYPE_VIDEO && picture_threads > 1) {
+    decoder->thread_count = picture_threads;
+    decoder->thread_type = FF_THREAD_FRAME;
+  }
   return decoder;
 }
 
@@ -113,7 +119,7 @@ void OpenInput(Engine& engine, const std::filesystem::path& path) {
   const int64_t start_time = container.start_time != AV_NOPTS_VALUE ? container.start_time : 0;
   for (unsigned index = 0; index < container.nb_streams; ++index) {
     AVStream& stream = *container.streams[index];
-    CodecContextPtr decoder = MakeDecoderContext(stream);
+    CodecContextPtr decoder = MakeDecoderContext(stream, ThreadsToUse(engine.settings));
     if (!decoder) return;
     if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) TakeVideoParameters(engine, stream, *decoder);
     if (decoder->codec_type == AVMEDIA_TYPE_AUDIO) TakeAudioParameters(engine, stream, *decoder);

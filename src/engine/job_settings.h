@@ -4,8 +4,10 @@
 // derives from the request, the inputs and the presets. Values carry over from job to job
 // until something sets them again.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/codec_id.h>
@@ -41,6 +43,9 @@ struct JobSettings {
   bool first_input_is_recording = false;
   // The recording date for the output's metadata, ISO 8601 with its UTC offset; empty for none.
   std::string creation_time;
+  // How many cores a job may keep busy; 0: all of them. The output is the same whatever the
+  // number.
+  int32_t thread_count = 0;
 
   // Working fields.
   int32_t width = 0;
@@ -57,3 +62,9 @@ struct JobSettings {
   uint32_t video_codec_tag = 0;  // four characters, first in the lowest byte; 0 = container's
   AVCodecID audio_codec_id = AV_CODEC_ID_NONE;
 };
+
+// The number of threads a job works with: the request, or one per core.
+inline int ThreadsToUse(const JobSettings& settings) {
+  if (settings.thread_count > 0) return settings.thread_count;
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}

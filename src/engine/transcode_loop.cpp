@@ -1,15 +1,18 @@
 #include "engine/transcode_loop.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "engine/audio_output.h"
 #include "engine/packet_decoding.h"
+#include "engine/picture_pipeline.h"
 #include "engine/transcode.h"
 #include "engine/video_output.h"
 
@@ -71,7 +74,9 @@ double OutputTime(const OutputStream& output) {
   if (output.encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
     const AVRational frame_time =
         output.encoding_needed ? output.encoder->time_base : output.copy_frame_time;
-    return output.next_frame_index * av_q2d(frame_time);
+    const int64_t frames =
+        output.pipeline ? output.pipeline->frames_decided() : output.next_frame_index;
+    return frames * av_q2d(frame_time);
   }
   return output.muxed_time * av_q2d(output.stream->time_base);
 }
@@ -101,22 +106,36 @@ void AddFileOffset(TranscodeSession& session, int file, const InputStream& strea
 }
 
 // Camcorder files joined end to end, or a clock wrap, make time stamps jump: the file's
-// offset takes up the jump so that time goes on where it was predicted.
+// offset takes up the jump so that time goes on where it was predicted. The prediction comes
+// from the packets read, so that it does not depend on how far the decoder is behind.
 void RepairDiscontinuity(TranscodeSession& session, int file, const InputStream& stream,
                          AVPacket& packet) {
   const AVFormatContext& container = *session.input_files[file].container;
-  if (packet.dts == AV_NOPTS_VALUE || stream.next_pts == AV_NOPTS_VALUE ||
+  if (packet.dts == AV_NOPTS_VALUE || stream.next_read_dts == AV_NOPTS_VALUE ||
       !(container.iformat->flags & AVFMT_TS_DISCONT)) {
     return;
   }
   const AVRational time_base = stream.stream->time_base;
   const int64_t packet_dts = av_rescale_q(packet.dts, time_base, AV_TIME_BASE_Q);
-  const int64_t delta = TimeStampJump(packet_dts, stream.next_pts, stream.pts);
+  const int64_t delta = TimeStampJump(packet_dts, stream.next_read_dts, stream.read_dts);
   if (delta == 0) return;
   session.input_ts_offsets[file] -= delta;
   const int64_t delta_in_stream = av_rescale_q(delta, AV_TIME_BASE_Q, time_base);
   packet.dts -= delta_in_stream;
   if (packet.pts != AV_NOPTS_VALUE) packet.pts -= delta_in_stream;
+}
+
+// Where the stream's next packet is expected: after this one, by its length or one picture.
+void FollowPacket(InputStream& stream, const AVPacket& packet) {
+  if (packet.dts == AV_NOPTS_VALUE) return;
+  const AVRational time_base = stream.stream->time_base;
+  stream.read_dts = av_rescale_q(packet.dts, time_base, AV_TIME_BASE_Q);
+  int64_t length = av_rescale_q(packet.duration, time_base, AV_TIME_BASE_Q);
+  if (length <= 0 && stream.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+    const AVRational rate = PictureRate(stream);
+    length = av_rescale(AV_TIME_BASE, rate.den, rate.num);
+  }
+  stream.next_read_dts = stream.read_dts + std::max<int64_t>(length, 0);
 }
 
 enum class ReadOutcome { kNoInput, kTryAgain, kEnded, kRead };
@@ -155,6 +174,7 @@ bool HandPacketOn(Engine& engine, int file, AVPacket& packet) {
   if (stream.discard) return true;
   AddFileOffset(session, file, stream, packet);
   RepairDiscontinuity(session, file, stream, packet);
+  FollowPacket(stream, packet);
   engine.status.read_position = packet.pos;
   return ProcessPacket(engine, stream, index, &packet) >= 0;
 }
@@ -167,17 +187,41 @@ int64_t TimeStampJump(int64_t packet_dts, int64_t predicted, int64_t current) {
   return jumped ? delta : 0;
 }
 
+namespace {
+
+// Runs may overlap (the sound of a file is made beside its picture): the first to start
+// installs the handlers, the last to end puts the earlier ones back.
+struct SignalHandlerUsers {
+  std::mutex lock;
+  int count = 0;
+  struct sigaction previous_interrupt {};
+  struct sigaction previous_termination {};
+};
+
+SignalHandlerUsers& HandlerUsers() {
+  static SignalHandlerUsers users;
+  return users;
+}
+
+}  // namespace
+
 SignalHandlersInstalled::SignalHandlersInstalled() {
+  SignalHandlerUsers& users = HandlerUsers();
+  const std::lock_guard guard(users.lock);
+  if (users.count++ > 0) return;
   struct sigaction action {};
   action.sa_handler = RememberSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &previous_interrupt_);
-  sigaction(SIGTERM, &action, &previous_termination_);
+  sigaction(SIGINT, &action, &users.previous_interrupt);
+  sigaction(SIGTERM, &action, &users.previous_termination);
 }
 
 SignalHandlersInstalled::~SignalHandlersInstalled() {
-  sigaction(SIGINT, &previous_interrupt_, nullptr);
-  sigaction(SIGTERM, &previous_termination_, nullptr);
+  SignalHandlerUsers& users = HandlerUsers();
+  const std::lock_guard guard(users.lock);
+  if (--users.count > 0) return;
+  sigaction(SIGINT, &users.previous_interrupt, nullptr);
+  sigaction(SIGTERM, &users.previous_termination, nullptr);
 }
 
 bool SignalReceived() {
@@ -226,6 +270,9 @@ void FinishTranscode(Engine& engine) {
       InputStream& stream = session.input_streams[index];
       if (stream.decoding_needed) ProcessPacket(engine, stream, static_cast<int>(index), nullptr);
     }
+  }
+  for (OutputStream& output : session.output_streams) {
+    if (output.pipeline) output.pipeline->Finish(PicturePipeline::kCut);
   }
   bool written = !session.write_failed;
   for (OutputFile& output : session.output_files) {

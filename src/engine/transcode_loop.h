@@ -7,18 +7,14 @@
 
 #include "engine/engine.h"
 
-// The run's interrupt and termination handlers, in place for as long as it lives; whatever
-// handled the signals before comes back afterwards.
+// The run's interrupt and termination handlers, in place for as long as any run lives;
+// whatever handled the signals before comes back after the last.
 class SignalHandlersInstalled {
  public:
   SignalHandlersInstalled();
   ~SignalHandlersInstalled();
   SignalHandlersInstalled(const SignalHandlersInstalled&) = delete;
   SignalHandlersInstalled& operator=(const SignalHandlersInstalled&) = delete;
-
- private:
-  struct sigaction previous_interrupt_ {};
-  struct sigaction previous_termination_ {};
 };
 
 // True once an interrupt or termination signal reached a run's handler.

@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include "engine/packet_decoding.h"
+#include "engine/picture_pipeline.h"
 #include "engine/transcode.h"
 #include "engine/transcode_loop.h"
 
@@ -229,6 +230,17 @@ bool AllocateReusedBuffers(TranscodeSession& session) {
   return session.read_packet && session.output_packet && session.decoded_frame;
 }
 
+// The picture pass's one stream gets stages of its own. Its encoding stage writes into the
+// file from its own thread, so a file with any other stream keeps to the reading thread.
+void StartPicturePipeline(Engine& engine) {
+  TranscodeSession& session = engine.session;
+  if (ThreadsToUse(engine.settings) < 2 || session.output_streams.size() != 1) return;
+  OutputStream& stream = session.output_streams.front();
+  if (!stream.encoding_needed || stream.encoder->codec_type != AVMEDIA_TYPE_VIDEO) return;
+  AVFormatContext& output = *session.output_files[stream.file_index].container;
+  stream.pipeline = PicturePipeline::Start(engine, output, stream);
+}
+
 JobFailure SetUpRun(Engine& engine) {
   TranscodeSession& session = engine.session;
   BuildInputTables(session);
@@ -277,6 +289,7 @@ JobFailure SetUpRun(Engine& engine) {
     av_dump_format(const_cast<AVFormatContext*>(container), static_cast<int>(index), container->url,
                    1);
   }
+  StartPicturePipeline(engine);
   return JobFailure::kNone;
 }
 

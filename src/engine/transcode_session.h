@@ -4,6 +4,7 @@
 // and emptied by the job runner after every job; the stream tables are built by the run's
 // set-up and released at the end of every run; the rest lives as long as the engine.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -17,6 +18,13 @@ extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libswresample/swresample.h>
 }
+
+class PicturePipeline;
+// Stops the pipeline's threads and frees it; defined with the pipeline.
+struct PicturePipelineFree {
+  void operator()(PicturePipeline* pipeline) const;
+};
+using PicturePipelinePtr = std::unique_ptr<PicturePipeline, PicturePipelineFree>;
 
 // At most this many inputs or outputs in one job.
 inline constexpr size_t kMaxJobFiles = 20;
@@ -70,6 +78,10 @@ struct InputStream {
   bool decoding_needed = false;
   int64_t next_pts = AV_NOPTS_VALUE;  // microseconds: predicted time of the next unit
   int64_t pts = 0;                    // microseconds: time of the unit in hand
+  // Microseconds: the decoding time of the last packet read and the one predicted for the
+  // next. They follow the packets, not the decoder, which may hold some back.
+  int64_t read_dts = AV_NOPTS_VALUE;
+  int64_t next_read_dts = AV_NOPTS_VALUE;
 };
 
 struct OutputStream {
@@ -97,6 +109,8 @@ struct OutputStream {
   int scaler_source_height = 0;
   // Deinterlacing or field-by-field scaling of an interlaced source; null: none.
   PictureFilterPtr picture_filter;
+  // The stages the pictures go through on threads of their own; null: on the reading thread.
+  PicturePipelinePtr pipeline;
 
   // Sound of another rate or channel count goes through `resampler`; sound of another
   // sample format alone through `reformatter`.
@@ -141,7 +155,8 @@ struct TranscodeSession {
   PreviewOverlayPtr preview_overlay;
 
   // Set when a write into an output failed: the run stops, since nothing more can be kept.
-  bool write_failed = false;
+  // The encoding stage of a picture pipeline sets it on its own thread.
+  std::atomic<bool> write_failed{false};
 };
 
 // Hands one packet to its output's interleaving writer, which takes the packet's data. A
@@ -151,4 +166,3 @@ void WritePacket(TranscodeSession& session, AVFormatContext& output, OutputStrea
 
 // Writes every packet the stream's encoder has ready.
 void WriteEncodedPackets(TranscodeSession& session, AVFormatContext& output, OutputStream& stream);
-

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/picture_pipeline.h"
 #include "engine/transcode_loop.h"
 
 namespace {
@@ -25,36 +26,26 @@ bool FitsEncoder(const AVFrame& picture, const AVCodecContext& encoder) {
          picture.format == encoder.pix_fmt;
 }
 
-// The scaled picture, made on the first picture that needs one.
-bool EnsureScaledPicture(OutputStream& stream) {
-  if (stream.scaled_picture) return true;
-  stream.scaled_picture.reset(av_frame_alloc());
-  if (!stream.scaled_picture) return false;
-  stream.scaled_picture->format = stream.encoder->pix_fmt;
-  stream.scaled_picture->width = stream.encoder->width;
-  stream.scaled_picture->height = stream.encoder->height;
-  return av_frame_get_buffer(stream.scaled_picture.get(), 0) >= 0;
-}
-
-AVFrame* PictureToEncode(OutputStream& stream, AVFrame& picture) {
+AVFrame* PictureToEncode(OutputStream& stream, AVFrame& picture, EncoderFeed& feed) {
   const AVCodecContext& encoder = *stream.encoder;
   if (!stream.video_resample && FitsEncoder(picture, encoder)) return &picture;
   // The scaler follows the pictures as they come: a recording whose size changes part way
   // would otherwise be read with the wrong geometry.
   const auto format = static_cast<AVPixelFormat>(picture.format);
-  if (!sws_isSupportedInput(format) || !EnsureScaledPicture(stream)) return nullptr;
+  if (!sws_isSupportedInput(format)) return nullptr;
+  AVFrame* scaled = feed.ScaleTarget();
+  if (!scaled) return nullptr;
   stream.video_resample = true;
   stream.scaler.reset(sws_getCachedContext(stream.scaler.release(), picture.width, picture.height,
                                            format, encoder.width, encoder.height, encoder.pix_fmt,
                                            SWS_BICUBIC, nullptr, nullptr, nullptr));
   if (!stream.scaler) return nullptr;
   stream.scaler_source_height = picture.height;
-  AVFrame& scaled = *stream.scaled_picture;
   // The encoder may still hold the last scaled picture: then this one gets a buffer of its own.
-  if (av_frame_make_writable(&scaled) < 0) return nullptr;
+  if (av_frame_make_writable(scaled) < 0) return nullptr;
   sws_scale(stream.scaler.get(), picture.data, picture.linesize, 0, stream.scaler_source_height,
-            scaled.data, scaled.linesize);
-  return &scaled;
+            scaled->data, scaled->linesize);
+  return scaled;
 }
 
 // A picture is repeated to fill a gap of at most this long; a longer gap is made up over the
@@ -90,8 +81,8 @@ int VideoSendCount(OutputStream& stream, double input_time, bool variable_frame_
 namespace {
 
 // `source_time`: the time of the picture in the source, in microseconds.
-void EncodePicture(Engine& engine, AVFormatContext& output, OutputStream& stream, AVFrame& picture,
-                   int64_t source_time) {
+void PreparePicture(Engine& engine, const AVFormatContext& output, OutputStream& stream,
+                    AVFrame& picture, int64_t source_time, EncoderFeed& feed) {
   // The output's clock starts with its first picture, which so plays at once: neither a
   // hole nor an early copy of it stands before it.
   if (stream.time_origin == AV_NOPTS_VALUE) {
@@ -106,50 +97,112 @@ void EncodePicture(Engine& engine, AVFormatContext& output, OutputStream& stream
       std::min(VideoSendCount(stream, input_time, variable_frame_rate), MostSends(stream));
   if (send_count == 0) return;
   const bool filter_scaled = stream.picture_filter && stream.picture_filter->ScalesToEncoder();
-  AVFrame* frame = filter_scaled ? &picture : PictureToEncode(stream, picture);
+  AVFrame* frame = filter_scaled ? &picture : PictureToEncode(stream, picture, feed);
   if (!frame) return;
   frame->interlaced_frame = picture.interlaced_frame;
   frame->top_field_first = FieldOrderWanted(engine, stream) ? picture.top_field_first : 0;
   frame->quality = 0;
   frame->pict_type = AV_PICTURE_TYPE_NONE;
-  for (int sent = 0; sent < send_count; ++sent) {
+  // The frame indexes are given out here, so that what the encoder receives is decided in
+  // one place whichever thread encodes.
+  const int64_t first_index = stream.next_frame_index;
+  stream.next_frame_index += send_count;
+  feed.Send(*frame, send_count, first_index);
+}
+
+// Pictures out of the stream's deinterlacer or field scaler, each at its own time.
+void PrepareFiltered(Engine& engine, const AVFormatContext& output, OutputStream& stream,
+                     EncoderFeed& feed) {
+  int64_t time = 0;
+  while (AVFrame* picture = stream.picture_filter->Pull(time)) {
+    PreparePicture(engine, output, stream, *picture, time, feed);
+  }
+}
+
+// Straight into the encoder, on the calling thread.
+class DirectFeed final : public EncoderFeed {
+ public:
+  DirectFeed(Engine& engine, AVFormatContext& output, OutputStream& stream)
+      : engine_(engine), output_(output), stream_(stream) {}
+
+  AVFrame* ScaleTarget() override {
+    if (!stream_.scaled_picture) stream_.scaled_picture.reset(av_frame_alloc());
+    if (!stream_.scaled_picture) return nullptr;
+    AVFrame* target = stream_.scaled_picture.get();
+    return EnsurePictureBuffers(*target, *stream_.encoder) ? target : nullptr;
+  }
+  void Send(AVFrame& frame, int count, int64_t first_index) override {
+    SendPicture(engine_, output_, stream_, frame, count, first_index);
+  }
+
+ private:
+  Engine& engine_;
+  AVFormatContext& output_;
+  OutputStream& stream_;
+};
+
+}  // namespace
+
+bool EnsurePictureBuffers(AVFrame& frame, const AVCodecContext& encoder) {
+  if (frame.buf[0]) return true;
+  frame.format = encoder.pix_fmt;
+  frame.width = encoder.width;
+  frame.height = encoder.height;
+  return av_frame_get_buffer(&frame, 0) >= 0;
+}
+
+void PrepareDecoded(Engine& engine, const AVFormatContext& output, OutputStream& stream,
+                    AVFrame& picture, int64_t source_time, EncoderFeed& feed) {
+  if (!stream.picture_filter) {
+    PreparePicture(engine, output, stream, picture, source_time, feed);
+    return;
+  }
+  // A picture the filter cannot take is lost, as one the encoder refuses is.
+  if (stream.picture_filter->Push(picture, source_time)) {
+    PrepareFiltered(engine, output, stream, feed);
+  }
+}
+
+void PrepareHeldBack(Engine& engine, const AVFormatContext& output, OutputStream& stream,
+                     EncoderFeed& feed) {
+  if (!stream.picture_filter) return;
+  stream.picture_filter->Finish();
+  PrepareFiltered(engine, output, stream, feed);
+}
+
+void SendPicture(Engine& engine, AVFormatContext& output, OutputStream& stream, AVFrame& frame,
+                 int count, int64_t first_index) {
+  for (int sent = 0; sent < count; ++sent) {
     if (sent > 0 && ShouldStop(engine)) return;
-    frame->pts = stream.next_frame_index;
-    const int result = avcodec_send_frame(stream.encoder, frame);
+    frame.pts = first_index + sent;
+    const int result = avcodec_send_frame(stream.encoder, &frame);
     if (result < 0 && result != AVERROR(EAGAIN)) return;  // the picture and its repeats are lost
     WriteEncodedPackets(engine.session, output, stream);
-    ++stream.next_frame_index;
     ++stream.frame_number;
   }
 }
 
-// Pictures out of the stream's deinterlacer or field scaler, each at its own time.
-void EncodeFiltered(Engine& engine, AVFormatContext& output, OutputStream& stream) {
-  int64_t time = 0;
-  while (AVFrame* picture = stream.picture_filter->Pull(time)) {
-    EncodePicture(engine, output, stream, *picture, time);
-  }
+void DrainEncoder(Engine& engine, AVFormatContext& output, OutputStream& stream) {
+  if (avcodec_send_frame(stream.encoder, nullptr) < 0) return;
+  WriteEncodedPackets(engine.session, output, stream);
 }
-
-}  // namespace
 
 void EncodeVideoFrame(Engine& engine, AVFormatContext& output, OutputStream& stream,
                       AVFrame& picture) {
-  if (!stream.picture_filter) {
-    EncodePicture(engine, output, stream, picture, stream.sync_source->pts);
+  if (stream.pipeline) {
+    stream.pipeline->Push(picture, stream.sync_source->pts);
     return;
   }
-  // A picture the filter cannot take is lost, as one the encoder refuses is.
-  if (stream.picture_filter->Push(picture, stream.sync_source->pts)) {
-    EncodeFiltered(engine, output, stream);
-  }
+  DirectFeed feed(engine, output, stream);
+  PrepareDecoded(engine, output, stream, picture, stream.sync_source->pts, feed);
 }
 
 void FlushVideo(Engine& engine, AVFormatContext& output, OutputStream& stream) {
-  if (stream.picture_filter) {
-    stream.picture_filter->Finish();
-    EncodeFiltered(engine, output, stream);
+  if (stream.pipeline) {
+    stream.pipeline->Finish(PicturePipeline::kDrain);
+    return;
   }
-  if (avcodec_send_frame(stream.encoder, nullptr) < 0) return;
-  WriteEncodedPackets(engine.session, output, stream);
+  DirectFeed feed(engine, output, stream);
+  PrepareHeldBack(engine, output, stream, feed);
+  DrainEncoder(engine, output, stream);
 }

@@ -19,6 +19,7 @@ TEST(CliOptionsTest, DefaultsAreTheWindowsFirstStart) {
   EXPECT_EQ(choices.audio_bitrate, "256");
   EXPECT_EQ(choices.aspect, "16/9");
   EXPECT_TRUE(choices.deinterlace);
+  EXPECT_EQ(parse.request->threads, 0);  // every core
   EXPECT_FALSE(parse.request->output_folder);
   EXPECT_EQ(parse.request->sources, std::vector<std::filesystem::path>{"clip.mts"});
 }
@@ -57,6 +58,12 @@ TEST(CliOptionsTest, DeinterlaceIsAutoOrOffInAnyCase) {
   }
 }
 
+TEST(CliOptionsTest, ThreadsTakesAWholeNumber) {
+  const CliParse parse = Parse({"--threads", "1", "a.mts", "--threads=64"});
+  ASSERT_TRUE(parse.request) << parse.error;
+  EXPECT_EQ(parse.request->threads, 64);
+}
+
 TEST(CliOptionsTest, WrongCommandLinesSayWhatIsWrong) {
   struct Case {
     std::vector<std::string> arguments;
@@ -75,6 +82,9 @@ TEST(CliOptionsTest, WrongCommandLinesSayWhatIsWrong) {
            Case{{"--output-dir", "/no/such/folder", "a.mts"}, "is not a folder"},
            Case{{"--deinterlace", "yes", "a.mts"},
                 "unknown deinterlacing 'yes'; choose auto or off"},
+           Case{{"--threads", "0", "a.mts"}, "from 1 to 64, not '0'"},
+           Case{{"--threads", "65", "a.mts"}, "from 1 to 64, not '65'"},
+           Case{{"--threads", "all", "a.mts"}, "number of threads"},
            Case{{"--speed", "a.mts"}, "unknown option '--speed'"},
            Case{{"a.mts", "--format"}, "needs a value"},
        }) {
@@ -86,9 +96,10 @@ TEST(CliOptionsTest, WrongCommandLinesSayWhatIsWrong) {
 
 TEST(CliOptionsTest, HelpNamesEveryOptionAndPreset) {
   const std::string usage = UsageText();
-  for (const char* text : {"--format", "--size", "--fps", "--video-bitrate", "--audio-bitrate",
-                           "--aspect", "--preset", "--deinterlace", "--output-dir", "--help",
-                           "--version", "DVD NTSC", "Avi - High Quality", "Exit status"}) {
+  for (const char* text :
+       {"--format", "--size", "--fps", "--video-bitrate", "--audio-bitrate", "--aspect", "--preset",
+        "--deinterlace", "--threads", "--output-dir", "--help", "--version", "DVD NTSC",
+        "Avi - High Quality", "Exit status"}) {
     EXPECT_NE(usage.find(text), std::string::npos) << text;
   }
 }

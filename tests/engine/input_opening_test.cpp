@@ -34,7 +34,22 @@ TEST_F(InputOpeningTest, ACamcorderClipIsEnteredWithItsOffsetAndParameters) {
   EXPECT_EQ(settings().sample_format, AV_SAMPLE_FMT_FLTP);
   ASSERT_EQ(session().input_files[0].decoders.size(),
             session().input_files[0].container->nb_streams);
-  EXPECT_EQ(session().input_files[0].decoders[0]->thread_count, 1);
+}
+
+// Pictures are decoded on as many threads as the job may use, each on a picture of its own;
+// sound on one.
+TEST_F(InputOpeningTest, PicturesAreDecodedOnTheJobsThreads) {
+  settings().thread_count = 3;
+  OpenInput(*engine, ClipPath("avchd.mts"));
+  ASSERT_EQ(session().input_files.size(), 1u);
+  for (const CodecContextPtr& decoder : session().input_files[0].decoders) {
+    if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
+      EXPECT_EQ(decoder->thread_count, 3);
+      EXPECT_EQ(decoder->thread_type, FF_THREAD_FRAME);
+    } else {
+      EXPECT_EQ(decoder->thread_count, 1);
+    }
+  }
 }
 
 TEST_F(InputOpeningTest, AnamorphicPixelsComeFromTheDecoderWhenTheStreamHasNoRatio) {

@@ -1,0 +1,115 @@
+#include "batch/sound_preparation.h"
+
+#include <system_error>
+
+#include "batch/ac3_wav_extractor.h"
+#include "batch/job_fault.h"
+#include "engine/codec_choices.h"
+#include "engine/job_runner.h"
+#include "engine/output_setup.h"
+
+namespace {
+
+// The sound between the passes: the rate camcorders record at.
+constexpr int32_t kWavSampleRate = 48000;
+
+void RemoveIfThere(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+std::filesystem::path Ac3Copy(const std::filesystem::path& temporary) {
+  return temporary / "audio.ac3";
+}
+
+std::filesystem::path WavFile(const std::filesystem::path& temporary) {
+  return temporary / "audio.wav";
+}
+
+class SoundSteps {
+ public:
+  SoundSteps(Engine& engine, const SoundSource& source, const std::atomic<bool>& cancel,
+             const std::function<void(const char*)>& show_phase)
+      : engine_(engine), source_(source), cancel_(cancel), show_phase_(show_phase) {}
+
+  ReadySound Run() {
+    if (CopyOut() && !cancel_.load() && Decode()) return ready_;
+    ready_.file.clear();
+    return ready_;
+  }
+
+ private:
+  void ShowPhase(const char* phase) const {
+    if (show_phase_) show_phase_(phase);
+  }
+  bool Fail(std::string reason) {
+    ready_.failure = std::move(reason);
+    return false;
+  }
+
+  // The AC-3 stream copied as it is, or any other sound decoded straight into the WAV file.
+  bool CopyOut() {
+    ShowPhase("Demuxing audio...");
+    JobSettings& settings = engine_.settings;
+    const JobSettings format_choices = settings;
+    ready_.file = source_.is_ac3 ? Ac3Copy(source_.temporary) : WavFile(source_.temporary);
+    RemoveIfThere(ready_.file);
+    if (source_.is_ac3) {
+      SetupJob(engine_, 320, kModeCopyAudio, 240, 25.0f, 512, 128, 1, 0);
+    } else {
+      SetupJob(engine_, 320, kModeEncodeBoth, 240, 25.0f, 512, 128, 1, 0);
+      settings.audio_codec_choice = kAudioChoicePcm;
+      settings.target_choice = kTargetByFileName;
+      settings.req_sample_rate = kWavSampleRate;
+    }
+    settings.first_input_is_recording = true;
+    RunJob(engine_, source_.recording, "", ready_.file);
+    settings.audio_codec_choice = format_choices.audio_codec_choice;
+    settings.target_choice = format_choices.target_choice;
+    const JobOutcome& job = engine_.outcome;
+    if (cancel_.load() || job.stopped) return false;
+    if (!job.made_file()) return Fail(JobFault(job, true, kSoundUnreadable));
+    if (job.sound_packets_written == 0) return Fail(kSoundUnreadable);
+    ready_.start = job.first_sound_time;
+    return true;
+  }
+
+  // AC-3 to WAV through liba52, unless a DVD takes the AC-3 itself.
+  bool Decode() {
+    if (!source_.is_ac3 || source_.keep_ac3) return true;
+    ShowPhase("Audio decoding...");
+    const std::filesystem::path ac3 = ready_.file;
+    ready_.file = WavFile(source_.temporary);
+    RemoveIfThere(ready_.file);
+    WavHeader header;
+    int write_error = 0;
+    const bool decoded =
+        Ac3WavExtractor(header, ready_.file, ac3, kWavDataLimit, &cancel_, &write_error);
+    RemoveIfThere(ac3);
+    if (decoded || cancel_.load()) return decoded;
+    if (write_error != 0) {
+      JobOutcome failed_write;
+      failed_write.failure = JobFailure::kWriteFailed;
+      failed_write.system_error = write_error;
+      return Fail(JobFault(failed_write, true, kSoundUnreadable));
+    }
+    return Fail(kSoundUnreadable);
+  }
+
+  Engine& engine_;
+  const SoundSource& source_;
+  const std::atomic<bool>& cancel_;
+  const std::function<void(const char*)>& show_phase_;
+  ReadySound ready_;
+};
+
+}  // namespace
+
+ReadySound PrepareSound(Engine& engine, const SoundSource& source, const std::atomic<bool>& cancel,
+                        const std::function<void(const char* phase)>& show_phase) {
+  return SoundSteps(engine, source, cancel, show_phase).Run();
+}
+
+std::array<std::filesystem::path, 2> SoundIntermediates(const std::filesystem::path& temporary) {
+  return {Ac3Copy(temporary), WavFile(temporary)};
+}
