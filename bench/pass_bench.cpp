@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
   settings.target_choice = format->target;
   settings.audio_codec_choice = format->audio_choice;
   settings.aspect_choice = 2;
+  settings.thread_count = 1;  // beside the stock tool with one codec thread
   const bool mpeg2 = format->target != 0;
   if (video) {
     SetupJob(*engine, kWidth, kModeEncodeBoth, kHeight, kFps, kVideoBitRate, kAudioBitRate, 0, 1);
