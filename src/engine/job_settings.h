@@ -41,6 +41,9 @@ struct JobSettings {
   bool first_input_is_recording = false;
   // The recording date for the output's metadata, ISO 8601 with its UTC offset; empty for none.
   std::string creation_time;
+  // An MP4 output is written with its index before its media, so that a player can start
+  // before the whole file has arrived. Every job starts with false.
+  bool fast_start = false;
 
   // Working fields.
   int32_t width = 0;

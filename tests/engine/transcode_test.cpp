@@ -66,7 +66,7 @@ TEST_P(EveryFormatTest, TheThreePassesGiveAPlayableFileInStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EveryFormatTest,
-                         ::testing::Values(kAvi, kFlv, kMp4, kMpeg2, kWmv, kMpeg1),
+                         ::testing::Values(kAvi, kFlv, kMp4, kMpeg2, kWmv, kMpeg1, kH264),
                          [](const ::testing::TestParamInfo<OutputFormat>& info) {
                            return std::string(info.param.name);
                          });
