@@ -16,7 +16,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$here/bench_common.sh"
 source_clip=$(bench_clip "$build")
-mapfile -t formats < <(picked_formats "$@")
+picked=$(picked_formats "$@")  # an unknown name ends the run here
+mapfile -t formats <<<"$picked"
 
 rate_control=(-b:v 4000k -maxrate 9000k -minrate 0 -bufsize 1835008 -g 15)
 printf '%-5s %9s %9s %7s %10s %10s\n' format "ours s" "stock s" ratio "ours MB" "stock MB"

@@ -16,7 +16,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$here/bench_common.sh"
 source_clip=$(bench_clip "$build")
-mapfile -t formats < <(picked_formats "$@")
+picked=$(picked_formats "$@")  # an unknown name ends the run here
+mapfile -t formats <<<"$picked"
 ffmpeg -nostdin -v error -y -i "$source_clip" -ac 2 -c:a pcm_s16le "$work/audio.wav"
 ffmpeg -nostdin -v error -y -i "$source_clip" -map 0:a -c copy -f dvd "$work/audio_dvd.mpg"
 
