@@ -35,14 +35,43 @@ measure() {
   echo "$best"
 }
 
+# The formats a benchmark runs, as FORMAT:EXTENSION:VIDEO_CODEC:AUDIO_CODEC (the stock tool's
+# codec names; "copy" keeps the sound as it is).
+all_formats=(avi:avi:msmpeg4v2:libmp3lame flv:flv:flv:libmp3lame mp4:mp4:mpeg4:aac
+  h264:mp4:libx264:aac mpg2:mpg:mpeg2video:copy wmv:wmv:wmv2:wmav2 mpg1:mpg:mpeg1video:mp2)
+
+# picked_formats [FORMAT...] prints the entries of all_formats named, one a line, or every
+# entry when none is named; an unknown name ends the benchmark.
+picked_formats() {
+  local entry name found
+  [[ $# -eq 0 ]] && { printf '%s\n' "${all_formats[@]}"; return; }
+  for name in "$@"; do
+    found=""
+    for entry in "${all_formats[@]}"; do
+      [[ ${entry%%:*} == "$name" ]] && found=$entry
+    done
+    [[ -n $found ]] || { echo "unknown format: $name" >&2; exit 2; }
+    echo "$found"
+  done
+}
+
+# video_arguments FORMAT prints, one a line, what the stock tool needs for a format's picture
+# beyond codec, size, rate and bit rate: x264's preset and 4:2:0 pictures for H.264.
+video_arguments() {
+  [[ $1 == h264 ]] && printf '%s\n' -preset medium -pix_fmt yuv420p
+  return 0
+}
+
 # format_arguments FORMAT AUDIO_CODEC AUDIO_KBITS prints, one a line, the stock tool's
 # arguments that make its output match a Tovalin format beyond the picture: the tag WMV asks
-# for, the DVD muxer, and the sound (copied, or stereo 44.1 kHz at the rate given).
+# for, the DVD muxer, the index first for H.264, and the sound (copied, or stereo 44.1 kHz at
+# the rate given).
 format_arguments() {
   local format=$1 audio_codec=$2 audio_kbits=$3
   case $format in
     wmv) printf '%s\n' -vtag WMV2 ;;
     mpg2) printf '%s\n' -f dvd ;;
+    h264) printf '%s\n' -movflags +faststart ;;
   esac
   if [[ $audio_codec == copy ]]; then
     printf '%s\n' -c:a copy

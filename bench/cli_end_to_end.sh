@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Times tovalin-cli converting a 20 s 1080p25 camcorder-like clip to each format, next to the
 # stock ffmpeg tool doing the same conversion in one command with one codec thread, in the
-# same run. Prints the CPU-time ratio per format and the peak memory of each.
-# Usage: bench/cli_end_to_end.sh [BUILD_FOLDER]   (default build/; run scripts/build first)
+# same run, Tovalin on one thread too. Prints the CPU-time ratio per format and the peak
+# memory of each. bench/threads.sh measures both on every core.
+# Usage: bench/cli_end_to_end.sh [BUILD_FOLDER [FORMAT...]]   (default build/ and every format,
+# e.g. bench/cli_end_to_end.sh build h264; run scripts/build first)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here/.."
 build=${1:-build}
+shift $(($# > 0 ? 1 : 0))
 cli=$build/src/app/tovalin-cli
 [[ -x $cli ]] || { echo "build first: scripts/build" >&2; exit 1; }
 
@@ -14,19 +17,21 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$here/bench_common.sh"
 source_clip=$(bench_clip "$build")
+picked=$(picked_formats "$@")  # an unknown name ends the run here
+mapfile -t formats <<<"$picked"
 
 rate_control=(-b:v 4000k -maxrate 9000k -minrate 0 -bufsize 1835008 -g 15)
 printf '%-5s %9s %9s %7s %10s %10s\n' format "ours s" "stock s" ratio "ours MB" "stock MB"
-for entry in avi:avi:msmpeg4v2:libmp3lame flv:flv:flv:libmp3lame mp4:mp4:mpeg4:aac \
-  mpg2:mpg:mpeg2video:copy wmv:wmv:wmv2:wmav2 mpg1:mpg:mpeg1video:mp2; do
+for entry in "${formats[@]}"; do
   IFS=: read -r format extension video_codec audio_codec <<<"$entry"
   rm -rf "$work/ours" "$work"/stock.*
   mkdir -p "$work/ours"
   read -r ours_s ours_kb < <(measure "$work/ours/camcorder_20s.$extension" "$cli" --format "$format" --size 1280x720 \
-    --video-bitrate 4000 --audio-bitrate 128 --output-dir "$work/ours" "$source_clip")
+    --video-bitrate 4000 --audio-bitrate 128 --threads 1 --output-dir "$work/ours" "$source_clip")
 
   stock=(ffmpeg -nostdin -v error -y -threads 1 -i "$source_clip" -threads 1 -c:v "$video_codec"
     -s 1280x720 -r 25 -aspect 16:9 "${rate_control[@]}")
+  mapfile -t -O "${#stock[@]}" stock < <(video_arguments "$format")
   mapfile -t -O "${#stock[@]}" stock < <(format_arguments "$format" "$audio_codec" 128)
   read -r stock_s stock_kb < <(measure "$work/stock.$extension" "${stock[@]}" "$work/stock.$extension")
   awk -v f="$format" -v o="$ours_s" -v ok="$ours_kb" -v s="$stock_s" -v sk="$stock_kb" 'BEGIN {

@@ -2,11 +2,13 @@
 # Times the video pass and the mux pass of every format on a 20 s 1080p25 camcorder-like clip,
 # next to the stock ffmpeg tool doing the same work with one codec thread, in the same run.
 # Prints the time ratio per format and the peak memory of each.
-# Usage: bench/engine_passes.sh [BUILD_FOLDER]   (default build/; run scripts/build first)
+# Usage: bench/engine_passes.sh [BUILD_FOLDER [FORMAT...]]   (default build/ and every format,
+# e.g. bench/engine_passes.sh build h264; run scripts/build first)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here/.."
 build=${1:-build}
+shift $(($# > 0 ? 1 : 0))
 bench_tool=$build/bench/tovalin_pass_bench
 [[ -x $bench_tool ]] || { echo "build first: scripts/build" >&2; exit 1; }
 
@@ -14,6 +16,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$here/bench_common.sh"
 source_clip=$(bench_clip "$build")
+picked=$(picked_formats "$@")  # an unknown name ends the run here
+mapfile -t formats <<<"$picked"
 ffmpeg -nostdin -v error -y -i "$source_clip" -ac 2 -c:a pcm_s16le "$work/audio.wav"
 ffmpeg -nostdin -v error -y -i "$source_clip" -map 0:a -c copy -f dvd "$work/audio_dvd.mpg"
 
@@ -23,6 +27,7 @@ stock_video() {  # format codec output
   local extra=()
   [[ $1 == wmv ]] && extra=(-vtag WMV2)
   [[ $1 == mpg2 ]] && extra=(-f dvd)
+  mapfile -t -O "${#extra[@]}" extra < <(video_arguments "$1")
   stock=(ffmpeg -nostdin -v error -y -threads 1 -i "$source_clip" -an -threads 1 -c:v "$2"
     -s 1280x720 -r 25 -aspect 16:9 "${rate_control[@]}" "${extra[@]}" "$3")
 }
@@ -32,6 +37,7 @@ stock_mux() {  # format audio-codec video audio output
   else
     stock=(ffmpeg -nostdin -v error -y -i "$3" -threads 1 -i "$4" -map 0:v -map 1:a -c:v copy
       -threads 1 -c:a "$2" -ar 44100 -ac 2 -b:a 128k "$5")
+    if [[ $1 == h264 ]]; then stock=("${stock[@]:0:${#stock[@]}-1}" -movflags +faststart "$5"); fi
   fi
 }
 row() {  # format pass ours_s ours_kb stock_s stock_kb
@@ -40,8 +46,7 @@ row() {  # format pass ours_s ours_kb stock_s stock_kb
 }
 
 printf '%-5s %-5s %9s %9s %7s %10s %10s\n' format pass "ours s" "stock s" ratio "ours MB" "stock MB"
-for entry in avi:avi:msmpeg4v2:libmp3lame flv:flv:flv:libmp3lame mp4:mp4:mpeg4:aac \
-  mpg2:mpg:mpeg2video:ac3 wmv:wmv:wmv2:wmav2 mpg1:mpg:mpeg1video:mp2; do
+for entry in "${formats[@]}"; do
   IFS=: read -r format extension video_codec audio_codec <<<"$entry"
   audio=$work/audio.wav
   [[ $format == mpg2 ]] && audio=$work/audio_dvd.mpg

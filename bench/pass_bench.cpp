@@ -1,5 +1,5 @@
 // Runs one pass of a conversion through the engine, for timing against the stock tool.
-// Usage: tovalin_pass_bench avi|flv|mp4|mpg2|wmv|mpg1 video|mux INPUT [SECOND_INPUT] OUTPUT
+// Usage: tovalin_pass_bench avi|flv|mp4|h264|mpg2|wmv|mpg1 video|mux INPUT [SECOND_INPUT] OUTPUT
 
 #include <cstdio>
 #include <cstring>
@@ -14,10 +14,12 @@ struct Format {
   int video_choice;
   int target;
   int audio_choice;
+  bool fast_start = false;
 };
 
-constexpr Format kFormats[] = {{"avi", 12, 0, 2},  {"flv", 15, 0, 2}, {"mp4", 1, 0, 1},
-                               {"mpg2", 14, 7, 6}, {"wmv", 4, 0, 4},  {"mpg1", 13, 0, 3}};
+constexpr Format kFormats[] = {{"avi", 12, 0, 2},       {"flv", 15, 0, 2},  {"mp4", 1, 0, 1},
+                               {"h264", 5, 0, 1, true}, {"mpg2", 14, 7, 6}, {"wmv", 4, 0, 4},
+                               {"mpg1", 13, 0, 3}};
 
 // The window's defaults: 1280x720 at 25 fps, 4000 kbit/s video, 128 kbit/s sound, 16/9.
 constexpr int kWidth = 1280;
@@ -61,5 +63,6 @@ int main(int argc, char** argv) {
   }
   SetupJob(*engine, kWidth, mpeg2 ? kModeCopyBoth : kModeCopyVideo, kHeight, kFps, kVideoBitRate,
            kAudioBitRate, 0, 0);
+  settings.fast_start = format->fast_start;
   return RunJob(*engine, argv[3], argv[4], argv[5]);
 }

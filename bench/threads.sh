@@ -9,12 +9,12 @@
 #   the peak memory of tovalin-cli on all cores (target: at most 200 MB);
 #   whether the one-thread and the all-core results are the same bytes.
 # Each figure is the best of three runs.
-# Usage: bench/threads.sh [BUILD_FOLDER] [FORMAT...]   (default build/ and every format)
+# Usage: bench/threads.sh [BUILD_FOLDER [FORMAT...]]   (default build/ and every format)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here/.."
 build=${1:-build}
-shift || true
+shift $(($# > 0 ? 1 : 0))
 cli=$build/src/app/tovalin-cli
 [[ -x $cli ]] || { echo "build first: scripts/build" >&2; exit 1; }
 
@@ -22,29 +22,20 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$here/bench_common.sh"
 source_clip=$(bench_clip "$build")
-
-# format:extension:stock video codec:stock audio codec[:stock video options]
-entries=(avi:avi:msmpeg4v2:libmp3lame flv:flv:flv:libmp3lame mp4:mp4:mpeg4:aac
-  mpg2:mpg:mpeg2video:copy wmv:wmv:wmv2:wmav2 mpg1:mpg:mpeg1video:mp2)
-if (($# > 0)); then
-  wanted=" $* "
-  chosen=()
-  for entry in "${entries[@]}"; do
-    [[ $wanted == *" ${entry%%:*} "* ]] && chosen+=("$entry")
-  done
-  entries=("${chosen[@]}")
-fi
+picked=$(picked_formats "$@")  # an unknown name ends the run here
+mapfile -t formats <<<"$picked"
 
 rate_control=(-b:v 4000k -maxrate 9000k -minrate 0 -bufsize 1835008 -g 15)
 printf '%-5s %8s %8s %6s | %8s %8s %6s | %7s %5s\n' format "wall s" "stock s" ratio \
   "CPU s" "1-thr s" ratio "peak MB" same
-for entry in "${entries[@]}"; do
+for entry in "${formats[@]}"; do
   IFS=: read -r format extension video_codec audio_codec <<<"$entry"
   rm -rf "$work/all" "$work/one" "$work"/stock.*
   mkdir -p "$work/all" "$work/one"
   ours=("$cli" --format "$format" --size 1280x720 --video-bitrate 4000 --audio-bitrate 128)
   stock=(ffmpeg -nostdin -v error -y -i "$source_clip" -c:v "$video_codec"
     -s 1280x720 -r 25 -aspect 16:9 "${rate_control[@]}")
+  mapfile -t -O "${#stock[@]}" stock < <(video_arguments "$format")
   mapfile -t -O "${#stock[@]}" stock < <(format_arguments "$format" "$audio_codec" 128)
   result=camcorder_20s.$extension
 

@@ -36,15 +36,16 @@ if [[ ! -s "$seeds/ac3_wav/stereo" ]]; then
 fi
 
 # Recordings: 64x64 H.264 and AC-3 for half a second, in 188 and 192-byte packets. The first
-# byte picks the output format.
-if [[ ! -s "$seeds/engine_job/avi" ]]; then
+# byte picks the output format, by its position in the format list (the seeds of a shorter
+# list are made again).
+if [[ ! -s "$seeds/engine_job/h264" ]]; then
   video="testsrc2=size=64x64:rate=25:duration=0.5"
   encode=(-t 0.5 -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 12 -c:a ac3 -b:a 128k -f mpegts)
   ff -f lavfi -i "$video" -f lavfi -i "$tone" "${encode[@]}" "$seeds/engine_job/plain.ts"
   ff -f lavfi -i "$video" -f lavfi -i "$tone" "${encode[@]}" -mpegts_m2ts_mode 1 \
     "$seeds/engine_job/camera.m2ts"
   index=0
-  for format in avi flv mp4 mpg1 mpg2 wmv; do
+  for format in avi flv mp4 h264 mpg1 mpg2 wmv; do
     recording=$seeds/engine_job/plain.ts
     ((index % 2 == 0)) || recording=$seeds/engine_job/camera.m2ts
     { printf "\\x$(printf %02x $index)"; cat "$recording"; } >"$seeds/engine_job/$format"

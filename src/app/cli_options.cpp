@@ -6,6 +6,7 @@
 #include <map>
 #include <span>
 #include <system_error>
+#include <utility>
 
 #include "batch/option_lists.h"
 
@@ -30,6 +31,27 @@ std::optional<std::string> Entry(std::span<const std::string_view> entries,
     if (Lower(std::string(entry)) == Lower(value)) return std::string(entry);
   }
   return std::nullopt;
+}
+
+// Format list entries that have a shorter name on the command line, one without a blank.
+constexpr std::pair<std::string_view, std::string_view> kFormatShortNames[] = {
+    {"h264", "MP4 H.264"},
+};
+
+std::string FormatFromName(const std::string& value, std::string& format) {
+  for (const auto& [short_name, entry] : kFormatShortNames) {
+    if (Lower(value) == short_name) {
+      format = entry;
+      return {};
+    }
+  }
+  const std::optional<std::string> entry = Entry(kFormatList, value);
+  if (!entry) {
+    return "unknown format '" + value + "'; choose one of " + ListOf(kFormatList) +
+           " (h264 for MP4 H.264)";
+  }
+  format = *entry;
+  return {};
 }
 
 ConversionChoices Defaults() {
@@ -75,7 +97,7 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
   static const std::map<std::string, OptionSetter> setters{
       {"--format",
        [](const std::string& value, CliRequest& request) {
-         return FromList(kFormatList, "format", value, request.choices.format);
+         return FormatFromName(value, request.choices.format);
        }},
       {"--size",
        [](const std::string& value, CliRequest& request) {
@@ -195,7 +217,8 @@ std::string UsageText() {
          "Options (the defaults are the window's at its first start):\n"
          "  --format FORMAT        " +
          ListOf(kFormatList) +
-         " (any case; default MPG2)\n"
+         " (any case;\n"
+         "                         h264 for MP4 H.264: H.264 and AAC; default MPG2)\n"
          "  --size WxH             " +
          ListOf(std::span(kSizeList).subspan(0, 10)) +
          ",\n"

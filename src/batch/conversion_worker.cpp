@@ -25,9 +25,10 @@
 namespace {
 
 constexpr FormatChoice kFormats[] = {
-    {"avi", 12, kTargetByFileName, 2, "avi"}, {"flv", 15, kTargetByFileName, 2, "flv"},
-    {"mp4", 1, kTargetByFileName, 1, "mp4"},  {"mpg2", 14, kTargetDvd, 6, "mpg"},
-    {"wmv", 4, kTargetByFileName, 4, "wmv"},  {"mpg1", 13, kTargetByFileName, 3, "mpg"},
+    {"avi", 12, kTargetByFileName, 2, "avi"},  {"flv", 15, kTargetByFileName, 2, "flv"},
+    {"mp4", 1, kTargetByFileName, 1, "mp4"},   {"mp4 h.264", 5, kTargetByFileName, 1, "mp4", true},
+    {"mpg2", 14, kTargetDvd, 6, "mpg"},        {"wmv", 4, kTargetByFileName, 4, "wmv"},
+    {"mpg1", 13, kTargetByFileName, 3, "mpg"},
 };
 
 constexpr int32_t kMaxVideoKilobits = 19000;
@@ -286,6 +287,7 @@ bool RowConversion::JoinPictureAndSound() {
   const std::filesystem::path sound = survey_.has_sound ? mux_audio_ : std::filesystem::path();
   // Only the final file carries the recording date.
   settings.creation_time = recorded_ ? recorded_->IsoText() : "";
+  settings.fast_start = format_->fast_start;
   RunJob(engine_, video_temp_, sound, outcome_.in_making);
   settings.creation_time.clear();
   const JobOutcome& job = engine_.outcome;

@@ -17,7 +17,7 @@ struct RowOutcome {
   std::filesystem::path in_making;  // the file the final pass writes, until it is in place
   std::filesystem::path output;     // the result's name, once it is in place
   bool converted = false;           // a complete file with everything the source had
-  std::string recorded;  // the source's recording date, e.g. "2021-01-17 17:33:17+05:30"
+  std::string recorded;             // the source's recording date, e.g. "2021-01-17 17:33:17+05:30"
   bool cancelled = false;
   std::string failure;  // why the row failed, in words a user can act on
   std::string note;     // something the user should know of a converted file
@@ -46,6 +46,7 @@ struct FormatChoice {
   int32_t target_choice;
   int32_t audio_codec_choice;
   const char* extension;
+  bool fast_start = false;  // the final file's index goes before its media, for the web
 };
 
 // The format for a format list text, compared in lower case; null for an unknown text.

@@ -1,6 +1,6 @@
 #pragma once
 
-// The five option lists of the window, their default positions and the eleven presets: what a
+// The five option lists of the window, their default positions and the thirteen presets: what a
 // user can pick for a conversion, shared by the window and the command line.
 
 #include <array>
@@ -8,7 +8,9 @@
 #include <string_view>
 
 // Entries in the order the window shows them; the format and rate lists are sorted.
-inline constexpr std::array<std::string_view, 6> kFormatList{"Avi",  "FLV",  "MP4",
+// config.ini keeps the entry's text, not its position, so an entry added here leaves the
+// meaning of older files as it was.
+inline constexpr std::array<std::string_view, 7> kFormatList{"Avi",  "FLV",  "MP4", "MP4 H.264",
                                                              "MPG1", "MPG2", "WMV"};
 inline constexpr std::array<std::string_view, 29> kSizeList{
     "128x96",  "176x144", "240x176", "320x176",  "320x240",  "352x240", "352x288", "368x208",
@@ -21,12 +23,13 @@ inline constexpr std::array<std::string_view, 13> kAudioBitrateList{
     "32", "48", "56", "64", "80", "96", "112", "128", "160", "192", "224", "256", "448"};
 inline constexpr std::array<std::string_view, 2> kAspectList{"4/3", "16/9"};
 
-inline constexpr int kDefaultFormat = 4;         // "MPG2"
+inline constexpr int kDefaultFormat = 5;         // "MPG2"
 inline constexpr int kDefaultSize = 27;          // "1280x720"
 inline constexpr int kDefaultFps = 3;            // "25"
 inline constexpr int kDefaultAudioBitrate = 11;  // "256"
 inline constexpr int kDefaultAspect = 1;         // "16/9"
 inline constexpr std::string_view kDefaultVideoBitrate = "9000";
+static_assert(kFormatList[kDefaultFormat] == "MPG2");
 
 struct Preset {
   std::string_view menu_text;
@@ -39,11 +42,11 @@ struct Preset {
   int audio_bitrate;
 };
 
-inline constexpr std::array<Preset, 11> kPresetTable{{
-    {"MPEG2 HD", 32777, 4, 27, 1, 3, "9000", 11},
-    {"WMV HD", 32778, 5, 27, 1, 3, "9000", 9},
-    {"DVD PAL", 32786, 4, 22, 1, 3, "6000", 11},
-    {"DVD NTSC", 32787, 4, 21, 1, 4, "6000", 11},
+inline constexpr std::array<Preset, 13> kPresetTable{{
+    {"MPEG2 HD", 32777, 5, 27, 1, 3, "9000", 11},
+    {"WMV HD", 32778, 6, 27, 1, 3, "9000", 9},
+    {"DVD PAL", 32786, 5, 22, 1, 3, "6000", 11},
+    {"DVD NTSC", 32787, 5, 21, 1, 4, "6000", 11},
     {"FLV - Low Quality", 32779, 1, 4, 0, 3, "384", 3},
     {"FLV - Medium Quality", 32781, 1, 6, 1, 3, "600", 5},
     {"FLV - High Quality", 32780, 1, 12, 1, 3, "750", 7},
@@ -51,6 +54,8 @@ inline constexpr std::array<Preset, 11> kPresetTable{{
     {"Avi - Low Quality", 32783, 0, 6, 1, 3, "500", 5},
     {"Avi - Medium Quality", 32784, 0, 10, 1, 3, "765", 7},
     {"Avi - High Quality", 32785, 0, 12, 1, 3, "1200", 8},
+    {"MP4 H.264 HD", 32788, 3, 27, 1, 3, "4000", 7},
+    {"MP4 H.264 Full HD", 32789, 3, 28, 1, 3, "8000", 9},
 }};
 
 // The preset with this menu text, compared without regard to case.

@@ -4,6 +4,7 @@
 #include <utility>
 
 extern "C" {
+#include <libavcodec/codec.h>
 #include <libavcodec/codec_desc.h>
 }
 
@@ -74,4 +75,9 @@ VideoCodecChoice VideoCodecForChoice(int32_t video_codec_choice) {
 AVCodecID AudioCodecForChoice(int32_t audio_codec_choice) {
   const bool listed = audio_codec_choice >= 1 && audio_codec_choice <= 9;
   return listed ? CodecIdFromLegacy(kAudioChoices[audio_codec_choice]) : AV_CODEC_ID_NONE;
+}
+
+const AVCodec* FindEncoder(AVCodecID codec_id) {
+  if (codec_id == AV_CODEC_ID_H264) return avcodec_find_encoder_by_name("libx264");
+  return avcodec_find_encoder(codec_id);
 }

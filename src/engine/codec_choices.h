@@ -17,6 +17,11 @@ struct VideoCodecChoice {
 VideoCodecChoice VideoCodecForChoice(int32_t video_codec_choice);
 AVCodecID AudioCodecForChoice(int32_t audio_codec_choice);
 
+struct AVCodec;
+// The encoder a job uses for a codec: H.264 is always x264, never a hardware wrapper, whose
+// output would differ from machine to machine; null when the libraries have none.
+const AVCodec* FindEncoder(AVCodecID codec_id);
+
 inline constexpr int32_t kAudioChoicePcm = 9;  // 16-bit PCM, for the WAV between the passes
 inline constexpr int32_t kAudioChoiceAc3 = 6;
 

@@ -85,6 +85,7 @@ void SetupJob(Engine& engine, int32_t width, int32_t mode, int32_t height, float
   settings.drop_audio = drop_audio == 1;
   settings.second_input_start = 0;
   settings.first_input_is_recording = false;
+  settings.fast_start = false;
 }
 
 void ApplyAudioRequest(JobSettings& settings) {

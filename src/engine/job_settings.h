@@ -43,6 +43,9 @@ struct JobSettings {
   bool first_input_is_recording = false;
   // The recording date for the output's metadata, ISO 8601 with its UTC offset; empty for none.
   std::string creation_time;
+  // An MP4 output is written with its index before its media, so that a player can start
+  // before the whole file has arrived. Every job starts with false.
+  bool fast_start = false;
   // How many cores a job may keep busy; 0: all of them. The output is the same whatever the
   // number.
   int32_t thread_count = 0;

@@ -87,6 +87,11 @@ void SetMuxingParameters(const Engine& engine, AVFormatContext& container) {
   container.max_delay = kMaxDelay;
   container.flags |= AVFMT_FLAG_NONBLOCK;
   engine.options.ApplyContainerOptions(&container, kEncodingParam);
+  // Set here rather than in the option store, whose options would carry over to the jobs of
+  // every later format. Muxers without the flag ignore it.
+  if (engine.settings.fast_start) {
+    av_opt_set(&container, "movflags", "+faststart", AV_OPT_SEARCH_CHILDREN);
+  }
 }
 
 }  // namespace

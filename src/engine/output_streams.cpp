@@ -2,6 +2,11 @@
 
 #include <bit>
 
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include "engine/codec_choices.h"
 #include "engine/job_runner.h"
 #include "engine/picture_geometry.h"
 
@@ -40,6 +45,14 @@ AVRational EncoderFrameRate(const JobSettings& settings, const AVCodec* encoder)
   return rate;
 }
 
+// What x264 is told beyond the options every encoder gets.
+void SetH264Encoding(const JobSettings& settings, AVCodecContext& codec) {
+  // x264 would keep a 4:2:2 or 10-bit source as it is, in a profile many players refuse.
+  codec.pix_fmt = AV_PIX_FMT_YUV420P;
+  // Without a bit rate the quality is held constant instead, at x264's usual level.
+  if (settings.req_video_bit_rate <= 0) av_opt_set(codec.priv_data, "crf", "23", 0);
+}
+
 void SetVideoEncoding(Engine& engine, const AVCodec* encoder, AVCodecContext& codec) {
   const JobSettings& settings = engine.settings;
   codec.codec_id = settings.video_codec_id;
@@ -55,12 +68,14 @@ void SetVideoEncoding(Engine& engine, const AVCodec* encoder, AVCodecContext& co
       !Lists(encoder->pix_fmts, settings.pixel_format, AV_PIX_FMT_NONE)) {
     codec.pix_fmt = encoder->pix_fmts[0];
   }
+  // One thread, x264's lookahead included: the same source gives the same bytes anywhere.
   codec.thread_count = 1;
   codec.rc_override_count = 0;
   codec.intra_dc_precision = 0;
   if (codec.rc_initial_buffer_occupancy == 0) {
     codec.rc_initial_buffer_occupancy = codec.rc_buffer_size * 3 / 4;
   }
+  if (codec.codec_id == AV_CODEC_ID_H264 && codec.priv_data) SetH264Encoding(settings, codec);
 }
 
 void SetAudioEncoding(Engine& engine, const AVCodec* encoder, AVCodecContext& codec) {
@@ -92,7 +107,7 @@ void AddVideoStream(Engine& engine, OutputFile& output) {
   if (!settings.video_copy) {
     // Refreshes size, rate, aspect and codec, and writes the rate limits after the presets.
     ApplyVideoRequest(settings, engine.options);
-    encoder = avcodec_find_encoder(settings.video_codec_id);
+    encoder = FindEncoder(settings.video_codec_id);
   }
   OutputStreamSetup* added = AddStream(output, encoder, AVMEDIA_TYPE_VIDEO);
   if (!added) return;
@@ -110,7 +125,7 @@ void AddAudioStream(Engine& engine, OutputFile& output) {
   const AVCodec* encoder = nullptr;
   if (!settings.audio_copy) {
     ApplyAudioRequest(settings);
-    encoder = avcodec_find_encoder(settings.audio_codec_id);
+    encoder = FindEncoder(settings.audio_codec_id);
   }
   OutputStreamSetup* added = AddStream(output, encoder, AVMEDIA_TYPE_AUDIO);
   if (!added) return;

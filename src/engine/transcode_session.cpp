@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "engine/codec_choices.h"
 #include "engine/packet_decoding.h"
 #include "engine/picture_pipeline.h"
 #include "engine/transcode.h"
@@ -203,7 +204,7 @@ SetupStep SetUpStream(Engine& engine, OutputStream& output) {
 enum class CodecOpening { kOpened, kMissing, kFailed };
 
 CodecOpening OpenEncoder(OutputStream& output) {
-  const AVCodec* encoder = avcodec_find_encoder(output.encoder->codec_id);
+  const AVCodec* encoder = FindEncoder(output.encoder->codec_id);
   if (!encoder) return CodecOpening::kMissing;
   if (avcodec_open2(output.encoder, encoder, nullptr) < 0) return CodecOpening::kFailed;
   if (avcodec_parameters_from_context(output.stream->codecpar, output.encoder) < 0) {

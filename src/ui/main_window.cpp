@@ -118,11 +118,12 @@ std::vector<Menu> MenuBarMenus() {
       {"Presets", {}},
       {"&Information", {{"&About", command::kAbout}}},
   };
-  // A separator after "WMV HD", "DVD NTSC", "FLV - High Quality" and "Ipod Format".
+  // A separator after "WMV HD", "DVD NTSC", "FLV - High Quality", "Ipod Format" and
+  // "Avi - High Quality".
   for (const Preset& preset : kPresetTable) {
     menus[2].items.push_back({preset.menu_text.data(), preset.command_id});
     if (preset.command_id == 32778 || preset.command_id == 32787 || preset.command_id == 32780 ||
-        preset.command_id == 32782) {
+        preset.command_id == 32782 || preset.command_id == 32785) {
       menus[2].items.push_back({nullptr, 0});
     }
   }

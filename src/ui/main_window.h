@@ -40,7 +40,7 @@ inline constexpr int kQuit = 3;  // the "Quit" button
 inline constexpr int kAbout = 104;
 inline constexpr int kMenuQuit = 105;
 inline constexpr int kFirstPreset = 32777;
-inline constexpr int kLastPreset = 32787;
+inline constexpr int kLastPreset = 32789;
 }  // namespace command
 
 // What the window asks of the desktop. Each is replaceable, so that tests can answer instead.

@@ -40,6 +40,36 @@ TEST(CliOptionsTest, OptionsTakeTheListsEntriesAndLaterOnesOverrideAPreset) {
   EXPECT_EQ(parse.request->sources[1], "--odd-name.mts");
 }
 
+TEST(CliOptionsTest, FormatsAndPresetsGiveTheListsEntries) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* format;
+    const char* size = "1280x720";
+    const char* video_bitrate = "9000";
+    const char* audio_bitrate = "256";
+  };
+  for (const Case& c : {
+           Case{{"--format", "h264", "a.mts"}, "MP4 H.264"},
+           Case{{"--format=H264", "a.mts"}, "MP4 H.264"},
+           Case{{"--format", "mp4 h.264", "a.mts"}, "MP4 H.264"},
+           Case{{"--format", "MP4", "a.mts"}, "MP4"},
+           Case{{"--format", "wmv", "a.mts"}, "WMV"},
+           Case{{"--preset", "MP4 H.264 HD", "a.mts"}, "MP4 H.264", "1280x720", "4000", "128"},
+           Case{
+               {"--preset", "mp4 h.264 full hd", "a.mts"}, "MP4 H.264", "1920x1080", "8000", "192"},
+       }) {
+    const CliParse parse = Parse(c.arguments);
+    ASSERT_TRUE(parse.request) << parse.error;
+    const ConversionChoices& choices = parse.request->choices;
+    EXPECT_EQ(choices.format, c.format) << c.arguments[1];
+    EXPECT_EQ(choices.size, c.size) << c.arguments[1];
+    EXPECT_EQ(choices.video_bitrate, c.video_bitrate) << c.arguments[1];
+    EXPECT_EQ(choices.audio_bitrate, c.audio_bitrate) << c.arguments[1];
+    EXPECT_EQ(choices.aspect, "16/9") << c.arguments[1];
+    EXPECT_EQ(choices.fps, "25") << c.arguments[1];
+  }
+}
+
 TEST(CliOptionsTest, DeinterlaceIsAutoOrOffInAnyCase) {
   struct Case {
     std::vector<std::string> arguments;
@@ -72,6 +102,7 @@ TEST(CliOptionsTest, WrongCommandLinesSayWhatIsWrong) {
   for (const Case& c : {
            Case{{}, "no file"},
            Case{{"--format", "mkv", "a.mts"}, "unknown format 'mkv'"},
+           Case{{"--format", "h265", "a.mts"}, "MP4 H.264, MPG1, MPG2, WMV (h264 for MP4 H.264)"},
            Case{{"--size", "641x480", "a.mts"}, "unknown size"},
            Case{{"--fps", "50", "a.mts"}, "unknown frame rate"},
            Case{{"--audio-bitrate", "100", "a.mts"}, "unknown audio bit rate"},
@@ -99,7 +130,7 @@ TEST(CliOptionsTest, HelpNamesEveryOptionAndPreset) {
   for (const char* text :
        {"--format", "--size", "--fps", "--video-bitrate", "--audio-bitrate", "--aspect", "--preset",
         "--deinterlace", "--threads", "--output-dir", "--help", "--version", "DVD NTSC",
-        "Avi - High Quality", "Exit status"}) {
+        "Avi - High Quality", "MP4 H.264 Full HD", "h264 for MP4 H.264", "Exit status"}) {
     EXPECT_NE(usage.find(text), std::string::npos) << text;
   }
 }

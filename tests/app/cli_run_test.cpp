@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <ostream>
@@ -45,6 +46,7 @@ TEST_P(CliFormatTest, OneClipBecomesAPlayableFile) {
   EXPECT_EQ(result.First("video")->codec_name, c.video_codec);
   EXPECT_EQ(result.First("video")->width, 352);
   EXPECT_EQ(result.First("video")->height, 288);
+  EXPECT_EQ(result.First("video")->pix_fmt, "yuv420p");  // what every player takes
   EXPECT_EQ(result.First("audio")->codec_name, c.audio_codec);
   EXPECT_EQ(result.First("audio")->sample_rate, c.audio_rate);
   EXPECT_NEAR(result.duration, Probe(ClipPath("avchd.mts")).duration, 0.1);
@@ -58,11 +60,32 @@ INSTANTIATE_TEST_SUITE_P(Formats, CliFormatTest,
                                            FormatCase{"Mp4", "mp4", "mpeg4", "aac", 44100},
                                            FormatCase{"mpg2", "mpg", "mpeg2video", "ac3", 48000},
                                            FormatCase{"wmv", "wmv", "wmv2", "wmav2", 44100},
-                                           FormatCase{"MPG1", "mpg", "mpeg1video", "mp2", 44100}),
+                                           FormatCase{"MPG1", "mpg", "mpeg1video", "mp2", 44100},
+                                           FormatCase{"h264", "mp4", "h264", "aac", 44100}),
                          [](const ::testing::TestParamInfo<FormatCase>& info) {
                            return std::string(info.param.extension) + "_" +
                                   std::to_string(info.index);
                          });
+
+// MP4 H.264 is made for the web: a player starts on the index before the media arrive. The
+// plain MP4 format keeps its index at the end, as it always did.
+TEST(CliRunTest, OnlyMp4H264PutsTheIndexBeforeTheMedia) {
+  ScratchDir scratch;
+  std::filesystem::copy_file(ClipPath("tiny.ts"), scratch / "web.mts");
+  std::filesystem::copy_file(ClipPath("tiny.ts"), scratch / "plain.mts");
+  ASSERT_EQ(RunCli(scratch, "--format H264 --size 128x96 web.mts").exit_status, 0);
+  ASSERT_EQ(RunCli(scratch, "--format mp4 --size 128x96 plain.mts").exit_status, 0);
+  const std::vector<std::string> web = TopLevelBoxes(scratch / "web.mp4");
+  const std::vector<std::string> plain = TopLevelBoxes(scratch / "plain.mp4");
+  const auto position = [](const std::vector<std::string>& boxes, const char* type) {
+    return std::find(boxes.begin(), boxes.end(), type) - boxes.begin();
+  };
+  ASSERT_LT(position(web, "mdat"), static_cast<long>(web.size()));
+  EXPECT_LT(position(web, "moov"), position(web, "mdat"));
+  ASSERT_LT(position(plain, "moov"), static_cast<long>(plain.size()));
+  EXPECT_GT(position(plain, "moov"), position(plain, "mdat"));
+  EXPECT_EQ(DecodeErrors(scratch / "web.mp4"), "");
+}
 
 TEST(CliRunTest, UsageErrorsExitWithTwo) {
   ScratchDir scratch;

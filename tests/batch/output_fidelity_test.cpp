@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 
 #include "batch/worker_fixture.h"
@@ -17,12 +18,18 @@ struct FormatCase {
 };
 
 constexpr FormatCase kFormats[] = {
-    {"Avi", "avi", "mp3"},  {"FLV", "flv", "mp3"},   {"MP4", "mp4", "aac"},
-    {"MPG2", "mpg", "ac3"}, {"WMV", "wmv", "wmav2"}, {"MPG1", "mpg", "mp2"},
+    {"Avi", "avi", "mp3"},       {"FLV", "flv", "mp3"},   {"MP4", "mp4", "aac"},
+    {"MPG2", "mpg", "ac3"},      {"WMV", "wmv", "wmav2"}, {"MPG1", "mpg", "mp2"},
+    {"MP4 H.264", "mp4", "aac"},
 };
 
+// A test name may hold letters, digits and underscores only.
 std::string CaseName(const FormatCase& format) {
-  return format.format;
+  std::string name = format.format;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
 }
 
 class FidelityTest : public WorkerTest {

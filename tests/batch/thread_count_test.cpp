@@ -22,6 +22,7 @@ constexpr ThreadCase kCases[] = {
     {"Avi", "flash_beep.mts", "Avi", "640x368"},
     {"FLV", "flash_beep.mts", "FLV", "640x368"},
     {"MP4", "flash_beep.mts", "MP4", "640x368"},
+    {"MP4H264", "flash_beep.mts", "MP4 H.264", "640x368"},
     {"MPG2", "flash_beep.mts", "MPG2", "640x368"},
     {"WMV", "flash_beep.mts", "WMV", "640x368"},
     {"MPG1", "flash_beep.mts", "MPG1", "640x368"},

@@ -97,6 +97,7 @@ TEST_P(DeinterlacedOutputTest, AMovingPictureScoresAsTheStockToolsBwdif) {
 INSTANTIATE_TEST_SUITE_P(ProgressiveFormats, DeinterlacedOutputTest,
                          ::testing::Values(ScoredFormat{&kAvi, "unknown"},
                                            ScoredFormat{&kMp4, "unknown"},
+                                           ScoredFormat{&kH264, "progressive"},
                                            ScoredFormat{&kMpeg2, "progressive"}),
                          [](const auto& info) { return std::string(info.param.format->name); });
 
@@ -154,6 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The stream says progressive.
         ProgressiveCase{"Mp4", "avchd.mts", &kMp4, {640, 360, 25.0f, 1800000, 128000, false}},
+        ProgressiveCase{"H264", "avchd.mts", &kH264, {640, 360, 25.0f, 1800000, 128000, false}},
         ProgressiveCase{"DvdPal", "avchd.mts", &kMpeg2, {720, 576, 25.0f, 6000000, 128000, false}},
         // Nothing says how the fields lie, so idet looks and finds whole pictures.
         ProgressiveCase{"Unmarked", "video_only.avi", &kMp4, {320, 240}}),

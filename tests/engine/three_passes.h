@@ -18,6 +18,7 @@ struct OutputFormat {
   const char* video_codec;
   const char* audio_codec;
   bool stores_aspect = true;  // FLV has no field for the pixel shape
+  bool fast_start = false;    // the final file's index comes first
 };
 
 // Lists a format case by its name rather than as the bytes of the record.
@@ -31,6 +32,7 @@ inline constexpr OutputFormat kMp4{"mp4", "mp4", 1, 0, 1, "mpeg4", "aac"};
 inline constexpr OutputFormat kMpeg2{"mpg2", "mpg", 14, 7, 6, "mpeg2video", "ac3"};
 inline constexpr OutputFormat kWmv{"wmv", "wmv", 4, 0, 4, "wmv2", "wmav2"};
 inline constexpr OutputFormat kMpeg1{"mpg1", "mpg", 13, 0, 3, "mpeg1video", "mp2"};
+inline constexpr OutputFormat kH264{"h264", "mp4", 5, 0, 1, "h264", "aac", true, true};
 
 struct VideoRequest {
   int32_t width = 640;
@@ -91,6 +93,7 @@ class ThreePassTest : public EngineTest {
     SetTarget(format, request);
     SetupJob(*engine, request.width, IsMpeg2(format) ? kModeCopyBoth : kModeCopyVideo,
              request.height, request.fps, request.video_bit_rate, request.audio_bit_rate, 0, 0);
+    settings().fast_start = format.fast_start;
     return RunJob(*engine, VideoTemp(format), MuxAudio(format), output);
   }
 

@@ -1,6 +1,8 @@
 #include "engine/transcode.h"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "engine/three_passes.h"
 
@@ -66,9 +68,52 @@ TEST_P(EveryFormatTest, TheThreePassesGiveAPlayableFileInStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EveryFormatTest,
-                         ::testing::Values(kAvi, kFlv, kMp4, kMpeg2, kWmv, kMpeg1),
+                         ::testing::Values(kAvi, kFlv, kMp4, kMpeg2, kWmv, kMpeg1, kH264),
                          [](const ::testing::TestParamInfo<OutputFormat>& info) {
                            return std::string(info.param.name);
                          });
+
+struct X264Case {
+  const char* name;
+  const char* source_pixels;  // the source's pixel format
+  int32_t video_bit_rate;
+  const char* rate_control;  // as x264 writes its settings into the stream
+};
+
+class X264Test : public ThreePassTest, public ::testing::WithParamInterface<X264Case> {};
+
+// x264 writes its settings into the stream: one thread, lookahead included, so that the bytes
+// are the same on any machine; the bit rate asked for, or else a constant quality. Whatever
+// the source's pixels, the result has the 4:2:0 every player takes.
+TEST_P(X264Test, OneThreadFourTwoZeroAndTheRateControlAskedFor) {
+  const X264Case& test = GetParam();
+  const std::filesystem::path source = scratch / "source.mkv";
+  RunCommand(
+      "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25:duration=0.6 "
+      "-pix_fmt " +
+      std::string(test.source_pixels) + " -c:v libx264 -preset ultrafast " +
+      ShellQuote(source.string()));
+  ASSERT_EQ(Probe(source).First("video")->pix_fmt, test.source_pixels);
+  ASSERT_EQ(VideoPass(kH264, source, {160, 120, 25.0f, test.video_bit_rate, 128000, true}),
+            kJobRan);
+  const ProbedFile probed = Probe(VideoTemp(kH264));
+  ASSERT_EQ(probed.Count("video"), 1);
+  EXPECT_EQ(probed.First("video")->codec_name, "h264");
+  EXPECT_EQ(probed.First("video")->pix_fmt, "yuv420p");
+  EXPECT_EQ(probed.First("video")->frames, 15);
+  std::ifstream file(VideoTemp(kH264), std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+  EXPECT_NE(bytes.find("threads=1 lookahead_threads=1 sliced_threads=0"), std::string::npos);
+  EXPECT_NE(bytes.find(test.rate_control), std::string::npos) << test.rate_control;
+  EXPECT_EQ(DecodeErrors(VideoTemp(kH264)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, X264Test,
+    ::testing::Values(X264Case{"AtABitRate", "yuv420p", 600000, " rc=abr "},
+                      X264Case{"WithoutABitRate", "yuv420p", 0, " rc=crf mbtree=1 crf=23.0 "},
+                      X264Case{"FourTwoTwo", "yuv422p", 600000, " rc=abr "},
+                      X264Case{"TenBit", "yuv420p10le", 600000, " rc=abr "}),
+    [](const ::testing::TestParamInfo<X264Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -73,7 +74,8 @@ ProbedFile Probe(const std::filesystem::path& path) {
   const std::string output = RunCommand(
       "ffprobe -v error -count_packets -show_entries "
       "format=format_name,start_time,duration:stream=codec_type,codec_name,width,height,"
-      "sample_aspect_ratio,r_frame_rate,field_order,sample_rate,channels,bit_rate,start_time,"
+      "sample_aspect_ratio,r_frame_rate,field_order,pix_fmt,sample_rate,channels,bit_rate,"
+      "start_time,"
       "duration,"
       "nb_read_packets -of compact " +
       ShellQuote(path.string()) + " 2>/dev/null");
@@ -90,6 +92,7 @@ ProbedFile Probe(const std::filesystem::path& path) {
       stream.sample_aspect_ratio = Field(line, "sample_aspect_ratio");
       stream.r_frame_rate = Field(line, "r_frame_rate");
       stream.field_order = Field(line, "field_order");
+      stream.pix_fmt = Field(line, "pix_fmt");
       stream.sample_rate = static_cast<int>(Number(Field(line, "sample_rate")));
       stream.channels = static_cast<int>(Number(Field(line, "channels")));
       stream.bit_rate = static_cast<int64_t>(Number(Field(line, "bit_rate")));
@@ -104,6 +107,28 @@ ProbedFile Probe(const std::filesystem::path& path) {
     }
   }
   return file;
+}
+
+std::vector<std::string> TopLevelBoxes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<std::string> types;
+  unsigned char header[16];
+  while (file.read(reinterpret_cast<char*>(header), 8)) {
+    uint64_t size = 0;
+    for (int i = 0; i < 4; ++i) size = size << 8 | header[i];
+    types.emplace_back(reinterpret_cast<char*>(header + 4), 4);
+    uint64_t header_size = 8;
+    if (size == 1) {  // a 64-bit size follows the type
+      if (!file.read(reinterpret_cast<char*>(header + 8), 8)) break;
+      size = 0;
+      for (int i = 8; i < 16; ++i) size = size << 8 | header[i];
+      header_size = 16;
+    }
+    if (size == 0) break;  // the box runs to the end of the file
+    if (size < header_size) return {};
+    file.seekg(static_cast<std::streamoff>(size - header_size), std::ios::cur);
+  }
+  return types;
 }
 
 std::string DecodeErrors(const std::filesystem::path& path) {

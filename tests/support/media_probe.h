@@ -33,6 +33,7 @@ struct ProbedStream {
   std::string sample_aspect_ratio;
   std::string r_frame_rate;
   std::string field_order;  // as ffprobe names it: "progressive", "tt" (top field first), ...
+  std::string pix_fmt;
   int sample_rate = 0;
   int channels = 0;
   int64_t bit_rate = 0;
@@ -52,6 +53,9 @@ struct ProbedFile {
 
 // ffprobe's view of a file; an empty format name when ffprobe could not read it.
 ProbedFile Probe(const std::filesystem::path& path);
+
+// The types of the top-level boxes of an MP4 file in file order, e.g. "ftyp", "moov", "mdat".
+std::vector<std::string> TopLevelBoxes(const std::filesystem::path& path);
 
 // What `ffmpeg -v error` prints while decoding the whole file: empty for a clean file.
 std::string DecodeErrors(const std::filesystem::path& path);

@@ -75,9 +75,10 @@ TEST(StoredOptionPositionTest, MatchesAPrefixInAnyCaseFromPositionOneAndWrapsToZ
        }) {
     EXPECT_EQ(StoredOptionPosition(kSizeList, test.stored, 9), test.position) << test.stored;
   }
-  EXPECT_EQ(StoredOptionPosition(kFormatList, "a", kDefaultFormat), 0);  // "Avi", found last
-  EXPECT_EQ(StoredOptionPosition(kFormatList, "m", kDefaultFormat), 2);  // "MP4" before "MPG1"
-  EXPECT_EQ(StoredOptionPosition(kFpsList, "2", kDefaultFps), 1);        // "23.976"
+  EXPECT_EQ(StoredOptionPosition(kFormatList, "a", kDefaultFormat), 0);     // "Avi", found last
+  EXPECT_EQ(StoredOptionPosition(kFormatList, "m", kDefaultFormat), 2);     // "MP4" before "MPG1"
+  EXPECT_EQ(StoredOptionPosition(kFormatList, "mp4 ", kDefaultFormat), 3);  // "MP4 H.264"
+  EXPECT_EQ(StoredOptionPosition(kFpsList, "2", kDefaultFps), 1);           // "23.976"
 }
 
 TEST(IconsTest, TheBadgeIsGreenWithWhiteLettersAtEverySize) {
@@ -221,7 +222,8 @@ TEST_F(MainWindowTest, HasItsFourMenusAndAStatusBarInThreeParts) {
                 "Presets: MPEG2 HD=32777, WMV HD=32778, -, DVD PAL=32786, "
                 "DVD NTSC=32787, -, FLV - Low Quality=32779, FLV - Medium Quality=32781, "
                 "FLV - High Quality=32780, -, Ipod Format=32782, -, Avi - Low Quality=32783, "
-                "Avi - Medium Quality=32784, Avi - High Quality=32785",
+                "Avi - Medium Quality=32784, Avi - High Quality=32785, -, "
+                "MP4 H.264 HD=32788, MP4 H.264 Full HD=32789",
                 "&Information: &About=104",
             }));
   for (QAction* menu : shown.menu_bar()->actions()) {
@@ -322,10 +324,10 @@ TEST_F(MainWindowTest, RestoresEachStoredOptionByItsLookup) {
     int position;
   };
   for (const Case& test : {
-           Case{"format=mpg2", control::kFormat, 4},
+           Case{"format=mpg2", control::kFormat, 5},
            Case{"format=Avi", control::kFormat, 0},
-           Case{"format=WMV", control::kFormat, 5},
-           Case{"format=mkv", control::kFormat, 4},
+           Case{"format=WMV", control::kFormat, 6},
+           Case{"format=mkv", control::kFormat, 5},
            Case{"size=720x576", control::kSize, 22},
            Case{"size=704x480", control::kSize, 17},
            Case{"size=1920x1080", control::kSize, 28},
@@ -344,6 +346,19 @@ TEST_F(MainWindowTest, RestoresEachStoredOptionByItsLookup) {
     Open();
     EXPECT_EQ(Position(test.id), test.position);
     window.reset();
+  }
+}
+
+// config.ini keeps the format's text: the files of every earlier version open with the format
+// they were closed with, and the new one comes back as itself.
+TEST_F(MainWindowTest, EveryStoredFormatOpensAsItWasClosed) {
+  for (const char* format : {"Avi", "FLV", "MP4", "MPG1", "MPG2", "WMV", "MP4 H.264"}) {
+    SCOPED_TRACE(format);
+    WriteSettings(std::string("[output]\nformat=") + format + "\n[general]\nfirstlaunch=1\n");
+    Open();
+    EXPECT_EQ(Selected(control::kFormat), format);
+    window.reset();
+    EXPECT_EQ(ReadSetting(settings, "output", "format"), format);
   }
 }
 
@@ -460,6 +475,8 @@ TEST_F(MainWindowTest, EachPresetSetsTheSixOptionsAndNothingElse) {
            PresetCase{32783, "Avi", 6, "16/9", "25", "500", "96"},
            PresetCase{32784, "Avi", 10, "16/9", "25", "765", "128"},
            PresetCase{32785, "Avi", 12, "16/9", "25", "1200", "160"},
+           PresetCase{32788, "MP4 H.264", 27, "16/9", "25", "4000", "128"},
+           PresetCase{32789, "MP4 H.264", 28, "16/9", "25", "8000", "192"},
        }) {
     SCOPED_TRACE(preset.command_id);
     Trigger(preset.command_id);
@@ -470,7 +487,7 @@ TEST_F(MainWindowTest, EachPresetSetsTheSixOptionsAndNothingElse) {
     EXPECT_EQ(EditText(control::kVideoBitRate), preset.video_bitrate);
     EXPECT_EQ(Selected(control::kAudioBitRate), preset.audio_bitrate);
   }
-  EXPECT_EQ(Selected(control::kSize), "560x304");
+  EXPECT_EQ(Selected(control::kSize), "1920x1080");
   EXPECT_TRUE(Checked(control::kSaveHere));
   EXPECT_TRUE(Checked(control::kPreview));
   EXPECT_EQ(EditText(control::kOutputFolder), folder);
