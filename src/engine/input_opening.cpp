@@ -58,9 +58,10 @@ InputContainerPtr OpenContainer(const Engine& engine, const std::filesystem::pat
   return container;
 }
 
-// Pictures are decoded on threads of their own, each working on a picture: they come out the
-// same as from one thread, a few pictures later. One thread more than the job's cores keeps
-// them busy while a thread waits for the picture it refers to.
+// Pictures are decoded on `picture_threads` threads, each working on a picture of its own:
+// they come out the same as from one thread, a few pictures later. (One thread more kept the
+// cores a little busier, but each costs a picture's worth of memory, and an H.264 result,
+// whose encoder holds many pictures, went past 200 MB.)
 CodecContextPtr MakeDecoderContext(const AVStream& stream, int picture_threads) {
   CodecContextPtr decoder(avcodec_alloc_context3(avcodec_find_decoder(stream.codecpar->codec_id)));
   if (!decoder) return nullptr;
@@ -68,7 +69,7 @@ CodecContextPtr MakeDecoderContext(const AVStream& stream, int picture_threads) 
   decoder->pkt_timebase = stream.time_base;
   decoder->thread_count = 1;
   if (decoder->codec_type == AVMEDIA_TYPE_VIDEO && picture_threads > 1) {
-    decoder->thread_count = picture_threads + 1;
+    decoder->thread_count = picture_threads;
     decoder->thread_type = FF_THREAD_FRAME;
   }
   return decoder;

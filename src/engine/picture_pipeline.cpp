@@ -6,10 +6,11 @@
 
 namespace {
 
-// Enough to keep each stage busy while the next catches up, and no more: every decoded
-// picture held here is a full-size picture in memory.
-constexpr size_t kDecodedPictures = 4;
-constexpr size_t kPreparedPictures = 4;
+// Enough to let each stage go on while the next catches up, and no more: every decoded
+// picture held here is a full-size picture in memory. Four of each kept the cores a little
+// busier, at 7 MB more for a 1080p recording.
+constexpr size_t kDecodedPictures = 2;
+constexpr size_t kPreparedPictures = 2;
 
 }  // namespace
 

@@ -36,7 +36,7 @@ TEST_F(InputOpeningTest, ACamcorderClipIsEnteredWithItsOffsetAndParameters) {
             session().input_files[0].container->nb_streams);
 }
 
-// Pictures are decoded on one thread more than the job's cores, each on a picture of its own;
+// Pictures are decoded on as many threads as the job may use, each on a picture of its own;
 // sound on one.
 TEST_F(InputOpeningTest, PicturesAreDecodedOnTheJobsThreads) {
   settings().thread_count = 3;
@@ -44,7 +44,7 @@ TEST_F(InputOpeningTest, PicturesAreDecodedOnTheJobsThreads) {
   ASSERT_EQ(session().input_files.size(), 1u);
   for (const CodecContextPtr& decoder : session().input_files[0].decoders) {
     if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
-      EXPECT_EQ(decoder->thread_count, 4);
+      EXPECT_EQ(decoder->thread_count, 3);
       EXPECT_EQ(decoder->thread_type, FF_THREAD_FRAME);
     } else {
       EXPECT_EQ(decoder->thread_count, 1);
