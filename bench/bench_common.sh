@@ -16,23 +16,56 @@ bench_clip() {
   echo "$clip"
 }
 
-# measure OUTPUT COMMAND... prints the CPU seconds (user and system: steadier than the wall
-# clock on a busy machine, and the same thing for single-threaded work) and the peak kilobytes
-# of one command, the best of three runs, since a shared machine slows single runs by a fifth
+# best_run BY OUTPUT COMMAND... prints the wall-clock seconds, the CPU seconds (user and
+# system) and the peak kilobytes of one command: the best of three runs by wall-clock time
+# (BY = wall) or by CPU time (BY = cpu), since a shared machine slows single runs by a fifth
 # either way. OUTPUT is removed before each run, so that every run does the whole work (the
 # engine never overwrites a file). Needs $work, a scratch folder.
-measure() {
-  local output=$1 best="" run
-  shift
+best_run() {
+  local field=$1 output=$2 best="" run
+  shift 2
+  [[ $field == wall ]] && field=1 || field=2
   for run in 1 2 3; do
     rm -f "$output"
-    /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
-    run=$(awk '{ printf "%.2f %d\n", $1 + $2, $3 }' "$work/time")
-    if [[ -z $best ]] || awk -v a="${run%% *}" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then
+    /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
+    run=$(awk '{ printf "%.2f %.2f %d\n", $1, $2 + $3, $4 }' "$work/time")
+    if [[ -z $best ]] || awk -v a="$(cut -d' ' -f"$field" <<<"$run")" \
+      -v b="$(cut -d' ' -f"$field" <<<"$best")" 'BEGIN { exit !(a < b) }'; then
       best=$run
     fi
   done
   echo "$best"
+}
+
+# measure OUTPUT COMMAND... prints the CPU seconds (steadier than the wall clock on a busy
+# machine, and the same thing for single-threaded work) and the peak kilobytes of one command.
+measure() {
+  best_run cpu "$@" | cut -d' ' -f2-
+}
+
+# measure_wall OUTPUT COMMAND... prints the wall-clock seconds, CPU seconds and peak
+# kilobytes of the run with the shortest wall-clock time.
+measure_wall() {
+  best_run wall "$@"
+}
+
+# bench_start BUILD_FOLDER [FORMAT...] sets what every clip benchmark needs: $build, $work (a
+# scratch folder removed at exit), $source_clip and $formats (the entries of all_formats
+# named, or all). An unknown format name ends the benchmark.
+bench_start() {
+  build=${1:-build}
+  shift $(($# > 0 ? 1 : 0))
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  source_clip=$(bench_clip "$build")
+  local picked
+  picked=$(picked_formats "$@")
+  mapfile -t formats <<<"$picked"
+}
+
+# require_built PROGRAM ends the benchmark unless PROGRAM was built.
+require_built() {
+  [[ -x $1 ]] || { echo "build first: scripts/build" >&2; exit 1; }
 }
 
 # The formats a benchmark runs, as FORMAT:EXTENSION:VIDEO_CODEC:AUDIO_CODEC (the stock tool's
@@ -80,19 +113,3 @@ format_arguments() {
   fi
 }
 
-# measure_wall OUTPUT COMMAND... prints the wall-clock seconds, the CPU seconds (user and
-# system) and the peak kilobytes of one command: the run with the shortest wall-clock time of
-# three. Like measure, it removes OUTPUT before each run and needs $work.
-measure_wall() {
-  local output=$1 best="" run
-  shift
-  for run in 1 2 3; do
-    rm -f "$output"
-    /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
-    run=$(awk '{ printf "%.2f %.2f %d\n", $1, $2 + $3, $4 }' "$work/time")
-    if [[ -z $best ]] || awk -v a="${run%% *}" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then
-      best=$run
-    fi
-  done
-  echo "$best"
-}

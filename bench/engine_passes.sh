@@ -7,17 +7,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here/.."
-build=${1:-build}
-shift $(($# > 0 ? 1 : 0))
-bench_tool=$build/bench/tovalin_pass_bench
-[[ -x $bench_tool ]] || { echo "build first: scripts/build" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$here/bench_common.sh"
-source_clip=$(bench_clip "$build")
-picked=$(picked_formats "$@")  # an unknown name ends the run here
-mapfile -t formats <<<"$picked"
+bench_start "$@"
+bench_tool=$build/bench/tovalin_pass_bench
+require_built "$bench_tool"
 ffmpeg -nostdin -v error -y -i "$source_clip" -ac 2 -c:a pcm_s16le "$work/audio.wav"
 ffmpeg -nostdin -v error -y -i "$source_clip" -map 0:a -c copy -f dvd "$work/audio_dvd.mpg"
 

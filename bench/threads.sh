@@ -13,17 +13,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here/.."
-build=${1:-build}
-shift $(($# > 0 ? 1 : 0))
-cli=$build/src/app/tovalin-cli
-[[ -x $cli ]] || { echo "build first: scripts/build" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$here/bench_common.sh"
-source_clip=$(bench_clip "$build")
-picked=$(picked_formats "$@")  # an unknown name ends the run here
-mapfile -t formats <<<"$picked"
+bench_start "$@"
+cli=$build/src/app/tovalin-cli
+require_built "$cli"
 
 rate_control=(-b:v 4000k -maxrate 9000k -minrate 0 -bufsize 1835008 -g 15)
 printf '%-5s %8s %8s %6s | %8s %8s %6s | %7s %5s\n' format "wall s" "stock s" ratio \
