@@ -49,12 +49,14 @@ measure_wall() {
   best_run wall "$@"
 }
 
-# bench_start BUILD_FOLDER [FORMAT...] sets what every clip benchmark needs: $build, $work (a
-# scratch folder removed at exit), $source_clip and $formats (the entries of all_formats
-# named, or all). An unknown format name ends the benchmark.
+# bench_start BUILD_FOLDER [FORMAT...] sets what every clip benchmark needs: $build, $cli
+# (ended on when it was not built), $work (a scratch folder removed at exit), $source_clip and
+# $formats (the entries of all_formats named, or all). An unknown format name ends the
+# benchmark.
 bench_start() {
   build=${1:-build}
   shift $(($# > 0 ? 1 : 0))
+  cli=$build/src/app/tovalin-cli
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   source_clip=$(bench_clip "$build")

@@ -10,7 +10,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 cd "$here/.."
 source "$here/bench_common.sh"
 bench_start "$@"
-cli=$build/src/app/tovalin-cli
 require_built "$cli"
 
 rate_control=(-b:v 4000k -maxrate 9000k -minrate 0 -bufsize 1835008 -g 15)

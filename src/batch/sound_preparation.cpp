@@ -51,7 +51,9 @@ class SoundSteps {
   bool CopyOut() {
     ShowPhase("Demuxing audio...");
     JobSettings& settings = engine_.settings;
-    const JobSettings format_choices = settings;
+    // The WAV job borrows the codec and target choices; the format's come back afterwards.
+    const int32_t audio_codec_choice = settings.audio_codec_choice;
+    const int32_t target_choice = settings.target_choice;
     ready_.file = source_.is_ac3 ? Ac3Copy(source_.temporary) : WavFile(source_.temporary);
     RemoveIfThere(ready_.file);
     if (source_.is_ac3) {
@@ -64,8 +66,8 @@ class SoundSteps {
     }
     settings.first_input_is_recording = true;
     RunJob(engine_, source_.recording, "", ready_.file);
-    settings.audio_codec_choice = format_choices.audio_codec_choice;
-    settings.target_choice = format_choices.target_choice;
+    settings.audio_codec_choice = audio_codec_choice;
+    settings.target_choice = target_choice;
     const JobOutcome& job = engine_.outcome;
     if (cancel_.load() || job.stopped) return false;
     if (!job.made_file()) return Fail(JobFault(job, true, kSoundUnreadable));
