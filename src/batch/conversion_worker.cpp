@@ -165,10 +165,19 @@ bool RowConversion::Prepare() {
   if (std::string problem = RecordingProblem(outcome_.source); !problem.empty()) {
     return Fail(problem);
   }
-  recorded_ = ReadRecordingDate(outcome_.source);
-  if (recorded_) outcome_.recorded = recorded_->Text();
   if (temporary_.empty()) return Fail("no folder for intermediate files");
+  // The date and the survey each read the start of the recording: with a core to spare, at once.
+  const auto date_reading =
+      ThreadsToUse(engine_.settings) > 1 ? std::launch::async : std::launch::deferred;
+  std::future<std::optional<RecordingDate>> date;
+  try {
+    date = std::async(date_reading, ReadRecordingDate, outcome_.source);
+  } catch (const std::system_error&) {
+    date = std::async(std::launch::deferred, ReadRecordingDate, outcome_.source);
+  }
   survey_ = SurveySource(outcome_.source);
+  recorded_ = date.get();
+  if (recorded_) outcome_.recorded = recorded_->Text();
   if (!survey_.opened) return Fail("not a recording");
   if (!survey_.has_picture) return Fail(kPictureUnreadable);
   if (survey_.names_sound && !survey_.has_sound) return Fail(kSoundUnreadable);

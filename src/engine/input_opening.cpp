@@ -58,10 +58,17 @@ InputContainerPtr OpenContainer(const Engine& engine, const std::filesystem::pat
   return container;
 }
 
-// Pictures are decoded on `picture_threads` threads, each working on a picture of its own:
-// they come out the same as from one thread, a few pictures later. (One thread more kept the
-// cores a little busier, but each costs a picture's worth of memory, and an H.264 result,
-// whose encoder holds many pictures, went past 200 MB.)
+// Pictures are decoded on several threads, each working on a picture of its own: they come
+// out the same as from one thread, a few pictures later. A thread often waits for the picture
+// it refers to, so one picture more in flight than cores keeps the cores busy (3 % faster on
+// two). An H.264 result goes without it: each costs a picture's worth of memory, and with x264
+// holding many pictures of its own the extra one took the result past 200 MB.
+int PictureDecoderThreads(const JobSettings& settings) {
+  const int threads = ThreadsToUse(settings);
+  if (threads < 2 || settings.video_codec_id == AV_CODEC_ID_H264) return threads;
+  return threads + 1;
+}
+
 CodecContextPtr MakeDecoderContext(const AVStream& stream, int picture_threads) {
   CodecContextPtr decoder(avcodec_alloc_context3(avcodec_find_decoder(stream.codecpar->codec_id)));
   if (!decoder) return nullptr;
@@ -121,7 +128,7 @@ void OpenInput(Engine& engine, const std::filesystem::path& path) {
   const int64_t start_time = container.start_time != AV_NOPTS_VALUE ? container.start_time : 0;
   for (unsigned index = 0; index < container.nb_streams; ++index) {
     AVStream& stream = *container.streams[index];
-    CodecContextPtr decoder = MakeDecoderContext(stream, ThreadsToUse(engine.settings));
+    CodecContextPtr decoder = MakeDecoderContext(stream, PictureDecoderThreads(engine.settings));
     if (!decoder) return;
     if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) TakeVideoParameters(engine, stream, *decoder);
     if (decoder->codec_type == AVMEDIA_TYPE_AUDIO) TakeAudioParameters(engine, stream, *decoder);

@@ -1,11 +1,9 @@
 #include "engine/job_runner.h"
 
 #include <algorithm>
-#include <mutex>
 #include <system_error>
 
 extern "C" {
-#include <libavdevice/avdevice.h>
 }
 
 #include "engine/codec_choices.h"
@@ -63,8 +61,6 @@ void ReleaseJob(Engine& engine) {
 
 std::unique_ptr<Engine> InitEngine(ConversionStatus& status, PreviewSurface* preview,
                                    MessageBoxFn show_message) {
-  static std::once_flag devices_registered;
-  std::call_once(devices_registered, [] { avdevice_register_all(); });
   return std::make_unique<Engine>(status, preview, std::move(show_message));
 }
 

@@ -36,19 +36,31 @@ TEST_F(InputOpeningTest, ACamcorderClipIsEnteredWithItsOffsetAndParameters) {
             session().input_files[0].container->nb_streams);
 }
 
-// Pictures are decoded on as many threads as the job may use, each on a picture of its own;
-// sound on one.
-TEST_F(InputOpeningTest, PicturesAreDecodedOnTheJobsThreads) {
-  settings().thread_count = 3;
-  OpenInput(*engine, ClipPath("avchd.mts"));
-  ASSERT_EQ(session().input_files.size(), 1u);
-  for (const CodecContextPtr& decoder : session().input_files[0].decoders) {
-    if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
-      EXPECT_EQ(decoder->thread_count, 3);
-      EXPECT_EQ(decoder->thread_type, FF_THREAD_FRAME);
-    } else {
-      EXPECT_EQ(decoder->thread_count, 1);
+// Pictures are decoded on a thread more than the job may use, each on a picture of its own,
+// but for an H.264 result (whose encoder holds many pictures) and on one thread; sound on one.
+TEST_F(InputOpeningTest, PicturesAreDecodedOnTheJobsThreadsAndOneMore) {
+  struct Case {
+    int32_t job_threads;
+    AVCodecID result_codec;
+    int picture_threads;
+  };
+  for (const Case& c : {Case{3, AV_CODEC_ID_MPEG4, 4}, Case{3, AV_CODEC_ID_H264, 3},
+                        Case{1, AV_CODEC_ID_MPEG4, 1}}) {
+    SCOPED_TRACE(c.job_threads);
+    SCOPED_TRACE(avcodec_get_name(c.result_codec));
+    settings().thread_count = c.job_threads;
+    settings().video_codec_id = c.result_codec;
+    OpenInput(*engine, ClipPath("avchd.mts"));
+    ASSERT_EQ(session().input_files.size(), 1u);
+    for (const CodecContextPtr& decoder : session().input_files[0].decoders) {
+      const bool picture = decoder->codec_type == AVMEDIA_TYPE_VIDEO;
+      EXPECT_EQ(decoder->thread_count, picture ? c.picture_threads : 1);
+      if (picture && c.picture_threads > 1) {
+        EXPECT_EQ(decoder->thread_type, FF_THREAD_FRAME);
+      }
     }
+    session().input_files.clear();
+    session().input_ts_offsets.clear();
   }
 }
 
