@@ -27,7 +27,7 @@ namespace {
 constexpr FormatChoice kFormats[] = {
     {"avi", 12, kTargetByFileName, 2, "avi"},  {"flv", 15, kTargetByFileName, 2, "flv"},
     {"mp4", 1, kTargetByFileName, 1, "mp4"},   {"mp4 h.264", 5, kTargetByFileName, 1, "mp4", true},
-    {"mpg2", 14, kTargetDvd, 6, "mpg"},        {"wmv", 4, kTargetByFileName, 4, "wmv"},
+    {"mpg2", 14, kTargetDvd, 6, "mpg"},        {"wmv", 4, kTargetByFileName, 4, "wmv", false, true},
     {"mpg1", 13, kTargetByFileName, 3, "mpg"},
 };
 
@@ -36,6 +36,8 @@ constexpr int32_t kMaxVideoKilobits = 19000;
 constexpr int32_t kDvdSampleRate = 48000;
 // How often the worker looks for a cancel while it waits for the sound steps.
 constexpr auto kCancelCheck = std::chrono::milliseconds(50);
+// How often the sound steps look whether the picture pass has found its first picture.
+constexpr auto kPictureStartCheck = std::chrono::milliseconds(2);
 
 bool IsMpeg2(const FormatChoice& format) {
   return format.target_choice != kTargetByFileName;
@@ -117,6 +119,10 @@ class RowConversion {
   bool MakeSoundBesidePicture(const SoundSource& source);
   bool MakeSoundThenPicture(const SoundSource& source);
   bool TakeSound(const ReadySound& sound);
+  bool EncodesSoundAhead() const;
+  SoundEncoding FinalSoundEncoding() const;
+  std::optional<int64_t> AwaitPictureStart() const;
+  bool EncodeSoundAfterPicture();
   bool ConvertPicture();
   bool JoinPictureAndSound();
   void PutResultInPlace();
@@ -139,6 +145,8 @@ class RowConversion {
   bool sound_is_ac3_ = false;
   int64_t sound_start_ = 0;    // microseconds on the source's clock
   int64_t picture_start_ = 0;  // microseconds on the source's clock
+  std::atomic<bool> picture_done_{false};
+  PlacedSound placed_sound_;
   bool muxed_ = false;
   std::optional<RecordingDate> recorded_;
 };
@@ -210,8 +218,10 @@ bool RowConversion::Judge(const JobOutcome& job, bool in_temporary, const char* 
   return Fail(JobFault(job, in_temporary, source_fault));
 }
 
-// The sound is made ready beside the picture pass when there is a core for it.
+// The sound is made ready, and encoded for the final pass, beside the picture pass when there
+// is a core for it.
 bool RowConversion::MakeSoundAndPicture() {
+  options_ = ReadEncodingOptions(engine_, controls_);
   if (!survey_.has_sound) return ConvertPicture();
   const SoundSource source{outcome_.source, temporary_, sound_is_ac3_, IsMpeg2(*format_)};
   if (ThreadsToUse(engine_.settings) > 1) return MakeSoundBesidePicture(source);
@@ -222,17 +232,29 @@ bool RowConversion::MakeSoundThenPicture(const SoundSource& source) {
   const auto show_phase = [this](const char* phase) { controls_.SetText(control::kPhase, phase); };
   // A cancel during the sound steps ends the row at once.
   return TakeSound(PrepareSound(engine_, source, status_.cancel_batch, show_phase)) &&
-         !Cancelled() && ConvertPicture();
+         !Cancelled() && ConvertPicture() && EncodeSoundAfterPicture();
 }
 
 bool RowConversion::MakeSoundBesidePicture(const SoundSource& source) {
   ConversionStatus sound_status;
   const std::unique_ptr<Engine> sound_engine = InitEngine(sound_status);
   sound_engine->settings = engine_.settings;
+  const bool ahead = EncodesSoundAhead();
+  const SoundEncoding encoding = FinalSoundEncoding();
+  status_.first_picture_time = JobOutcome::kNoTime;
+  picture_done_ = false;
   std::future<ReadySound> sound;
   try {
     sound = std::async(std::launch::async, [&] {
       ReadySound ready = PrepareSound(*sound_engine, source, status_.cancel_batch);
+      const std::optional<int64_t> picture_start =
+          ahead && ready.failure.empty() && !ready.file.empty() ? AwaitPictureStart()
+                                                                : std::nullopt;
+      if (picture_start) {
+        placed_sound_ = EncodeSoundAhead(*sound_engine, ready, encoding, *picture_start,
+                                         temporary_, status_.cancel_batch);
+        ready.failure = placed_sound_.failure;
+      }
       // A picture without its sound is no use: the picture pass stops.
       if (!ready.failure.empty()) status_.abort_job = true;
       return ready;
@@ -241,6 +263,7 @@ bool RowConversion::MakeSoundBesidePicture(const SoundSource& source) {
     return MakeSoundThenPicture(source);  // no thread to be had
   }
   const bool picture = ConvertPicture();
+  picture_done_ = true;
   while (sound.wait_for(kCancelCheck) != std::future_status::ready) {
     if (Cancelled()) sound_status.abort_job = true;
   }
@@ -258,6 +281,41 @@ bool RowConversion::TakeSound(const ReadySound& sound) {
   return true;
 }
 
+// Where the final pass would encode the sound, it is encoded ahead, so that the final pass
+// only copies: beside the picture pass, that takes it off the time the user waits.
+bool RowConversion::EncodesSoundAhead() const {
+  const bool dvd_keeps_sound = IsMpeg2(*format_) && sound_is_ac3_;
+  return survey_.has_sound && !dvd_keeps_sound && !format_->sound_encoded_last;
+}
+
+SoundEncoding RowConversion::FinalSoundEncoding() const {
+  const int32_t target = IsMpeg2(*format_) ? kTargetDvd : kTargetByFileName;
+  const AVOutputFormat* container = ChooseContainer(target, outcome_.in_making);
+  return {format_->audio_codec_choice, options_.audio_bit_rate,
+          IsMpeg2(*format_) ? kDvdSampleRate : 0, container ? container->name : ""};
+}
+
+// The picture pass's first picture time once it is known; none when the pass ended, or the
+// row was stopped, without one.
+std::optional<int64_t> RowConversion::AwaitPictureStart() const {
+  for (;;) {
+    const int64_t start = status_.first_picture_time.load();
+    if (start != JobOutcome::kNoTime) return start;
+    if (picture_done_.load() || Cancelled() || status_.abort_job.load()) return std::nullopt;
+    std::this_thread::sleep_for(kPictureStartCheck);
+  }
+}
+
+// On one thread the sound is encoded once the picture pass knows where the picture starts.
+bool RowConversion::EncodeSoundAfterPicture() {
+  if (!EncodesSoundAhead()) return true;
+  placed_sound_ = EncodeSoundAhead(engine_, ReadySound{mux_audio_, sound_start_, {}},
+                                   FinalSoundEncoding(), picture_start_, temporary_,
+                                   status_.cancel_batch);
+  if (!placed_sound_.failure.empty()) return Fail(placed_sound_.failure);
+  return !placed_sound_.file.empty();
+}
+
 void RowConversion::SetTarget() {
   if (IsMpeg2(*format_)) {
     engine_.settings.target_choice = options_.dvd_ntsc_size ? kTargetDvdNtsc : kTargetDvd;
@@ -266,7 +324,6 @@ void RowConversion::SetTarget() {
 
 bool RowConversion::ConvertPicture() {
   video_temp_ = temporary_ / (std::string("video.") + format_->extension);
-  options_ = ReadEncodingOptions(engine_, controls_);
   SetupJob(engine_, options_.width, kModeEncodeBoth, options_.height, options_.fps,
            options_.video_bit_rate, options_.audio_bit_rate, 0, 1);
   engine_.settings.first_input_is_recording = true;
@@ -286,14 +343,19 @@ bool RowConversion::ConvertPicture() {
 
 bool RowConversion::JoinPictureAndSound() {
   SetTarget();
-  // DVD keeps AC-3 sound as it is; any other sound is encoded to AC-3 for it.
-  const bool copy_sound = IsMpeg2(*format_) && sound_is_ac3_;
+  // Sound encoded ahead is copied whole, and so is a DVD's AC-3 sound; any other sound is
+  // encoded here.
+  const bool placed =
+      !placed_sound_.file.empty() && placed_sound_.picture_start == picture_start_;
+  const bool copy_sound = placed || (IsMpeg2(*format_) && sound_is_ac3_);
   SetupJob(engine_, options_.width, copy_sound ? kModeCopyBoth : kModeCopyVideo, options_.height,
            options_.fps, options_.video_bit_rate, options_.audio_bit_rate, 0, 0);
   JobSettings& settings = engine_.settings;
   if (IsMpeg2(*format_)) settings.req_sample_rate = kDvdSampleRate;
-  settings.second_input_start = sound_start_ - picture_start_;
-  const std::filesystem::path sound = survey_.has_sound ? mux_audio_ : std::filesystem::path();
+  settings.second_input_start = placed ? placed_sound_.first_packet : sound_start_ - picture_start_;
+  if (placed) settings.placed_sound_end = placed_sound_.end;
+  std::filesystem::path sound;
+  if (survey_.has_sound) sound = placed ? placed_sound_.file : mux_audio_;
   // Only the final file carries the recording date.
   settings.creation_time = recorded_ ? recorded_->IsoText() : "";
   settings.fast_start = format_->fast_start;

@@ -47,6 +47,9 @@ struct FormatChoice {
   int32_t audio_codec_choice;
   const char* extension;
   bool fast_start = false;  // the final file's index goes before its media, for the web
+  // The sound is encoded by the final pass itself, not ahead of it: WMA packets need the block
+  // size their container keeps, which the file between the passes does not.
+  bool sound_encoded_last = false;
 };
 
 // The format for a format list text, compared in lower case; null for an unknown text.

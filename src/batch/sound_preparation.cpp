@@ -26,6 +26,11 @@ std::filesystem::path WavFile(const std::filesystem::path& temporary) {
   return temporary / "audio.wav";
 }
 
+// NUT keeps every packet's time in the sound's own time base, and any codec's set-up.
+std::filesystem::path EncodedFile(const std::filesystem::path& temporary) {
+  return temporary / "audio.nut";
+}
+
 class SoundSteps {
  public:
   SoundSteps(Engine& engine, const SoundSource& source, const std::atomic<bool>& cancel,
@@ -112,6 +117,41 @@ ReadySound PrepareSound(Engine& engine, const SoundSource& source, const std::at
   return SoundSteps(engine, source, cancel, show_phase).Run();
 }
 
-std::array<std::filesystem::path, 2> SoundIntermediates(const std::filesystem::path& temporary) {
-  return {Ac3Copy(temporary), WavFile(temporary)};
+PlacedSound EncodeSoundAhead(Engine& engine, const ReadySound& sound,
+                             const SoundEncoding& encoding, int64_t picture_start,
+                             const std::filesystem::path& temporary,
+                             const std::atomic<bool>& cancel) {
+  PlacedSound placed{EncodedFile(temporary), 0, 0, picture_start, {}};
+  RemoveIfThere(placed.file);
+  JobSettings& settings = engine.settings;
+  // The job borrows the target choice: its file is not the format's container.
+  const int32_t target_choice = settings.target_choice;
+  SetupJob(engine, 320, kModeEncodeBoth, 240, 25.0f, 512, encoding.bit_rate, 1, 0);
+  settings.audio_codec_choice = encoding.audio_codec_choice;
+  settings.target_choice = kTargetByFileName;
+  if (encoding.sample_rate > 0) settings.req_sample_rate = encoding.sample_rate;
+  settings.first_input_start = sound.start - picture_start;
+  settings.sound_joins_container = encoding.container;
+  RunJob(engine, sound.file, "", placed.file);
+  settings.sound_joins_container.clear();
+  settings.target_choice = target_choice;
+  const JobOutcome& job = engine.outcome;
+  if (!cancel.load() && !job.stopped) {
+    if (!job.made_file()) {
+      placed.failure = JobFault(job, true, kSoundUnreadable);
+    } else if (job.sound_packets_written == 0) {
+      placed.failure = kSoundUnreadable;
+    } else {
+      placed.first_packet = job.first_sound_packet_time;
+      placed.end = job.sound_end_time;
+      return placed;
+    }
+  }
+  RemoveIfThere(placed.file);
+  placed.file.clear();
+  return placed;
+}
+
+std::array<std::filesystem::path, 3> SoundIntermediates(const std::filesystem::path& temporary) {
+  return {Ac3Copy(temporary), WavFile(temporary), EncodedFile(temporary)};
 }

@@ -27,9 +27,35 @@ struct ReadySound {
   std::string failure;         // why no sound could be made; empty when stopped by a cancel
 };
 
+// The sound encoded ahead of the final pass, which then copies it whole.
+struct PlacedSound {
+  std::filesystem::path file;  // empty unless it was made
+  // Where its first packet lies and where its last ends on the picture's clock, microseconds.
+  int64_t first_packet = 0;
+  int64_t end = 0;
+  int64_t picture_start = 0;   // the picture start it was lined up against, on the recording's
+  std::string failure;         // why it could not be made; empty when stopped by a cancel
+};
+
+// What the final pass would encode the sound to.
+struct SoundEncoding {
+  int32_t audio_codec_choice = 0;
+  int32_t bit_rate = 0;     // bit/s
+  int32_t sample_rate = 0;  // Hz; 0: the usual rate
+  std::string container;    // the muxer's name of the file the sound will be joined in
+};
+
 // `cancel` is the batch's cancel flag; `show_phase` tells a watcher what is being done.
 ReadySound PrepareSound(Engine& engine, const SoundSource& source, const std::atomic<bool>& cancel,
                         const std::function<void(const char* phase)>& show_phase = {});
 
+// Encodes the ready sound as the final pass would, lined up against a picture that starts
+// at `picture_start` (microseconds on the recording's clock), into `temporary`. The file
+// between the passes keeps each packet's time exactly, so the final pass only copies it.
+PlacedSound EncodeSoundAhead(Engine& engine, const ReadySound& sound,
+                             const SoundEncoding& encoding, int64_t picture_start,
+                             const std::filesystem::path& temporary,
+                             const std::atomic<bool>& cancel);
+
 // Every intermediate file the sound steps make in `temporary`.
-std::array<std::filesystem::path, 2> SoundIntermediates(const std::filesystem::path& temporary);
+std::array<std::filesystem::path, 3> SoundIntermediates(const std::filesystem::path& temporary);

@@ -170,10 +170,9 @@ bool WriteSilence(OutputStream& stream, int64_t samples) {
   return true;
 }
 
-bool ContainerHidesEncoderDelay(const AVFormatContext& output) {
+bool ContainerHidesEncoderDelay(std::string_view name) {
   // MP4 marks the encoder's priming samples in an edit list; the other containers have no
   // field for it, so there the priming is taken out of the sound itself.
-  const std::string_view name = output.oformat->name;
   return name == "mp4" || name == "mov" || name == "ipod";
 }
 
@@ -184,16 +183,21 @@ bool HasPicture(const AVFormatContext& output) {
   return false;
 }
 
-// Lines the sound up before its first sample is encoded. Beside a picture, the job's clock
-// starts with the first picture: sound from before it is left out, and sound that starts
-// later is preceded by silence. Where the container cannot mark the encoder's delay, that
-// many samples more are left out and the packets are moved back, so the decoded sound falls
-// where it belongs. Returns how many samples to leave out (negative: silence to add).
-int64_t SoundStartAdjustment(const AVFormatContext& output, OutputStream& stream) {
+// Lines the sound up before its first sample is encoded. Beside a picture (in this file or in
+// the one the sound will be joined with), the job's clock starts with the first picture:
+// sound from before it is left out, and sound that starts later is preceded by silence.
+// Where the container cannot mark the encoder's delay, that many samples more are left out
+// and the packets are moved back, so the decoded sound falls where it belongs. Returns how
+// many samples to leave out (negative: silence to add).
+int64_t SoundStartAdjustment(const JobSettings& settings, const AVFormatContext& output,
+                             OutputStream& stream) {
   const AVCodecContext& encoder = *stream.encoder;
-  if (!HasPicture(output)) return 0;
+  const bool for_other_file = !settings.sound_joins_container.empty();
+  if (!for_other_file && !HasPicture(output)) return 0;
+  const std::string_view container =
+      for_other_file ? settings.sound_joins_container : output.oformat->name;
   int64_t leave_out = SamplesIn(-stream.sync_source->pts, encoder.sample_rate);
-  if (!ContainerHidesEncoderDelay(output) && encoder.initial_padding > 0) {
+  if (!ContainerHidesEncoderDelay(container) && encoder.initial_padding > 0) {
     leave_out += encoder.initial_padding;
     stream.packet_time_shift = encoder.initial_padding;
   }
@@ -202,13 +206,14 @@ int64_t SoundStartAdjustment(const AVFormatContext& output, OutputStream& stream
 
 // Keeps the sound where its time stamps say: a stretch of missing or undecodable sound
 // becomes silence of the same length.
-bool PlaceChunk(const AVFormatContext& output, OutputStream& stream, const AVFrame& samples) {
+bool PlaceChunk(const JobSettings& settings, const AVFormatContext& output, OutputStream& stream,
+                const AVFrame& samples) {
   const int64_t chunk_time = stream.sync_source->pts;
   const int rate = stream.encoder->sample_rate;
   if (!stream.sound_started) {
     stream.sound_started = true;
     stream.next_sound_time = chunk_time;
-    stream.samples_to_leave_out = SoundStartAdjustment(output, stream);
+    stream.samples_to_leave_out = SoundStartAdjustment(settings, output, stream);
     if (stream.samples_to_leave_out < 0 && !WriteSilence(stream, -stream.samples_to_leave_out)) {
       return false;
     }
@@ -225,7 +230,7 @@ bool PlaceChunk(const AVFormatContext& output, OutputStream& stream, const AVFra
 void EncodeAudio(Engine& engine, AVFormatContext& output, OutputStream& stream,
                  const AVFrame& samples) {
   const AVFrame* chunk = InEncoderFormat(engine, stream, samples);
-  if (!chunk || !PlaceChunk(output, stream, samples)) return;
+  if (!chunk || !PlaceChunk(engine.settings, output, stream, samples)) return;
   AVAudioFifo& fifo = *stream.fifo;
   if (av_audio_fifo_write(&fifo, reinterpret_cast<void**>(chunk->extended_data),
                           chunk->nb_samples) < chunk->nb_samples) {

@@ -28,6 +28,11 @@ struct JobOutcome {
   // microseconds on the first input's clock (its start is 0); kNoTime when none did.
   int64_t first_picture_time = kNoTime;
   int64_t first_sound_time = kNoTime;
+  // Where the first sound packet written lies on the job's clock, microseconds (before the
+  // encoder's delay, when the container marks it, that is before 0); kNoTime for none.
+  int64_t first_sound_packet_time = kNoTime;
+  // Where the last sound packet written ends on the job's clock, microseconds; kNoTime for none.
+  int64_t sound_end_time = kNoTime;
 
   static constexpr int64_t kNoTime = INT64_MIN;
 

@@ -24,6 +24,7 @@ int64_t FileSize(const std::filesystem::path& path) {
 void StartJobStatus(ConversionStatus& status, const std::filesystem::path& first_input) {
   status.abort_job = false;
   status.decoded_frames = 0;
+  status.first_picture_time = JobOutcome::kNoTime;
   // Else the monitor shows where the previous job stopped until this one reads a packet.
   status.read_position = 0;
   status.start_time = MillisecondTick();
@@ -80,6 +81,9 @@ void SetupJob(Engine& engine, int32_t width, int32_t mode, int32_t height, float
   settings.drop_video = drop_video == 1;
   settings.drop_audio = drop_audio == 1;
   settings.second_input_start = 0;
+  settings.first_input_start = 0;
+  settings.sound_joins_container.clear();
+  settings.placed_sound_end.reset();
   settings.first_input_is_recording = false;
   settings.fast_start = false;
 }
@@ -102,6 +106,9 @@ int32_t RunJob(Engine& engine, const std::filesystem::path& first_input,
   ApplyVideoRequest(settings, engine.options);
   OpenInput(engine, first_input);
   if (!second_input.empty()) OpenInput(engine, second_input);
+  if (!session.input_ts_offsets.empty()) {
+    session.input_ts_offsets[0] += settings.first_input_start;
+  }
   if (session.input_ts_offsets.size() == 2) {
     session.input_ts_offsets[1] += settings.second_input_start;
   }

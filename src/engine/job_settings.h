@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -38,6 +39,19 @@ struct JobSettings {
   // Where the second input's start lies on the first input's clock, microseconds: the sound
   // of a final pass placed against its picture. Every job starts with 0.
   int64_t second_input_start = 0;
+  // Where the first input's start lies on the job's clock, microseconds: a sound file placed
+  // against a picture that starts at 0. Every job starts with 0.
+  int64_t first_input_start = 0;
+  // The sound is made for a picture in another file, with which it will be joined in a
+  // container of this name (such as "mp4"): it is lined up as beside that picture, whose start
+  // is 0 on the job's clock. Empty: the sound is for the job's own output. Every job starts
+  // with it empty.
+  std::string sound_joins_container;
+  // Set when the second input's sound was lined up against the picture as it was encoded: all
+  // of it is copied, from where `second_input_start` puts its first packet to this end,
+  // microseconds on the job's clock. (The file between keeps no packet's length, and the last
+  // one ends short.) Every job starts without it.
+  std::optional<int64_t> placed_sound_end;
   // The first input is a camcorder's recording: it is opened as a transport stream and as
   // nothing else. Every job starts with false.
   bool first_input_is_recording = false;

@@ -30,13 +30,6 @@ void WriteTargetPresets(Engine& engine) {
   options.SetOption("muxrate", "10080000");
 }
 
-const AVOutputFormat* ChooseContainer(int32_t target_choice, const std::filesystem::path& path) {
-  if (target_choice == kTargetDvd || target_choice == kTargetDvdNtsc) {
-    return av_guess_format("dvd", nullptr, nullptr);
-  }
-  return av_guess_format(nullptr, path.filename().string().c_str(), nullptr);
-}
-
 struct StreamKinds {
   bool video = false;
   bool audio = false;
@@ -95,6 +88,13 @@ void SetMuxingParameters(const Engine& engine, AVFormatContext& container) {
 }
 
 }  // namespace
+
+const AVOutputFormat* ChooseContainer(int32_t target_choice, const std::filesystem::path& path) {
+  if (target_choice == kTargetDvd || target_choice == kTargetDvdNtsc) {
+    return av_guess_format("dvd", nullptr, nullptr);
+  }
+  return av_guess_format(nullptr, path.filename().string().c_str(), nullptr);
+}
 
 StreamSurvey SurveyInputStreams(const TranscodeSession& session) {
   StreamSurvey survey;

@@ -1,5 +1,6 @@
 #include "engine/packet_decoding.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/audio_output.h"
@@ -56,10 +57,12 @@ void ServeDecoded(Engine& engine, int source_index, AVFrame& frame) {
 }
 
 // Beside a picture, the job's clock starts with the first picture: sound that has ended
-// before it is left out.
+// before it is left out, unless it was lined up against the picture when it was encoded.
 bool EndsBeforePicture(Engine& engine, const OutputStream& output, const InputStream& input,
                        const AVPacket& packet) {
-  if (output.encoder->codec_type != AVMEDIA_TYPE_AUDIO) return false;
+  if (output.encoder->codec_type != AVMEDIA_TYPE_AUDIO || engine.settings.placed_sound_end) {
+    return false;
+  }
   const AVFormatContext& container = OutputContainer(engine, output);
   bool beside_picture = false;
   for (unsigned index = 0; index < container.nb_streams; ++index) {
@@ -67,6 +70,18 @@ bool EndsBeforePicture(Engine& engine, const OutputStream& output, const InputSt
   }
   const int64_t duration = av_rescale_q(packet.duration, input.stream->time_base, AV_TIME_BASE_Q);
   return beside_picture && input.pts + duration <= 0;
+}
+
+// A packet's length, in its own time base; the last packet of sound encoded ahead ends where
+// the sound did.
+int64_t PlacedDuration(const JobSettings& settings, const OutputStream& output,
+                       const AVPacket& packet, AVRational time_base) {
+  if (output.encoder->codec_type != AVMEDIA_TYPE_AUDIO || !settings.placed_sound_end ||
+      packet.pts == AV_NOPTS_VALUE) {
+    return packet.duration;
+  }
+  const int64_t end = av_rescale_q(*settings.placed_sound_end, AV_TIME_BASE_Q, time_base);
+  return std::clamp<int64_t>(end - packet.pts, 0, packet.duration);
 }
 
 void CopyPacket(Engine& engine, OutputStream& output, const InputStream& input,
@@ -86,7 +101,7 @@ void CopyPacket(Engine& engine, OutputStream& output, const InputStream& input,
   copy.pts = packet.pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(packet.pts, from, to);
   copy.dts = packet.dts == AV_NOPTS_VALUE ? av_rescale_q(input.pts, AV_TIME_BASE_Q, to)
                                           : av_rescale_q(packet.dts, from, to);
-  copy.duration = av_rescale_q(packet.duration, from, to);
+  copy.duration = av_rescale_q(PlacedDuration(engine.settings, output, packet, from), from, to);
   copy.pos = -1;
   WritePacket(engine.session, OutputContainer(engine, output), output, copy);
   ++output.frame_number;

@@ -111,6 +111,9 @@ bool SetUpStreamCopy(const AVFormatContext& container, OutputStream& output,
     output.stream->sample_aspect_ratio = sample_aspect;
   }
   if (source.codec_type == AVMEDIA_TYPE_AUDIO) {
+    // A source that does not tell its rate (sound encoded ahead, between the passes) was
+    // encoded at the rate asked for.
+    if (parameters.bit_rate == 0) parameters.bit_rate = output.encoder->bit_rate;
     const bool mp3_single_byte = parameters.block_align == 1 && source.codec_id == AV_CODEC_ID_MP3;
     if (mp3_single_byte || source.codec_id == AV_CODEC_ID_AC3) parameters.block_align = 0;
   }
@@ -299,6 +302,13 @@ void TallyOutput(const TranscodeSession& session, JobOutcome& outcome) {
     const AVMediaType type = output.stream->codecpar->codec_type;
     if (type == AVMEDIA_TYPE_VIDEO) outcome.pictures_written += output.packets_written;
     if (type == AVMEDIA_TYPE_AUDIO) outcome.sound_packets_written += output.packets_written;
+    if (type == AVMEDIA_TYPE_AUDIO && output.first_packet_time != AV_NOPTS_VALUE &&
+        outcome.first_sound_packet_time == JobOutcome::kNoTime) {
+      const AVRational time_base = output.stream->time_base;
+      outcome.first_sound_packet_time =
+          av_rescale_q(output.first_packet_time, time_base, AV_TIME_BASE_Q);
+      outcome.sound_end_time = av_rescale_q(output.muxed_time, time_base, AV_TIME_BASE_Q);
+    }
   }
 }
 
@@ -325,12 +335,13 @@ void WritePacket(TranscodeSession& session, AVFormatContext& output, OutputStrea
     if (packet.pts != AV_NOPTS_VALUE && packet.pts < packet.dts) packet.pts = packet.dts;
   }
   if (packet.dts != AV_NOPTS_VALUE) stream.last_dts = packet.dts;
+  const int64_t time = packet.pts;
   if (av_interleaved_write_frame(&output, &packet) < 0) {
     // A packet the muxer refuses is lost alone; a file that cannot be written ends the run.
     if (output.pb && output.pb->error < 0) session.write_failed = true;
     return;
   }
-  ++stream.packets_written;
+  if (stream.packets_written++ == 0) stream.first_packet_time = time;
 }
 
 void WriteEncodedPackets(TranscodeSession& session, AVFormatContext& output, OutputStream& stream) {

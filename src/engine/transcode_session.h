@@ -96,6 +96,7 @@ struct OutputStream {
   int64_t next_frame_index = 0;  // video: index of the next frame in the encoder's time base
   int64_t muxed_time = 0;        // other kinds: time of the next packet, stream time base
   int64_t packets_written = 0;
+  int64_t first_packet_time = AV_NOPTS_VALUE;  // stream time base
   int64_t last_dts = AV_NOPTS_VALUE;  // of the last packet written, stream time base
   // Encoded video: the input time (microseconds) that becomes the output's time 0, the time
   // of the first picture; unset until that picture comes.

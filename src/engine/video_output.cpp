@@ -89,6 +89,7 @@ void PreparePicture(Engine& engine, const AVFormatContext& output, OutputStream&
     stream.time_origin = source_time;
     if (engine.outcome.first_picture_time == JobOutcome::kNoTime) {
       engine.outcome.first_picture_time = stream.time_origin;
+      engine.status.first_picture_time = stream.time_origin;
     }
   }
   const double input_time = static_cast<double>(source_time - stream.time_origin) / AV_TIME_BASE;
