@@ -251,8 +251,8 @@ bool RowConversion::MakeSoundBesidePicture(const SoundSource& source) {
           ahead && ready.failure.empty() && !ready.file.empty() ? AwaitPictureStart()
                                                                 : std::nullopt;
       if (picture_start) {
-        placed_sound_ = EncodeSoundAhead(*sound_engine, ready, encoding, *picture_start,
-                                         temporary_, status_.cancel_batch);
+        placed_sound_ = EncodeSoundAhead(*sound_engine, ready, encoding, *picture_start, temporary_,
+                                         status_.cancel_batch);
         ready.failure = placed_sound_.failure;
       }
       // A picture without its sound is no use: the picture pass stops.
@@ -309,9 +309,9 @@ std::optional<int64_t> RowConversion::AwaitPictureStart() const {
 // On one thread the sound is encoded once the picture pass knows where the picture starts.
 bool RowConversion::EncodeSoundAfterPicture() {
   if (!EncodesSoundAhead()) return true;
-  placed_sound_ = EncodeSoundAhead(engine_, ReadySound{mux_audio_, sound_start_, {}},
-                                   FinalSoundEncoding(), picture_start_, temporary_,
-                                   status_.cancel_batch);
+  placed_sound_ =
+      EncodeSoundAhead(engine_, ReadySound{mux_audio_, sound_start_, {}}, FinalSoundEncoding(),
+                       picture_start_, temporary_, status_.cancel_batch);
   if (!placed_sound_.failure.empty()) return Fail(placed_sound_.failure);
   return !placed_sound_.file.empty();
 }
@@ -345,8 +345,7 @@ bool RowConversion::JoinPictureAndSound() {
   SetTarget();
   // Sound encoded ahead is copied whole, and so is a DVD's AC-3 sound; any other sound is
   // encoded here.
-  const bool placed =
-      !placed_sound_.file.empty() && placed_sound_.picture_start == picture_start_;
+  const bool placed = !placed_sound_.file.empty() && placed_sound_.picture_start == picture_start_;
   const bool copy_sound = placed || (IsMpeg2(*format_) && sound_is_ac3_);
   SetupJob(engine_, options_.width, copy_sound ? kModeCopyBoth : kModeCopyVideo, options_.height,
            options_.fps, options_.video_bit_rate, options_.audio_bit_rate, 0, 0);

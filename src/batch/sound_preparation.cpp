@@ -117,9 +117,8 @@ ReadySound PrepareSound(Engine& engine, const SoundSource& source, const std::at
   return SoundSteps(engine, source, cancel, show_phase).Run();
 }
 
-PlacedSound EncodeSoundAhead(Engine& engine, const ReadySound& sound,
-                             const SoundEncoding& encoding, int64_t picture_start,
-                             const std::filesystem::path& temporary,
+PlacedSound EncodeSoundAhead(Engine& engine, const ReadySound& sound, const SoundEncoding& encoding,
+                             int64_t picture_start, const std::filesystem::path& temporary,
                              const std::atomic<bool>& cancel) {
   PlacedSound placed{EncodedFile(temporary), 0, 0, picture_start, {}};
   RemoveIfThere(placed.file);

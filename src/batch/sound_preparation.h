@@ -33,8 +33,8 @@ struct PlacedSound {
   // Where its first packet lies and where its last ends on the picture's clock, microseconds.
   int64_t first_packet = 0;
   int64_t end = 0;
-  int64_t picture_start = 0;   // the picture start it was lined up against, on the recording's
-  std::string failure;         // why it could not be made; empty when stopped by a cancel
+  int64_t picture_start = 0;  // what it was lined up against, on the recording's clock
+  std::string failure;        // why it could not be made; empty when stopped by a cancel
 };
 
 // What the final pass would encode the sound to.
@@ -52,9 +52,8 @@ ReadySound PrepareSound(Engine& engine, const SoundSource& source, const std::at
 // Encodes the ready sound as the final pass would, lined up against a picture that starts
 // at `picture_start` (microseconds on the recording's clock), into `temporary`. The file
 // between the passes keeps each packet's time exactly, so the final pass only copies it.
-PlacedSound EncodeSoundAhead(Engine& engine, const ReadySound& sound,
-                             const SoundEncoding& encoding, int64_t picture_start,
-                             const std::filesystem::path& temporary,
+PlacedSound EncodeSoundAhead(Engine& engine, const ReadySound& sound, const SoundEncoding& encoding,
+                             int64_t picture_start, const std::filesystem::path& temporary,
                              const std::atomic<bool>& cancel);
 
 // Every intermediate file the sound steps make in `temporary`.

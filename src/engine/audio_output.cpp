@@ -189,13 +189,12 @@ bool HasPicture(const AVFormatContext& output) {
 // Where the container cannot mark the encoder's delay, that many samples more are left out
 // and the packets are moved back, so the decoded sound falls where it belongs. Returns how
 // many samples to leave out (negative: silence to add).
-int64_t SoundStartAdjustment(const JobSettings& settings, const AVFormatContext& output,
+int64_t SoundStartAdjustment(std::string_view joins_container, const AVFormatContext& output,
                              OutputStream& stream) {
   const AVCodecContext& encoder = *stream.encoder;
-  const bool for_other_file = !settings.sound_joins_container.empty();
+  const bool for_other_file = !joins_container.empty();
   if (!for_other_file && !HasPicture(output)) return 0;
-  const std::string_view container =
-      for_other_file ? settings.sound_joins_container : output.oformat->name;
+  const std::string_view container = for_other_file ? joins_container : output.oformat->name;
   int64_t leave_out = SamplesIn(-stream.sync_source->pts, encoder.sample_rate);
   if (!ContainerHidesEncoderDelay(container) && encoder.initial_padding > 0) {
     leave_out += encoder.initial_padding;
@@ -206,14 +205,15 @@ int64_t SoundStartAdjustment(const JobSettings& settings, const AVFormatContext&
 
 // Keeps the sound where its time stamps say: a stretch of missing or undecodable sound
 // becomes silence of the same length.
-bool PlaceChunk(const JobSettings& settings, const AVFormatContext& output, OutputStream& stream,
-                const AVFrame& samples) {
+// `joins_container`: as in JobSettings::sound_joins_container.
+bool PlaceChunk(std::string_view joins_container, const AVFormatContext& output,
+                OutputStream& stream, const AVFrame& samples) {
   const int64_t chunk_time = stream.sync_source->pts;
   const int rate = stream.encoder->sample_rate;
   if (!stream.sound_started) {
     stream.sound_started = true;
     stream.next_sound_time = chunk_time;
-    stream.samples_to_leave_out = SoundStartAdjustment(settings, output, stream);
+    stream.samples_to_leave_out = SoundStartAdjustment(joins_container, output, stream);
     if (stream.samples_to_leave_out < 0 && !WriteSilence(stream, -stream.samples_to_leave_out)) {
       return false;
     }
@@ -230,7 +230,7 @@ bool PlaceChunk(const JobSettings& settings, const AVFormatContext& output, Outp
 void EncodeAudio(Engine& engine, AVFormatContext& output, OutputStream& stream,
                  const AVFrame& samples) {
   const AVFrame* chunk = InEncoderFormat(engine, stream, samples);
-  if (!chunk || !PlaceChunk(engine.settings, output, stream, samples)) return;
+  if (!chunk || !PlaceChunk(engine.settings.sound_joins_container, output, stream, samples)) return;
   AVAudioFifo& fifo = *stream.fifo;
   if (av_audio_fifo_write(&fifo, reinterpret_cast<void**>(chunk->extended_data),
                           chunk->nb_samples) < chunk->nb_samples) {

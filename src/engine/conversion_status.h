@@ -18,12 +18,12 @@ struct ConversionStatus {
   std::atomic<int64_t> read_position{0};     // byte position of the last packet read
   std::atomic<int64_t> input_size{0};        // size of the job's first input file
   std::atomic<int32_t> decoded_frames{0};    // video pictures decoded in this job
-  // The running job's JobOutcome::first_picture_time as soon as it is known, for other threads.
-  std::atomic<int64_t> first_picture_time{JobOutcome::kNoTime};
   std::atomic<uint32_t> start_time{0};       // job start, millisecond tick
   std::atomic<bool> clock_running{false};
   std::atomic<uint32_t> elapsed_ms{0};  // last elapsed time, kept once the clock stops
   std::atomic<bool> save_mode_at_start{false};
+  // The running job's JobOutcome::first_picture_time as soon as it is known, for other threads.
+  std::atomic<int64_t> first_picture_time{JobOutcome::kNoTime};
 };
 
 // A monotonic millisecond tick that wraps at 2^32, like the window system's.

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <system_error>
 
-extern "C" {
-}
-
 #include "engine/codec_choices.h"
 #include "engine/input_opening.h"
 #include "engine/output_setup.h"

@@ -27,8 +27,8 @@ class PlacedSoundTest : public ThreePassTest,
             std::optional<int64_t> placed_end) {
     Choose(format);
     SetTarget(format, {});
-    SetupJob(*engine, 640, placed_end ? kModeCopyBoth : kModeCopyVideo, 480, 25.0f, 1800000,
-             128000, 0, 0);
+    SetupJob(*engine, 640, placed_end ? kModeCopyBoth : kModeCopyVideo, 480, 25.0f, 1800000, 128000,
+             0, 0);
     if (IsMpeg2(format)) settings().req_sample_rate = 48000;
     settings().second_input_start = sound_start;
     settings().placed_sound_end = placed_end;
@@ -52,9 +52,10 @@ class PlacedSoundTest : public ThreePassTest,
   }
 
   static std::string SoundPackets(const std::filesystem::path& file) {
-    return RunCommand("ffprobe -v error -select_streams a -show_packets -show_data_hash md5 "
-                      "-show_entries packet=pts,dts,duration,size,data_hash -of csv " +
-                      ShellQuote(file.string()));
+    return RunCommand(
+        "ffprobe -v error -select_streams a -show_packets -show_data_hash md5 "
+        "-show_entries packet=pts,dts,duration,size,data_hash -of csv " +
+        ShellQuote(file.string()));
   }
 };
 
@@ -85,13 +86,11 @@ TEST_P(PlacedSoundTest, CopiedAheadEqualsEncodedInTheFinalPass) {
 
 // MP4 marks the encoder's delay, the others have it taken out of the sound; the DVD's sound
 // is encoded to AC-3 when the recording's is not AC-3.
-INSTANTIATE_TEST_SUITE_P(Formats, PlacedSoundTest,
-                         ::testing::Values(PlacedSoundCase{kMp4, -40000},
-                                           PlacedSoundCase{kMp4, 30000},
-                                           PlacedSoundCase{kAvi, -40000},
-                                           PlacedSoundCase{kFlv, 30000},
-                                           PlacedSoundCase{kMpeg1, -40000},
-                                           PlacedSoundCase{kMpeg2, 30000}),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Formats, PlacedSoundTest,
+    ::testing::Values(PlacedSoundCase{kMp4, -40000}, PlacedSoundCase{kMp4, 30000},
+                      PlacedSoundCase{kAvi, -40000}, PlacedSoundCase{kFlv, 30000},
+                      PlacedSoundCase{kMpeg1, -40000}, PlacedSoundCase{kMpeg2, 30000}),
+    CaseName);
 
 }  // namespace
