@@ -70,6 +70,10 @@ require_built() {
   [[ -x $1 ]] || { echo "build first: scripts/build" >&2; exit 1; }
 }
 
+# The stock command's rate control for the clip benchmarks: what every Tovalin format uses
+# (groups of 15 pictures, a 9 Mbit/s ceiling, the DVD buffer) at the benchmarks' 4000 kbit/s.
+stock_rate_control=(-b:v 4000k -maxrate 9000k -minrate 0 -bufsize 1835008 -g 15)
+
 # The formats a benchmark runs, as FORMAT:EXTENSION:VIDEO_CODEC:AUDIO_CODEC (the stock tool's
 # codec names; "copy" keeps the sound as it is).
 all_formats=(avi:avi:msmpeg4v2:libmp3lame flv:flv:flv:libmp3lame mp4:mp4:mpeg4:aac

@@ -12,7 +12,6 @@ source "$here/bench_common.sh"
 bench_start "$@"
 require_built "$cli"
 
-rate_control=(-b:v 4000k -maxrate 9000k -minrate 0 -bufsize 1835008 -g 15)
 printf '%-5s %9s %9s %7s %10s %10s\n' format "ours s" "stock s" ratio "ours MB" "stock MB"
 for entry in "${formats[@]}"; do
   IFS=: read -r format extension video_codec audio_codec <<<"$entry"
@@ -22,7 +21,7 @@ for entry in "${formats[@]}"; do
     --video-bitrate 4000 --audio-bitrate 128 --threads 1 --output-dir "$work/ours" "$source_clip")
 
   stock=(ffmpeg -nostdin -v error -y -threads 1 -i "$source_clip" -threads 1 -c:v "$video_codec"
-    -s 1280x720 -r 25 -aspect 16:9 "${rate_control[@]}")
+    -s 1280x720 -r 25 -aspect 16:9 "${stock_rate_control[@]}")
   mapfile -t -O "${#stock[@]}" stock < <(video_arguments "$format")
   mapfile -t -O "${#stock[@]}" stock < <(format_arguments "$format" "$audio_codec" 128)
   read -r stock_s stock_kb < <(measure "$work/stock.$extension" "${stock[@]}" "$work/stock.$extension")

@@ -14,7 +14,6 @@ require_built "$bench_tool"
 ffmpeg -nostdin -v error -y -i "$source_clip" -ac 2 -c:a pcm_s16le "$work/audio.wav"
 ffmpeg -nostdin -v error -y -i "$source_clip" -map 0:a -c copy -f dvd "$work/audio_dvd.mpg"
 
-rate_control=(-b:v 4000k -maxrate 9000k -minrate 0 -bufsize 1835008 -g 15)
 # The stock tool's command for the same work, into the array `stock`.
 stock_video() {  # format codec output
   local extra=()
@@ -22,7 +21,7 @@ stock_video() {  # format codec output
   [[ $1 == mpg2 ]] && extra=(-f dvd)
   mapfile -t -O "${#extra[@]}" extra < <(video_arguments "$1")
   stock=(ffmpeg -nostdin -v error -y -threads 1 -i "$source_clip" -an -threads 1 -c:v "$2"
-    -s 1280x720 -r 25 -aspect 16:9 "${rate_control[@]}" "${extra[@]}" "$3")
+    -s 1280x720 -r 25 -aspect 16:9 "${stock_rate_control[@]}" "${extra[@]}" "$3")
 }
 stock_mux() {  # format audio-codec video audio output
   if [[ $1 == mpg2 ]]; then

@@ -17,7 +17,6 @@ source "$here/bench_common.sh"
 bench_start "$@"
 require_built "$cli"
 
-rate_control=(-b:v 4000k -maxrate 9000k -minrate 0 -bufsize 1835008 -g 15)
 printf '%-5s %8s %8s %6s | %8s %8s %6s | %7s %5s\n' format "wall s" "stock s" ratio \
   "CPU s" "1-thr s" ratio "peak MB" same
 for entry in "${formats[@]}"; do
@@ -26,7 +25,7 @@ for entry in "${formats[@]}"; do
   mkdir -p "$work/all" "$work/one"
   ours=("$cli" --format "$format" --size 1280x720 --video-bitrate 4000 --audio-bitrate 128)
   stock=(ffmpeg -nostdin -v error -y -i "$source_clip" -c:v "$video_codec"
-    -s 1280x720 -r 25 -aspect 16:9 "${rate_control[@]}")
+    -s 1280x720 -r 25 -aspect 16:9 "${stock_rate_control[@]}")
   mapfile -t -O "${#stock[@]}" stock < <(video_arguments "$format")
   mapfile -t -O "${#stock[@]}" stock < <(format_arguments "$format" "$audio_codec" 128)
   result=camcorder_20s.$extension
