@@ -289,8 +289,7 @@ bool RowConversion::EncodesSoundAhead() const {
 }
 
 SoundEncoding RowConversion::FinalSoundEncoding() const {
-  const int32_t target = IsMpeg2(*format_) ? kTargetDvd : kTargetByFileName;
-  const AVOutputFormat* container = ChooseContainer(target, outcome_.in_making);
+  const AVOutputFormat* container = ChooseContainer(format_->target_choice, outcome_.in_making);
   return {format_->audio_codec_choice, options_.audio_bit_rate,
           IsMpeg2(*format_) ? kDvdSampleRate : 0, container ? container->name : ""};
 }
