@@ -360,7 +360,8 @@ bool RowConversion::JoinPictureAndSound() {
   RunJob(engine_, video_temp_, sound, outcome_.in_making);
   settings.creation_time.clear();
   const JobOutcome& job = engine_.outcome;
-  muxed_ = job.made_file();
+  // A cancel before the first picture was joined leaves nothing worth keeping.
+  muxed_ = job.made_file() && job.pictures_written > 0;
   if (!Judge(job, false, "the picture and sound could not be joined")) return false;
   if (job.pictures_written == 0) return Fail("the result holds no picture");
   if (survey_.has_sound && job.sound_packets_written == 0) return Fail("the result holds no sound");

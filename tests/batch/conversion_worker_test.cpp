@@ -173,7 +173,10 @@ TEST_F(WorkerTest, CancelDuringTheVideoPassLeavesNothingAndConvertsNoFurtherRow)
 
 TEST_F(WorkerTest, CancelDuringTheMuxPassKeepsAPlayableFileAndStops) {
   AddSource("avchd.mts", "later.mts");
-  const auto first = AddSource("avchd.mts", "first.mts");
+  // A long recording: copying its 800 pictures leaves the cancel time to land in the final pass,
+  // once some of them are in the file.
+  constexpr uintmax_t kSomePictures = 256 * 1024;
+  const auto first = AddSource("long.mts", "first.mts");
   const std::filesystem::path output = scratch / "first.avi";
   std::vector<RowOutcome> outcomes;
   std::filesystem::path in_making;
@@ -186,7 +189,9 @@ TEST_F(WorkerTest, CancelDuringTheMuxPassKeepsAPlayableFileAndStops) {
   {
     CancelWhen cancel(status, [&] {
       std::lock_guard guard(lock);
-      return !in_making.empty() && std::filesystem::exists(in_making);
+      std::error_code not_yet;
+      const uintmax_t size = std::filesystem::file_size(in_making, not_yet);
+      return !not_yet && size > kSomePictures;
     });
     outcomes = RunBatch(hooks);
   }
@@ -195,6 +200,7 @@ TEST_F(WorkerTest, CancelDuringTheMuxPassKeepsAPlayableFileAndStops) {
   EXPECT_FALSE(outcomes[0].converted);
   EXPECT_EQ(outcomes[0].output, output);
   ASSERT_EQ(Probe(output).Count("video"), 1);
+  EXPECT_GT(Probe(output).duration, 0.0);
   EXPECT_LE(Probe(output).duration, Probe(first).duration + 0.1);
   EXPECT_EQ(DecodeErrors(output), "");
   EXPECT_FALSE(std::filesystem::exists(scratch / "later.avi"));
