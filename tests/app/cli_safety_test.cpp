@@ -124,15 +124,17 @@ TEST(CliSafetyTest, ACtrlCDuringTheFinalPassRemovesTheFileInTheMaking) {
   std::filesystem::copy_file(ClipPath("long.mts"), scratch / "clip.mts");
   const pid_t child =
       StartCli(scratch, {"--format", "avi", "--size", "128x96", "--output-dir", "out", "clip.mts"});
-  // The final pass is the one that writes a result into the output folder.
+  // The final pass is the one that writes into the output folder, under a hidden name until
+  // the result is whole; it takes a few tens of milliseconds, so it is watched closely.
   const auto final_pass_started = [&] {
     for (const auto& entry : std::filesystem::directory_iterator(scratch / "out")) {
-      if (entry.path().extension() == ".avi") return true;
+      const std::filesystem::path& name = entry.path();
+      if (name.filename().string().front() == '.' && name.extension() == ".avi") return true;
     }
     return false;
   };
-  for (int waited = 0; waited < 6000 && !final_pass_started(); ++waited) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int waited = 0; waited < 30000 && !final_pass_started(); ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(final_pass_started());
   kill(child, SIGINT);
