@@ -6,15 +6,16 @@ namespace {
 
 constexpr int32_t kPicturesPerPreview = 10;
 
-// Converts the picture into the overlay's planes. Its own size and format are taken, not the
+// Converts the picture into the overlay's planes with `scaler`, kept from the last picture
+// when it has the same size and format. The picture's own size and format are taken, not the
 // decoder's, since only they describe the planes at hand.
-bool ConvertPicture(const AVFrame& picture, const OverlayPlanes& planes) {
+bool ConvertPicture(const AVFrame& picture, const OverlayPlanes& planes, ScalerPtr& scaler) {
   const AVPixelFormat format = static_cast<AVPixelFormat>(picture.format);
   // The scaler asserts, ending the program, on a format it has never heard of.
   if (!sws_isSupportedInput(format)) return false;
-  ScalerPtr scaler(sws_getContext(picture.width, picture.height, format, planes.width,
-                                  planes.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr,
-                                  nullptr));
+  scaler.reset(sws_getCachedContext(scaler.release(), picture.width, picture.height, format,
+                                    planes.width, planes.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
+                                    nullptr, nullptr, nullptr));
   if (!scaler) return false;
   sws_scale(scaler.get(), picture.data, picture.linesize, 0, picture.height, planes.data,
             planes.line_size);
@@ -31,12 +32,12 @@ void PreviewPicture(Engine& engine, const AVCodecContext& decoder, const AVFrame
   session.preview_countdown = kPicturesPerPreview;
 
   OverlayPlanes planes;
-  if (!LockNewPreviewOverlay(engine.preview, session.preview_overlay, picture.width, picture.height,
-                             planes)) {
+  if (!LockPreviewOverlay(engine.preview, session.preview_overlay, picture.width, picture.height,
+                          planes)) {
     return;
   }
   // Without a conversion the overlay holds nothing worth showing.
-  if (!ConvertPicture(picture, planes)) {
+  if (!ConvertPicture(picture, planes, session.preview_scaler)) {
     session.preview_overlay.reset();
     return;
   }

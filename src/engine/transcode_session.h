@@ -97,7 +97,7 @@ struct OutputStream {
   int64_t muxed_time = 0;        // other kinds: time of the next packet, stream time base
   int64_t packets_written = 0;
   int64_t first_packet_time = AV_NOPTS_VALUE;  // stream time base
-  int64_t last_dts = AV_NOPTS_VALUE;  // of the last packet written, stream time base
+  int64_t last_dts = AV_NOPTS_VALUE;           // of the last packet written, stream time base
   // Encoded video: the input time (microseconds) that becomes the output's time 0, the time
   // of the first picture; unset until that picture comes.
   int64_t time_origin = AV_NOPTS_VALUE;
@@ -151,9 +151,10 @@ struct TranscodeSession {
   // Decoded pictures still to come before the next one is previewed; it runs on from job to
   // job, so a preview started in one job keeps its beat in the next.
   int32_t preview_countdown = 10;
-  // The last previewed picture, kept until the next one replaces it; the engine's preview
-  // surface must outlive it.
+  // The last previewed picture, kept and drawn over by the next one of its size; the engine's
+  // preview surface must outlive it. The scaler that fills it is kept alike.
   PreviewOverlayPtr preview_overlay;
+  ScalerPtr preview_scaler;
 
   // Set when a write into an output failed: the run stops, since nothing more can be kept.
   // The encoding stage of a picture pipeline sets it on its own thread.

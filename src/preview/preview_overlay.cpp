@@ -60,30 +60,37 @@ void PreviewOverlayFree::operator()(SDL_Overlay* overlay) const {
   SDL_FreeYUVOverlay(overlay);
 }
 
-bool LockNewPreviewOverlay(PreviewSurface* surface, PreviewOverlayPtr& overlay, int width,
-                           int height, OverlayPlanes& planes) {
-  // Freed before the lock is taken: the overlay's deleter takes it too.
-  overlay.reset();
-  if (surface == nullptr || width <= 0 || height <= 0) return false;
-  std::lock_guard guard(surface->lock);
-  if (surface->screen == nullptr) return false;
+bool LockPreviewOverlay(PreviewSurface* surface, PreviewOverlayPtr& overlay, int width, int height,
+                        OverlayPlanes& planes) {
   planes.width = EvenUp(width);
   planes.height = EvenUp(height);
-  SDL_Overlay* made =
-      SDL_CreateYUVOverlay(planes.width, planes.height, SDL_YV12_OVERLAY, surface->screen);
-  if (made == nullptr) return false;
-  overlay = PreviewOverlayPtr(made, PreviewOverlayFree{surface});
-  if (SDL_LockYUVOverlay(made) < 0) {
+  const bool drawable = surface != nullptr && width > 0 && height > 0;
+  const bool fits = overlay && overlay->w == planes.width && overlay->h == planes.height;
+  // Freed before the lock is taken: the overlay's deleter takes it too.
+  if (!drawable || !fits) overlay.reset();
+  if (!drawable) return false;
+  std::lock_guard guard(surface->lock);
+  if (surface->screen == nullptr) {
+    if (overlay) SDL_FreeYUVOverlay(overlay.release());
+    return false;
+  }
+  if (!overlay) {
+    SDL_Overlay* made =
+        SDL_CreateYUVOverlay(planes.width, planes.height, SDL_YV12_OVERLAY, surface->screen);
+    if (made == nullptr) return false;
+    overlay = PreviewOverlayPtr(made, PreviewOverlayFree{surface});
+  }
+  if (SDL_LockYUVOverlay(overlay.get()) < 0) {
     SDL_FreeYUVOverlay(overlay.release());
     return false;
   }
   // YV12 keeps V before U.
-  planes.data[0] = made->pixels[0];
-  planes.data[1] = made->pixels[2];
-  planes.data[2] = made->pixels[1];
-  planes.line_size[0] = made->pitches[0];
-  planes.line_size[1] = made->pitches[2];
-  planes.line_size[2] = made->pitches[1];
+  planes.data[0] = overlay->pixels[0];
+  planes.data[1] = overlay->pixels[2];
+  planes.data[2] = overlay->pixels[1];
+  planes.line_size[0] = overlay->pitches[0];
+  planes.line_size[1] = overlay->pitches[2];
+  planes.line_size[2] = overlay->pitches[1];
   return true;
 }
 

@@ -2,7 +2,7 @@
 
 // Drawing one picture on the preview surface: where it goes, fitted and centred, and the SDL
 // YUV overlay that carries it there. The caller fills the overlay's planes between
-// LockNewPreviewOverlay and ShowPreviewOverlay.
+// LockPreviewOverlay and ShowPreviewOverlay.
 
 #include <cstdint>
 #include <memory>
@@ -50,15 +50,15 @@ struct OverlayPlanes {
   int height = 0;
 };
 
-// Frees `overlay`, then makes a new YV12 overlay for a `width` x `height` picture on the
-// surface's screen and locks it for writing into `planes`. An odd width or height is rounded
-// up in `planes`: SDL's own overlays give the colour rows of an odd width one byte too few.
-// Gives false, with `overlay` empty, without a surface or screen, for an empty size, or when
-// SDL cannot make the overlay.
-bool LockNewPreviewOverlay(PreviewSurface* surface, PreviewOverlayPtr& overlay, int width,
-                           int height, OverlayPlanes& planes);
+// Locks a YV12 overlay for a `width` x `height` picture on the surface's screen for writing
+// into `planes`: `overlay` itself when it has that size, else a new one in its place. An odd
+// width or height is rounded up in `planes`: SDL's own overlays give the colour rows of an odd
+// width one byte too few. Gives false, with `overlay` empty, without a surface or screen, for
+// an empty size, or when SDL cannot make or lock the overlay.
+bool LockPreviewOverlay(PreviewSurface* surface, PreviewOverlayPtr& overlay, int width, int height,
+                        OverlayPlanes& planes);
 
-// Unlocks the overlay written since LockNewPreviewOverlay and shows it stretched over the
+// Unlocks the overlay written since LockPreviewOverlay and shows it stretched over the
 // picture's place on the screen (FitPreview), then takes one pending event off SDL's queue
 // and drops it.
 void ShowPreviewOverlay(PreviewSurface& surface, SDL_Overlay& overlay, const PictureShape& picture);

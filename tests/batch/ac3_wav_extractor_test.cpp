@@ -241,7 +241,7 @@ TEST_F(Ac3WavExtractorTest, AnInvalidHeaderIsPassedOverAndItsFrameBecomesSilence
 TEST_F(Ac3WavExtractorTest, UndecodableFramesBecomeSilence) {
   std::vector<Bytes> frames = Frames();
   for (Bytes& frame : frames) frame[5] = 16 << 3;  // E-AC-3's bitstream id
-  EXPECT_FALSE(Extract(Join(frames)).usable);  // nothing but silence is no sound
+  EXPECT_FALSE(Extract(Join(frames)).usable);      // nothing but silence is no sound
 
   frames = Frames();
   frames[2][5] = 16 << 3;

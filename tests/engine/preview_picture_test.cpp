@@ -166,6 +166,25 @@ INSTANTIATE_TEST_SUITE_P(
         DrawCase{"Odd_size", 47, 35, {1, 1}, kRed, kBlue, {14, 0, 132, 100}}),
     [](const ::testing::TestParamInfo<DrawCase>& info) { return std::string(info.param.name); });
 
+TEST_F(PreviewDrawingTest, PicturesOfOneSizeAreDrawnOnOneOverlayWithOneScaler) {
+  const HandMadePicture made = MakePicture(48, 36, {1, 1}, kRed, kRed);
+  Offer(made, 10);
+  const SDL_Overlay* overlay = session().preview_overlay.get();
+  const SwsContext* scaler = session().preview_scaler.get();
+  ASSERT_NE(overlay, nullptr);
+  ASSERT_NE(scaler, nullptr);
+  ClearPreviewSurface(&surface);
+  Offer(made, 10);
+  EXPECT_FALSE(AllBlack(CopiedPixels(surface)));
+  EXPECT_EQ(session().preview_overlay.get(), overlay);
+  EXPECT_EQ(session().preview_scaler.get(), scaler);
+
+  const HandMadePicture larger = MakePicture(96, 72, {1, 1}, kBlue, kBlue);
+  Offer(larger, 10);
+  EXPECT_EQ(session().preview_overlay->w, 96);
+  EXPECT_TRUE(LooksLike(At(CopiedPixels(surface), 80, 50), kBlue));
+}
+
 TEST_F(PreviewDrawingTest, APictureWhoseDecodeFailedIsNotDrawnAndTheNextOneIs) {
   const HandMadePicture made = MakePicture(48, 36, {1, 1}, kRed, kRed);
   Offer(made, 9);

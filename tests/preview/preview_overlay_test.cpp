@@ -79,24 +79,32 @@ class PreviewOverlayTest : public ::testing::Test {
 
 TEST_F(PreviewOverlayTest, NoSurfaceNoScreenOrNoPictureGiveNoOverlay) {
   PreviewSurface never_set_up;
-  EXPECT_FALSE(LockNewPreviewOverlay(nullptr, overlay, 64, 36, planes));
-  EXPECT_FALSE(LockNewPreviewOverlay(&never_set_up, overlay, 64, 36, planes));
-  EXPECT_FALSE(LockNewPreviewOverlay(&surface, overlay, 0, 36, planes));
-  EXPECT_FALSE(LockNewPreviewOverlay(&surface, overlay, 64, -1, planes));
+  EXPECT_FALSE(LockPreviewOverlay(nullptr, overlay, 64, 36, planes));
+  EXPECT_FALSE(LockPreviewOverlay(&never_set_up, overlay, 64, 36, planes));
+  EXPECT_FALSE(LockPreviewOverlay(&surface, overlay, 0, 36, planes));
+  EXPECT_FALSE(LockPreviewOverlay(&surface, overlay, 64, -1, planes));
   EXPECT_EQ(overlay, nullptr);
 }
 
-TEST_F(PreviewOverlayTest, ANewOverlayReplacesTheLastOne) {
-  ASSERT_TRUE(LockNewPreviewOverlay(&surface, overlay, 64, 36, planes));
+TEST_F(PreviewOverlayTest, AnOverlayIsKeptForItsSizeAndReplacedForAnother) {
+  ASSERT_TRUE(LockPreviewOverlay(&surface, overlay, 64, 36, planes));
   SDL_Overlay* first = overlay.get();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->format, static_cast<Uint32>(SDL_YV12_OVERLAY));
   EXPECT_EQ(first->w, 64);
   EXPECT_EQ(first->h, 36);
-  ASSERT_TRUE(LockNewPreviewOverlay(&surface, overlay, 32, 18, planes));
+  FillPlanes(planes, 0x51, 0x5a, 0xf0);
+  ShowPreviewOverlay(surface, *overlay, {64, 36, 1, 1});
+  // An odd size takes the even overlay above it, the same one, with what was drawn on it.
+  ASSERT_TRUE(LockPreviewOverlay(&surface, overlay, 63, 35, planes));
+  EXPECT_EQ(overlay.get(), first);
+  EXPECT_EQ(planes.data[0][0], 0x51);
+  EXPECT_EQ(planes.data[2][0], 0xf0);
+  ShowPreviewOverlay(surface, *overlay, {63, 35, 1, 1});
+  ASSERT_TRUE(LockPreviewOverlay(&surface, overlay, 32, 18, planes));
   EXPECT_EQ(overlay->w, 32);
   // A failed replacement still lets the last one go.
-  EXPECT_FALSE(LockNewPreviewOverlay(&surface, overlay, 0, 0, planes));
+  EXPECT_FALSE(LockPreviewOverlay(&surface, overlay, 0, 0, planes));
   EXPECT_EQ(overlay, nullptr);
 }
 
@@ -108,7 +116,7 @@ TEST_F(PreviewOverlayTest, PlanesComeInYUVOrderWithRoomForOddSizes) {
     int planes_height;
   };
   for (const Case& size : {Case{64, 36, 64, 36}, Case{63, 35, 64, 36}, Case{1, 1, 2, 2}}) {
-    ASSERT_TRUE(LockNewPreviewOverlay(&surface, overlay, size.width, size.height, planes));
+    ASSERT_TRUE(LockPreviewOverlay(&surface, overlay, size.width, size.height, planes));
     EXPECT_EQ(planes.width, size.planes_width);
     EXPECT_EQ(planes.height, size.planes_height);
     EXPECT_EQ(overlay->w, size.planes_width);
@@ -135,7 +143,7 @@ TEST_F(PreviewOverlayTest, ThePictureFillsItsRectangleInItsOwnColours) {
                              Case{"blue", 41, 240, 110, kBlue}}) {
     SCOPED_TRACE(colour.name);
     ClearPreviewSurface(&surface);
-    ASSERT_TRUE(LockNewPreviewOverlay(&surface, overlay, picture.width, picture.height, planes));
+    ASSERT_TRUE(LockPreviewOverlay(&surface, overlay, picture.width, picture.height, planes));
     FillPlanes(planes, colour.luma, colour.blue_difference, colour.red_difference);
     ShowPreviewOverlay(surface, *overlay, picture);
 
