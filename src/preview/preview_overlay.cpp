@@ -65,7 +65,8 @@ bool LockPreviewOverlay(PreviewSurface* surface, PreviewOverlayPtr& overlay, int
   planes.width = EvenUp(width);
   planes.height = EvenUp(height);
   const bool drawable = surface != nullptr && width > 0 && height > 0;
-  const bool fits = overlay && overlay->w == planes.width && overlay->h == planes.height;
+  const bool fits = overlay && overlay.get_deleter().surface == surface &&
+                    overlay->w == planes.width && overlay->h == planes.height;
   // Freed before the lock is taken: the overlay's deleter takes it too.
   if (!drawable || !fits) overlay.reset();
   if (!drawable) return false;
