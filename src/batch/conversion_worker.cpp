@@ -119,6 +119,10 @@ class RowConversion {
   bool MakeSoundBesidePicture(const SoundSource& source);
   bool MakeSoundThenPicture(const SoundSource& source);
   bool TakeSound(const ReadySound& sound);
+  // DVD keeps AC-3 sound as it is; any other sound is encoded to AC-3 for it.
+  bool DvdKeepsSound() const { return IsMpeg2(*format_) && sound_is_ac3_; }
+  // The rate the result's sound is encoded at, Hz; 0: the usual rate.
+  int32_t FinalSampleRate() const { return IsMpeg2(*format_) ? kDvdSampleRate : 0; }
   bool EncodesSoundAhead() const;
   SoundEncoding FinalSoundEncoding() const;
   std::optional<int64_t> AwaitPictureStart() const;
@@ -284,14 +288,13 @@ bool RowConversion::TakeSound(const ReadySound& sound) {
 // Where the final pass would encode the sound, it is encoded ahead, so that the final pass
 // only copies: beside the picture pass, that takes it off the time the user waits.
 bool RowConversion::EncodesSoundAhead() const {
-  const bool dvd_keeps_sound = IsMpeg2(*format_) && sound_is_ac3_;
-  return survey_.has_sound && !dvd_keeps_sound && !format_->sound_encoded_last;
+  return survey_.has_sound && !DvdKeepsSound() && !format_->sound_encoded_last;
 }
 
 SoundEncoding RowConversion::FinalSoundEncoding() const {
   const AVOutputFormat* container = ChooseContainer(format_->target_choice, outcome_.in_making);
-  return {format_->audio_codec_choice, options_.audio_bit_rate,
-          IsMpeg2(*format_) ? kDvdSampleRate : 0, container ? container->name : ""};
+  return {format_->audio_codec_choice, options_.audio_bit_rate, FinalSampleRate(),
+          container ? container->name : ""};
 }
 
 // The picture pass's first picture time once it is known; none when the pass ended, or the
@@ -345,11 +348,11 @@ bool RowConversion::JoinPictureAndSound() {
   // Sound encoded ahead is copied whole, and so is a DVD's AC-3 sound; any other sound is
   // encoded here.
   const bool placed = !placed_sound_.file.empty() && placed_sound_.picture_start == picture_start_;
-  const bool copy_sound = placed || (IsMpeg2(*format_) && sound_is_ac3_);
+  const bool copy_sound = placed || DvdKeepsSound();
   SetupJob(engine_, options_.width, copy_sound ? kModeCopyBoth : kModeCopyVideo, options_.height,
            options_.fps, options_.video_bit_rate, options_.audio_bit_rate, 0, 0);
   JobSettings& settings = engine_.settings;
-  if (IsMpeg2(*format_)) settings.req_sample_rate = kDvdSampleRate;
+  if (FinalSampleRate() > 0) settings.req_sample_rate = FinalSampleRate();
   settings.second_input_start = placed ? placed_sound_.first_packet : sound_start_ - picture_start_;
   if (placed) settings.placed_sound_end = placed_sound_.end;
   std::filesystem::path sound;
