@@ -183,6 +183,8 @@ CliParse ParseCommandLine(const std::vector<std::string>& arguments) {
       request.show_help = true;
     } else if (argument == "--version") {
       request.show_version = true;
+    } else if (argument == "--null") {
+      request.null_separated = true;
     } else {
       const size_t equals = argument.find('=');
       const std::string name = argument.substr(0, equals);
@@ -247,6 +249,8 @@ std::string UsageText() {
          "  --threads N            keep N cores busy; the results are the same whatever N is\n"
          "                         (default: all cores)\n"
          "  --output-dir DIR       put the results in DIR (default: beside each source)\n"
+         "  --null                 end each result's path with a NUL character instead of a\n"
+         "                         new line, for xargs -0 and the like\n"
          "  --help                 show this text\n"
          "  --version              show the version\n"
          "\n"
@@ -254,8 +258,9 @@ std::string UsageText() {
          "or .wmv) and numbered when the name is taken; no file is ever overwritten.\n"
          "A source that carries its camera's recording date passes it on: into the result's\n"
          "metadata (MP4, WMV, AVI and FLV) and its modification time. The path of each result\n"
-         "stands alone on its line of standard output; its date follows on standard error as\n"
-         "\"tovalin-cli: PATH: recorded 2021-01-17 17:33:17+05:30\".\n"
+         "stands alone on its line of standard output (a path with a line break in it is\n"
+         "quoted as the shell reads it back: 'a'$'\\012''b'); its date follows on standard\n"
+         "error as \"tovalin-cli: PATH: recorded 2021-01-17 17:33:17+05:30\".\n"
          "Progress goes to standard error. Ctrl-C cancels as the window's Cancel button does\n"
          "(a conversion in its last step keeps what it wrote); a second Ctrl-C stops at once\n"
          "and removes the file in the making. SIGTERM, SIGHUP and SIGQUIT act as Ctrl-C does.\n"

@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -56,6 +58,28 @@ void AddRows(TerminalProgress& controls, const std::vector<std::filesystem::path
   }
 }
 
+// A path as the shell reads it back, where printing it as it is would break its line: each
+// control character as $'\ooo' between single-quoted pieces, as GNU ls's shell-escape does.
+std::string PrintablePath(const std::filesystem::path& path) {
+  const std::string& text = path.native();
+  const bool plain =
+      std::none_of(text.begin(), text.end(), [](unsigned char c) { return std::iscntrl(c); });
+  if (plain) return text;
+  std::string quoted = "'";
+  for (const unsigned char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else if (std::iscntrl(c)) {
+      char escape[12];
+      std::snprintf(escape, sizeof escape, "'$'\\%03o''", c);
+      quoted += escape;
+    } else {
+      quoted += static_cast<char>(c);
+    }
+  }
+  return quoted + "'";
+}
+
 // What the batch is doing, for the signal watcher's last resort.
 struct BatchState {
   std::mutex lock;
@@ -70,6 +94,14 @@ sigset_t StopSignals() {
   sigemptyset(&signals);
   for (int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&signals, stop);
   return signals;
+}
+
+// Blocked before anything of ours runs, not just before the first thread starts: a stop signal
+// in the program's first moments then waits for the watcher instead of ending the program
+// with nothing cleaned up. Every thread started later inherits the block.
+__attribute__((constructor)) void BlockStopSignalsFirst() {
+  const sigset_t signals = StopSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
 // Stop signals arrive here rather than in any other thread: the first cancels like the
@@ -111,12 +143,21 @@ std::FILE* SeparateResultsFromChatter() {
   return fdopen(results, "w");
 }
 
+void PrintResult(std::FILE* results, const std::filesystem::path& path, bool null_separated) {
+  if (null_separated) {
+    std::fwrite(path.c_str(), 1, path.native().size() + 1, results);
+  } else {
+    std::fprintf(results, "%s\n", PrintablePath(path).c_str());
+  }
+  std::fflush(results);
+}
+
 int ConvertAll(const CliRequest& request) {
   std::vector<std::filesystem::path> sources;
   int failed = 0;
   for (const std::filesystem::path& source : request.sources) {
     if (std::string problem = RecordingProblem(source); !problem.empty()) {
-      std::fprintf(stderr, "tovalin-cli: %s: %s\n", source.c_str(), problem.c_str());
+      std::fprintf(stderr, "tovalin-cli: %s: %s\n", PrintablePath(source).c_str(), problem.c_str());
       ++failed;
     } else {
       sources.push_back(source);
@@ -156,12 +197,12 @@ int ConvertAll(const CliRequest& request) {
     controls.EndLine();
     if (row.converted) {
       if (!row.note.empty()) {
-        std::fprintf(stderr, "tovalin-cli: %s: %s\n", row.source.c_str(), row.note.c_str());
+        std::fprintf(stderr, "tovalin-cli: %s: %s\n", PrintablePath(row.source).c_str(),
+                     row.note.c_str());
       }
-      std::fprintf(results, "%s\n", row.output.c_str());
-      std::fflush(results);
+      PrintResult(results, row.output, request.null_separated);
       if (!row.recorded.empty()) {
-        std::fprintf(stderr, "tovalin-cli: %s: recorded %s\n", row.output.c_str(),
+        std::fprintf(stderr, "tovalin-cli: %s: recorded %s\n", PrintablePath(row.output).c_str(),
                      row.recorded.c_str());
       }
     } else {
@@ -169,7 +210,7 @@ int ConvertAll(const CliRequest& request) {
       const std::string why = row.cancelled         ? "cancelled"
                               : row.failure.empty() ? "conversion failed"
                                                     : row.failure;
-      std::fprintf(stderr, "tovalin-cli: %s: %s\n", row.source.c_str(), why.c_str());
+      std::fprintf(stderr, "tovalin-cli: %s: %s\n", PrintablePath(row.source).c_str(), why.c_str());
     }
   };
   status.cancel_batch = false;
@@ -213,9 +254,6 @@ int main(int argc, char** argv) {
     std::printf("tovalin-cli %s\n", TOVALIN_VERSION);
     return kExitConverted;
   }
-  // Before any thread starts, so that every thread leaves these signals to the watcher.
-  const sigset_t signals = StopSignals();
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   // A reader of the results that went away (a closed pipe) must not end the batch: a failed
   // write is left unprinted and the conversions go on.
   signal(SIGPIPE, SIG_IGN);

@@ -78,8 +78,8 @@ void RemoveIfThere(const std::filesystem::path& path) {
 }
 
 std::string FolderProblem(const std::filesystem::path& folder, int error) {
-  return (error == ENOSPC || error == EDQUOT ? "disk full: " : "cannot write here: ") +
-         folder.string();
+  return FolderFault(error == ENOSPC || error == EDQUOT ? "disk full" : "cannot write here",
+                     folder.string());
 }
 
 // A row of the list as it stood when the batch started.
@@ -119,6 +119,8 @@ class RowConversion {
   bool MakeSoundBesidePicture(const SoundSource& source);
   bool MakeSoundThenPicture(const SoundSource& source);
   bool TakeSound(const ReadySound& sound);
+  bool PlaceSoundAtPicture();
+  void AddNote(const std::string& note);
   // DVD keeps AC-3 sound as it is; any other sound is encoded to AC-3 for it.
   bool DvdKeepsSound() const { return IsMpeg2(*format_) && sound_is_ac3_; }
   // The rate the result's sound is encoded at, Hz; 0: the usual rate.
@@ -147,6 +149,8 @@ class RowConversion {
   std::filesystem::path video_temp_;
   std::filesystem::path mux_audio_;
   bool sound_is_ac3_ = false;
+  bool sound_clock_damaged_ = false;
+  bool picture_clock_damaged_ = false;
   int64_t sound_start_ = 0;    // microseconds on the source's clock
   int64_t picture_start_ = 0;  // microseconds on the source's clock
   std::atomic<bool> picture_done_{false};
@@ -219,7 +223,9 @@ bool RowConversion::ChooseOutput() {
 bool RowConversion::Judge(const JobOutcome& job, bool in_temporary, const char* source_fault) {
   if (Cancelled() || job.stopped) return false;
   if (job.made_file()) return true;
-  return Fail(JobFault(job, in_temporary, source_fault));
+  const std::string folder =
+      in_temporary ? IntermediateFolderName(temporary_) : named_after_.parent_path().string();
+  return Fail(JobFault(job, folder, source_fault));
 }
 
 // The sound is made ready, and encoded for the final pass, beside the picture pass when there
@@ -236,7 +242,7 @@ bool RowConversion::MakeSoundThenPicture(const SoundSource& source) {
   const auto show_phase = [this](const char* phase) { controls_.SetText(control::kPhase, phase); };
   // A cancel during the sound steps ends the row at once.
   return TakeSound(PrepareSound(engine_, source, status_.cancel_batch, show_phase)) &&
-         !Cancelled() && ConvertPicture() && EncodeSoundAfterPicture();
+         !Cancelled() && ConvertPicture() && PlaceSoundAtPicture() && EncodeSoundAfterPicture();
 }
 
 bool RowConversion::MakeSoundBesidePicture(const SoundSource& source) {
@@ -255,6 +261,7 @@ bool RowConversion::MakeSoundBesidePicture(const SoundSource& source) {
           ahead && ready.failure.empty() && !ready.file.empty() ? AwaitPictureStart()
                                                                 : std::nullopt;
       if (picture_start) {
+        CheckSoundClock(ready, *picture_start, survey_.picture_length);
         placed_sound_ = EncodeSoundAhead(*sound_engine, ready, encoding, *picture_start, temporary_,
                                          status_.cancel_batch);
         ready.failure = placed_sound_.failure;
@@ -274,7 +281,7 @@ bool RowConversion::MakeSoundBesidePicture(const SoundSource& source) {
   const ReadySound ready = sound.get();
   // The sound's fault is told first, as it is when the steps run one after the other.
   if (!ready.failure.empty()) return TakeSound(ready);
-  return picture && TakeSound(ready);
+  return picture && TakeSound(ready) && PlaceSoundAtPicture();
 }
 
 bool RowConversion::TakeSound(const ReadySound& sound) {
@@ -282,6 +289,16 @@ bool RowConversion::TakeSound(const ReadySound& sound) {
   if (sound.file.empty()) return false;
   mux_audio_ = sound.file;
   sound_start_ = sound.start;
+  sound_clock_damaged_ = sound.clock_damaged;
+  return true;
+}
+
+// Once the picture's start is known, the sound's clock is checked against it.
+bool RowConversion::PlaceSoundAtPicture() {
+  ReadySound sound{mux_audio_, sound_start_, {}, sound_clock_damaged_};
+  CheckSoundClock(sound, picture_start_, survey_.picture_length);
+  sound_start_ = sound.start;
+  sound_clock_damaged_ = sound.clock_damaged;
   return true;
 }
 
@@ -340,6 +357,7 @@ bool RowConversion::ConvertPicture() {
   if (!Judge(job, true, kPictureUnreadable)) return false;
   if (job.pictures_written == 0) return Fail(kPictureUnreadable);
   picture_start_ = job.first_picture_time;
+  picture_clock_damaged_ = job.picture_clock_damaged;
   return true;
 }
 
@@ -368,8 +386,16 @@ bool RowConversion::JoinPictureAndSound() {
   if (!Judge(job, false, "the picture and sound could not be joined")) return false;
   if (job.pictures_written == 0) return Fail("the result holds no picture");
   if (survey_.has_sound && job.sound_packets_written == 0) return Fail("the result holds no sound");
-  if (!survey_.has_sound) outcome_.note = "the recording has no sound: picture only";
+  if (!survey_.has_sound) AddNote("the recording has no sound: picture only");
+  if (sound_clock_damaged_) AddNote("the sound's clock is damaged: placed at the picture");
+  if (picture_clock_damaged_) {
+    AddNote("the picture's clock is damaged: converted at its nominal rate");
+  }
   return true;
+}
+
+void RowConversion::AddNote(const std::string& note) {
+  outcome_.note += (outcome_.note.empty() ? "" : "; ") + note;
 }
 
 void RowConversion::PutResultInPlace() {

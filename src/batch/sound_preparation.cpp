@@ -1,5 +1,7 @@
 #include "batch/sound_preparation.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <system_error>
 
 #include "batch/ac3_wav_extractor.h"
@@ -12,6 +14,8 @@ namespace {
 
 // The sound between the passes: the rate camcorders record at.
 constexpr int32_t kWavSampleRate = 48000;
+// However short a recording, its sound may start this far from its picture.
+constexpr int64_t kShortestClockTolerance = AV_TIME_BASE;
 
 void RemoveIfThere(const std::filesystem::path& path) {
   std::error_code ignored;
@@ -75,9 +79,11 @@ class SoundSteps {
     settings.target_choice = target_choice;
     const JobOutcome& job = engine_.outcome;
     if (cancel_.load() || job.stopped) return false;
-    if (!job.made_file()) return Fail(JobFault(job, true, kSoundUnreadable));
+    if (!job.made_file())
+      return Fail(JobFault(job, IntermediateFolderName(source_.temporary), kSoundUnreadable));
     if (job.sound_packets_written == 0) return Fail(kSoundUnreadable);
     ready_.start = job.first_sound_time;
+    ready_.clock_damaged = job.sound_clock_damaged;
     return true;
   }
 
@@ -98,7 +104,8 @@ class SoundSteps {
       JobOutcome failed_write;
       failed_write.failure = JobFailure::kWriteFailed;
       failed_write.system_error = write_error;
-      return Fail(JobFault(failed_write, true, kSoundUnreadable));
+      return Fail(
+          JobFault(failed_write, IntermediateFolderName(source_.temporary), kSoundUnreadable));
     }
     return Fail(kSoundUnreadable);
   }
@@ -137,7 +144,7 @@ PlacedSound EncodeSoundAhead(Engine& engine, const ReadySound& sound, const Soun
   const JobOutcome& job = engine.outcome;
   if (!cancel.load() && !job.stopped) {
     if (!job.made_file()) {
-      placed.failure = JobFault(job, true, kSoundUnreadable);
+      placed.failure = JobFault(job, IntermediateFolderName(temporary), kSoundUnreadable);
     } else if (job.sound_packets_written == 0) {
       placed.failure = kSoundUnreadable;
     } else {
@@ -149,6 +156,13 @@ PlacedSound EncodeSoundAhead(Engine& engine, const ReadySound& sound, const Soun
   RemoveIfThere(placed.file);
   placed.file.clear();
   return placed;
+}
+
+void CheckSoundClock(ReadySound& sound, int64_t picture_start, int64_t recording_length) {
+  const int64_t tolerance = std::max(recording_length, kShortestClockTolerance);
+  if (std::llabs(sound.start - picture_start) <= tolerance) return;
+  sound.start = picture_start;
+  sound.clock_damaged = true;
 }
 
 std::array<std::filesystem::path, 3> SoundIntermediates(const std::filesystem::path& temporary) {

@@ -25,6 +25,8 @@ struct ReadySound {
   std::filesystem::path file;  // what the final pass takes; empty unless the steps succeeded
   int64_t start = 0;           // where the sound starts, microseconds on the recording's clock
   std::string failure;         // why no sound could be made; empty when stopped by a cancel
+  // The sound's clock jumped, or put it far from the picture: it was placed by its content.
+  bool clock_damaged = false;
 };
 
 // The sound encoded ahead of the final pass, which then copies it whole.
@@ -55,6 +57,12 @@ ReadySound PrepareSound(Engine& engine, const SoundSource& source, const std::at
 PlacedSound EncodeSoundAhead(Engine& engine, const ReadySound& sound, const SoundEncoding& encoding,
                              int64_t picture_start, const std::filesystem::path& temporary,
                              const std::atomic<bool>& cancel);
+
+// A camera starts its sound with its picture. Sound whose clock puts it further from the
+// picture than the whole recording lasts has a damaged clock: it is placed at the picture
+// (`start` becomes `picture_start`) and marked so. Times in microseconds on the recording's
+// clock; `recording_length` 0 when unknown.
+void CheckSoundClock(ReadySound& sound, int64_t picture_start, int64_t recording_length);
 
 // Every intermediate file the sound steps make in `temporary`.
 std::array<std::filesystem::path, 3> SoundIntermediates(const std::filesystem::path& temporary);

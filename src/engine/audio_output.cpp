@@ -8,12 +8,18 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "engine/transcode_loop.h"
+
 namespace {
 
 // Sample-based encoders such as PCM take any amount; they are fed in pieces of this size.
 constexpr int kSampleEncoderPiece = 4096;
 // Time stamps further apart than this from where the sound has got to mark missing sound.
 constexpr int64_t kGapTolerance = 2000;  // microseconds
+// A camera's sound has no gaps of its own: a stretch missing from it is damage (a few lost
+// packets, a bad block on the card). A longer jump is the clock's. A picture's gap is filled
+// up to the same length, so that the two stay together after a stretch both lost.
+constexpr int64_t kLongestSoundGap = AV_TIME_BASE;
 
 int EncoderFrameSize(const AVCodecContext& encoder) {
   return encoder.frame_size > 1 ? encoder.frame_size : kSampleEncoderPiece;
@@ -112,13 +118,16 @@ const AVFrame* InEncoderFormat(Engine& engine, OutputStream& stream, const AVFra
   return converted;
 }
 
+// The encoder frame holds one encoder frame: never more samples than that are asked of it.
 bool PrepareEncoderFrame(OutputStream& stream, int samples) {
   AVFrame& frame = *stream.encoder_frame;
+  const int capacity = EncoderFrameSize(*stream.encoder);
+  if (samples <= 0 || samples > capacity) return false;
   if (!frame.buf[0]) {
     frame.format = stream.encoder->sample_fmt;
     frame.sample_rate = stream.encoder->sample_rate;
     if (av_channel_layout_copy(&frame.ch_layout, &stream.encoder->ch_layout) < 0) return false;
-    frame.nb_samples = EncoderFrameSize(*stream.encoder);
+    frame.nb_samples = capacity;
     if (av_frame_get_buffer(&frame, 0) < 0) return false;
   }
   if (av_frame_make_writable(&frame) < 0) return false;
@@ -154,18 +163,31 @@ int64_t SamplesIn(int64_t microseconds, int sample_rate) {
   return av_rescale(microseconds, sample_rate, AV_TIME_BASE);
 }
 
-bool WriteSilence(OutputStream& stream, int64_t samples) {
+// Encodes every whole encoder frame the fifo holds.
+bool EncodeWholeFrames(Engine& engine, AVFormatContext& output, OutputStream& stream) {
+  const int frame_size = EncoderFrameSize(*stream.encoder);
+  while (av_audio_fifo_size(stream.fifo.get()) >= frame_size) {
+    if (!EncodeFromFifo(engine, output, stream, frame_size)) return false;
+  }
+  return true;
+}
+
+// Silence is made as it is encoded, an encoder frame at a time, so that a long stretch of it
+// costs no memory and a stop is heard within it.
+bool EncodeSilence(Engine& engine, AVFormatContext& output, OutputStream& stream, int64_t samples) {
   const int piece = EncoderFrameSize(*stream.encoder);
   if (!ReserveConverted(stream, piece)) return false;
   AVFrame& silence = *stream.converted_audio;
   av_samples_set_silence(silence.extended_data, 0, piece, silence.ch_layout.nb_channels,
                          static_cast<AVSampleFormat>(silence.format));
   for (int64_t left = samples; left > 0; left -= piece) {
+    if (ShouldStop(engine)) return false;
     const int count = static_cast<int>(std::min<int64_t>(left, piece));
     if (av_audio_fifo_write(stream.fifo.get(), reinterpret_cast<void**>(silence.extended_data),
                             count) < count) {
       return false;
     }
+    if (!EncodeWholeFrames(engine, output, stream)) return false;
   }
   return true;
 }
@@ -204,25 +226,30 @@ int64_t SoundStartAdjustment(std::string_view joins_container, const AVFormatCon
 }
 
 // Keeps the sound where its time stamps say: a stretch of missing or undecodable sound
-// becomes silence of the same length.
+// becomes silence of the same length. A jump longer than any such stretch is the clock's, not
+// the sound's: the sound goes on from where it was. Returns the silence to put before the
+// chunk, in samples.
 // `joins_container`: as in JobSettings::sound_joins_container.
-bool PlaceChunk(std::string_view joins_container, const AVFormatContext& output,
-                OutputStream& stream, const AVFrame& samples) {
+int64_t PlaceChunk(std::string_view joins_container, const AVFormatContext& output,
+                   OutputStream& stream, const AVFrame& samples, JobOutcome& outcome) {
   const int64_t chunk_time = stream.sync_source->pts;
   const int rate = stream.encoder->sample_rate;
+  int64_t silence = 0;
   if (!stream.sound_started) {
     stream.sound_started = true;
     stream.next_sound_time = chunk_time;
     stream.samples_to_leave_out = SoundStartAdjustment(joins_container, output, stream);
-    if (stream.samples_to_leave_out < 0 && !WriteSilence(stream, -stream.samples_to_leave_out)) {
-      return false;
+    silence = std::max<int64_t>(-stream.samples_to_leave_out, 0);
+  } else if (const int64_t gap = chunk_time - stream.next_sound_time; gap > kGapTolerance) {
+    if (gap <= kLongestSoundGap) {
+      silence = SamplesIn(gap, rate);
+    } else {
+      outcome.sound_clock_damaged = true;
     }
-  } else if (chunk_time - stream.next_sound_time > kGapTolerance) {
-    if (!WriteSilence(stream, SamplesIn(chunk_time - stream.next_sound_time, rate))) return false;
     stream.next_sound_time = chunk_time;
   }
   stream.next_sound_time += av_rescale(samples.nb_samples, AV_TIME_BASE, samples.sample_rate);
-  return true;
+  return silence;
 }
 
 }  // namespace
@@ -230,7 +257,10 @@ bool PlaceChunk(std::string_view joins_container, const AVFormatContext& output,
 void EncodeAudio(Engine& engine, AVFormatContext& output, OutputStream& stream,
                  const AVFrame& samples) {
   const AVFrame* chunk = InEncoderFormat(engine, stream, samples);
-  if (!chunk || !PlaceChunk(engine.settings.sound_joins_container, output, stream, samples)) return;
+  if (!chunk) return;
+  const int64_t silence =
+      PlaceChunk(engine.settings.sound_joins_container, output, stream, samples, engine.outcome);
+  if (silence > 0 && !EncodeSilence(engine, output, stream, silence)) return;
   AVAudioFifo& fifo = *stream.fifo;
   if (av_audio_fifo_write(&fifo, reinterpret_cast<void**>(chunk->extended_data),
                           chunk->nb_samples) < chunk->nb_samples) {
@@ -243,13 +273,12 @@ void EncodeAudio(Engine& engine, AVFormatContext& output, OutputStream& stream,
     av_audio_fifo_drain(&fifo, drained);
     stream.samples_to_leave_out -= drained;
   }
-  const int frame_size = EncoderFrameSize(*stream.encoder);
-  while (av_audio_fifo_size(&fifo) >= frame_size) {
-    if (!EncodeFromFifo(engine, output, stream, frame_size)) return;
-  }
+  EncodeWholeFrames(engine, output, stream);
 }
 
 bool FlushAudio(Engine& engine, AVFormatContext& output, OutputStream& stream) {
+  // Whatever a failed encode left behind goes out a frame at a time, as everything else does.
+  if (!EncodeWholeFrames(engine, output, stream)) return false;
   const int left = av_audio_fifo_size(stream.fifo.get());
   const bool short_frame_allowed =
       stream.encoder->frame_size <= 1 ||

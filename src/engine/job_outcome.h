@@ -33,6 +33,10 @@ struct JobOutcome {
   int64_t first_sound_packet_time = kNoTime;
   // Where the last sound packet written ends on the job's clock, microseconds; kNoTime for none.
   int64_t sound_end_time = kNoTime;
+  // The sound's time stamps jumped further than any real gap: it was kept continuous instead.
+  bool sound_clock_damaged = false;
+  // The pictures' time stamps made no sense: they were taken one a frame, at the output's rate.
+  bool picture_clock_damaged = false;
 
   static constexpr int64_t kNoTime = INT64_MIN;
 

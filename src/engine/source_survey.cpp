@@ -20,7 +20,13 @@ SourceSurvey SurveySource(const std::filesystem::path& path) {
                          stream.height > 0 && stream.format >= 0;
     const bool sound = stream.codec_type == AVMEDIA_TYPE_AUDIO && stream.sample_rate > 0 &&
                        stream.ch_layout.nb_channels > 0;
-    if (picture) survey.has_picture = true;
+    if (picture && !survey.has_picture) {
+      survey.has_picture = true;
+      const AVStream& video = *context->streams[index];
+      if (video.duration > 0) {
+        survey.picture_length = av_rescale_q(video.duration, video.time_base, AV_TIME_BASE_Q);
+      }
+    }
     if (stream.codec_type == AVMEDIA_TYPE_AUDIO) survey.names_sound = true;
     if (sound && !survey.has_sound) {
       survey.has_sound = true;

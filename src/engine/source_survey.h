@@ -3,6 +3,7 @@
 // What a recording holds, asked before it is converted: whether it opens at all, whether it
 // has a picture and sound, and in which codec the sound is.
 
+#include <cstdint>
 #include <filesystem>
 
 extern "C" {
@@ -15,6 +16,8 @@ struct SourceSurvey {
   bool has_sound = false;    // likewise sound
   bool names_sound = false;  // a sound stream is listed, whether it can be decoded or not
   AVCodecID sound_codec = AV_CODEC_ID_NONE;  // of the first sound stream
+  // How long the picture lasts, as the container estimates it, microseconds; 0 when unknown.
+  int64_t picture_length = 0;
 };
 
 SourceSurvey SurveySource(const std::filesystem::path& path);

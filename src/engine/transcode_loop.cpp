@@ -28,13 +28,15 @@ extern "C" void RememberSignal(int number) {
 
 // A jump of more than this between the predicted and the read time is a discontinuity.
 constexpr int64_t kDiscontinuityThreshold = 10 * AV_TIME_BASE;
-// When every input said "not yet", wait this long before asking again.
-constexpr auto kTryAgainPause = std::chrono::seconds(10);
-constexpr auto kPauseSlice = std::chrono::milliseconds(50);
+// When every input said "not yet" without reading on, wait this long before asking again.
+// An input that did read on (a demuxer skipping garbage a piece at a time) is asked at once.
+constexpr auto kTryAgainPause = std::chrono::milliseconds(10);
 
 struct LoopState {
   std::array<bool, kMaxJobFiles> try_again{};
   int try_again_count = 0;
+  // Where the inputs had read to when all of them last said "not yet".
+  std::array<int64_t, kMaxJobFiles> try_again_positions{};
   // The latest time read from any input so far, seconds on the job's clock.
   double latest_input_time = 0;
 };
@@ -62,12 +64,16 @@ void NoteInputTime(const TranscodeSession& session, int file, const AVPacket& pa
   if (end > loop.latest_input_time) loop.latest_input_time = end;
 }
 
-// Waits for the inputs to have data again, but never past a cancel or a signal.
-void PauseBeforeTryingAgain(const Engine& engine) {
-  const auto until = std::chrono::steady_clock::now() + kTryAgainPause;
-  while (std::chrono::steady_clock::now() < until && !ShouldStop(engine)) {
-    std::this_thread::sleep_for(kPauseSlice);
+// Asks again at once while an input reads on, else after a short pause.
+void PauseBeforeTryingAgain(const TranscodeSession& session, LoopState& loop) {
+  bool read_on = false;
+  for (size_t file = 0; file < session.input_files.size() && file < kMaxJobFiles; ++file) {
+    AVIOContext* io = session.input_files[file].container->pb;
+    const int64_t position = io ? avio_tell(io) : 0;
+    read_on |= position != loop.try_again_positions[file];
+    loop.try_again_positions[file] = position;
   }
+  if (!read_on) std::this_thread::sleep_for(kTryAgainPause);
 }
 
 double OutputTime(const OutputStream& output) {
@@ -125,16 +131,39 @@ void RepairDiscontinuity(TranscodeSession& session, int file, const InputStream&
   if (packet.pts != AV_NOPTS_VALUE) packet.pts -= delta_in_stream;
 }
 
+// The shortest and the longest a picture can last, microseconds.
+constexpr int64_t kShortestPicture =
+    AV_TIME_BASE * int64_t{kFastestPictureRate.den} / kFastestPictureRate.num;
+constexpr int64_t kLongestPicture =
+    AV_TIME_BASE * int64_t{kSlowestPictureRate.den} / kSlowestPictureRate.num;
+
+bool IsPictureLength(int64_t microseconds) {
+  return microseconds >= kShortestPicture && microseconds <= kLongestPicture;
+}
+
+// How long a picture lasts: its packet's length where a picture can last that long, else the
+// step between the pictures read (regular times decide, not a damaged parameter set's timing),
+// else one picture at the stream's rate.
+int64_t PictureLength(const InputStream& stream, int64_t packet_length) {
+  if (IsPictureLength(packet_length)) return packet_length;
+  if (stream.picture_step > 0) return stream.picture_step;
+  const AVRational rate = PictureRate(stream);
+  return av_rescale(AV_TIME_BASE, rate.den, rate.num);
+}
+
 // Where the stream's next packet is expected: after this one, by its length or one picture.
 void FollowPacket(InputStream& stream, const AVPacket& packet) {
   if (packet.dts == AV_NOPTS_VALUE) return;
   const AVRational time_base = stream.stream->time_base;
-  stream.read_dts = av_rescale_q(packet.dts, time_base, AV_TIME_BASE_Q);
+  const int64_t dts = av_rescale_q(packet.dts, time_base, AV_TIME_BASE_Q);
   int64_t length = av_rescale_q(packet.duration, time_base, AV_TIME_BASE_Q);
-  if (length <= 0 && stream.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-    const AVRational rate = PictureRate(stream);
-    length = av_rescale(AV_TIME_BASE, rate.den, rate.num);
+  if (stream.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+    if (stream.read_dts != AV_NOPTS_VALUE && IsPictureLength(dts - stream.read_dts)) {
+      stream.picture_step = dts - stream.read_dts;
+    }
+    length = PictureLength(stream, length);
   }
+  stream.read_dts = dts;
   stream.next_read_dts = stream.read_dts + std::max<int64_t>(length, 0);
 }
 
@@ -251,7 +280,7 @@ void RunTranscodeLoop(Engine& engine) {
     const ReadOutcome outcome = ReadFromLaggingInput(session, loop, file);
     if (outcome == ReadOutcome::kNoInput) break;
     if (outcome == ReadOutcome::kTryAgain) {
-      PauseBeforeTryingAgain(engine);
+      PauseBeforeTryingAgain(session, loop);
       continue;
     }
     if (outcome == ReadOutcome::kEnded) continue;

@@ -82,6 +82,8 @@ struct InputStream {
   // next. They follow the packets, not the decoder, which may hold some back.
   int64_t read_dts = AV_NOPTS_VALUE;
   int64_t next_read_dts = AV_NOPTS_VALUE;
+  // Microseconds between the last two pictures read, when that is a picture's length; 0 before.
+  int64_t picture_step = 0;
 };
 
 struct OutputStream {
@@ -101,6 +103,12 @@ struct OutputStream {
   // Encoded video: the input time (microseconds) that becomes the output's time 0, the time
   // of the first picture; unset until that picture comes.
   int64_t time_origin = AV_NOPTS_VALUE;
+  // Encoded video: the time of the last picture prepared and the last step between two,
+  // microseconds, and how many pictures came out of order. Past a few, the clock is not
+  // believed: one picture a frame.
+  int64_t last_picture_time = AV_NOPTS_VALUE;
+  int64_t last_picture_step = 0;
+  int disordered_pictures = 0;
   AVRational copy_frame_time{0, 1};  // copied video: the length of one picture
 
   // Pictures of another size or pixel format are scaled into `scaled_picture`.

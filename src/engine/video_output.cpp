@@ -48,13 +48,36 @@ AVFrame* PictureToEncode(OutputStream& stream, AVFrame& picture, EncoderFeed& fe
   return scaled;
 }
 
-// A picture is repeated to fill a gap of at most this long; a longer gap is made up over the
-// pictures that follow, and a clock that runs away ends the run.
-constexpr double kLongestRepeat = 2.0;  // seconds
+// A picture is repeated to fill a gap of at most this long. A longer step forward is the
+// clock's jump, not a gap: it is taken out, as the sound's is, so that the two stay together.
+constexpr double kLongestRepeat = 1.0;  // seconds
+constexpr int64_t kLongestStep = static_cast<int64_t>(kLongestRepeat * AV_TIME_BASE);
+// A picture behind the one before it, or after a jump, is out of order. A clean recording has
+// none (a join's jump is taken out as the packets are read); after this many the picture's
+// clock is not believed.
+constexpr int kMostDisorderedPictures = 3;
 
 int MostSends(const OutputStream& stream) {
   const double frame_time = av_q2d(stream.encoder->time_base);
   return frame_time > 0 ? std::max(1, static_cast<int>(kLongestRepeat / frame_time)) : 1;
+}
+
+// Follows the picture's clock from one picture to the next: a jump forward is taken out of the
+// output's clock, and pictures out of order are counted. True once the clock is not believed.
+bool FollowPictureClock(OutputStream& stream, int64_t source_time) {
+  const int64_t step = source_time - stream.last_picture_time;
+  const bool first = stream.last_picture_time == AV_NOPTS_VALUE;
+  stream.last_picture_time = source_time;
+  if (first) return false;
+  if (step > kLongestStep) {
+    stream.time_origin += step - stream.last_picture_step;
+    ++stream.disordered_pictures;
+  } else if (step < 0) {
+    ++stream.disordered_pictures;
+  } else if (step > 0) {
+    stream.last_picture_step = step;
+  }
+  return stream.disordered_pictures >= kMostDisorderedPictures;
 }
 
 }  // namespace
@@ -92,10 +115,14 @@ void PreparePicture(Engine& engine, const AVFormatContext& output, OutputStream&
       engine.status.first_picture_time = stream.time_origin;
     }
   }
+  const bool clock_damaged = FollowPictureClock(stream, source_time);
+  if (clock_damaged) engine.outcome.picture_clock_damaged = true;
   const double input_time = static_cast<double>(source_time - stream.time_origin) / AV_TIME_BASE;
   const bool variable_frame_rate = output.oformat->flags & AVFMT_VARIABLE_FPS;
   const int send_count =
-      std::min(VideoSendCount(stream, input_time, variable_frame_rate), MostSends(stream));
+      clock_damaged
+          ? 1
+          : std::min(VideoSendCount(stream, input_time, variable_frame_rate), MostSends(stream));
   if (send_count == 0) return;
   const bool filter_scaled = stream.picture_filter && stream.picture_filter->ScalesToEncoder();
   AVFrame* frame = filter_scaled ? &picture : PictureToEncode(stream, picture, feed);

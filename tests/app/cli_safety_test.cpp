@@ -49,11 +49,13 @@ TEST_P(CliFullDiskTest, FailsClearlyAndLeavesNoFile) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.output, "");
   EXPECT_NE(run.errors.find(c.told), std::string::npos) << run.errors;
+  // The full folder is named, so that the user knows which disk to clear.
+  EXPECT_NE(run.errors.find((scratch / c.full_folder).string()), std::string::npos) << run.errors;
   EXPECT_EQ(RunCommand("cat " + ShellQuote((scratch / "left.txt").string())), "out:\n\ntmp:\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, CliFullDiskTest,
-                         ::testing::Values(FullDiskCase{"output", "out", "96k", "disk full"},
+                         ::testing::Values(FullDiskCase{"output", "out", "96k", "disk full in "},
                                            FullDiskCase{
                                                "intermediate", "tmp", "256k",
                                                "disk full in the folder for intermediate files"}),
@@ -147,3 +149,21 @@ TEST(CliSafetyTest, ACtrlCDuringTheFinalPassRemovesTheFileInTheMaking) {
 }
 
 }  // namespace
+
+// A line break in a file name must not let one result pass for two lines of output.
+TEST(CliSafetyTest, APathWithALineBreakIsQuotedOrEndsInANul) {
+  ScratchDir scratch;
+  const std::string name = "two\nlines";
+  std::filesystem::copy_file(ClipPath("tiny.ts"), scratch / (name + ".ts"));
+  const std::string folder = scratch.path().string();
+
+  const CliRun quoted = RunCli(scratch, "--format avi --size 128x96 " + ShellQuote(name + ".ts"));
+  EXPECT_EQ(quoted.exit_status, 0) << quoted.errors;
+  EXPECT_EQ(quoted.output, "'" + folder + "/two'$'\\012''lines.avi'\n");
+
+  std::filesystem::create_directories(scratch / "out");
+  const CliRun separated = RunCli(
+      scratch, "--null --format avi --size 128x96 --output-dir out " + ShellQuote(name + ".ts"));
+  EXPECT_EQ(separated.exit_status, 0) << separated.errors;
+  EXPECT_EQ(separated.output, folder + "/out/" + name + ".avi" + std::string(1, '\0'));
+}

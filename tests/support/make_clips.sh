@@ -197,6 +197,33 @@ tables_only() {
   dd if=partial.tables.ts of="$1" bs=188 skip=1 count=2 status=none
   rm -f partial.tables.ts
 }
+# Damaged clocks, each against the same clean 2 s recording.
+clock_clean() {
+  ff -f lavfi -i "testsrc2=size=320x240:rate=25:duration=2" -f lavfi -i "sine=f=440:r=48000:d=2" \
+    -ac 2 -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 12 -c:a ac3 -b:a 128k "${m2ts[@]}" "$1"
+}
+# The sound's time stamps an hour ahead of the picture's.
+sound_hour_late() {
+  ff -f lavfi -i "testsrc2=size=320x240:rate=25:duration=2" \
+    -itsoffset 3600 -f lavfi -i "sine=f=440:r=48000:d=2" \
+    -ac 2 -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 12 -c:a ac3 -b:a 128k "${m2ts[@]}" "$1"
+}
+# Half a megabyte of zeros after the last packet, as a card's unused space copied along.
+trailing_zeros() {
+  cat clock_clean.mts >"$1"
+  head -c 524288 /dev/zero >>"$1"
+}
+# The picture's later parameter sets claim a picture every 164 s; its time stamps stay 40 ms
+# apart. The same packets muxed twice, with and without the change, spliced at the middle.
+later_timing() {
+  ff -i clock_clean.mts -c copy "${m2ts[@]}" partial.timing_kept.mts
+  ff -i clock_clean.mts -c copy -bsf:v h264_metadata=tick_rate=1/82 "${m2ts[@]}" \
+    partial.timing_changed.mts
+  local half=$(($(stat -c %s partial.timing_kept.mts) / 384 * 192))
+  head -c "$half" partial.timing_kept.mts >"$1"
+  tail -c +$((half + 1)) partial.timing_changed.mts >>"$1"
+  rm -f partial.timing_kept.mts partial.timing_changed.mts
+}
 not_media() { printf 'These are notes about a holiday, not a recording.\n%.0s' $(seq 40) >"$1"; }
 
 make avchd.mts avchd
@@ -225,3 +252,7 @@ make empty.mts empty
 make first_2000.mts first_2000
 make tables_only.mts tables_only
 make not_media.mts not_media
+make clock_clean.mts clock_clean
+make sound_hour_late.mts sound_hour_late
+make trailing_zeros.mts trailing_zeros
+make later_timing.mts later_timing
