@@ -1,0 +1,30 @@
+#include "inspect/card_scan.h"
+
+#include <set>
+#include <system_error>
+
+#include "inspect/card_playlists.h"
+#include "inspect/folder_survey.h"
+#include "inspect/loose_files.h"
+
+CardScan FindRecordings(const std::filesystem::path& folder) {
+  CardScan scan;
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    scan.notes.push_back(folder.string() + ": not a folder that can be read");
+    return scan;
+  }
+  const FolderSurvey survey = SurveyFolder(folder);
+  scan.notes = survey.notes;
+
+  std::set<std::filesystem::path> claimed;
+  std::vector<std::filesystem::path> loose = survey.loose_streams;
+  for (const CardFolder& card : survey.cards) {
+    ReadCardPlaylists(card, folder, scan, claimed);
+    for (const auto& [name, stream] : card.streams) {
+      if (!claimed.contains(stream)) loose.push_back(stream);
+    }
+  }
+  JoinLooseFiles(std::move(loose), folder, scan);
+  return scan;
+}
