@@ -7,8 +7,23 @@
 #include "inspect/folder_survey.h"
 #include "inspect/loose_files.h"
 
-CardScan FindRecordings(const std::filesystem::path& folder) {
+namespace {
+
+// "card/./" and "card" name the same files, and a folder's own name decides whether it is a
+// card's BDMV folder.
+std::filesystem::path PlainFolder(const std::filesystem::path& chosen) {
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::absolute(chosen, error).lexically_normal();
+  if (error) folder = chosen.lexically_normal();
+  if (folder.filename().empty() && folder.has_relative_path()) folder = folder.parent_path();
+  return folder;
+}
+
+}  // namespace
+
+CardScan FindRecordings(const std::filesystem::path& chosen) {
   CardScan scan;
+  const std::filesystem::path folder = PlainFolder(chosen);
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) {
     scan.notes.push_back(folder.string() + ": not a folder that can be read");
