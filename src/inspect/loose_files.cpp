@@ -13,15 +13,17 @@ namespace fs = std::filesystem;
 
 // Time stamps of 90 kHz rounded to microseconds differ by one now and then.
 constexpr int64_t kRoundingUs = 2;
-// A split may repeat pictures at the boundary, but not more than a group of pictures.
-constexpr int64_t kLongestRepeatUs = 1000000;
+// A split may start the next file with the last pictures of the one before, a picture or two;
+// a file that starts further back is another recording on a clock that happens to be near.
+constexpr int64_t kMostRepeatedPictures = 3;
 
 bool Continues(const StreamEnds& before, const StreamEnds& next) {
   if (!before.has_pictures || !next.has_pictures || before.streams != next.streams) return false;
   const int64_t picture = before.picture_us > 0 ? before.picture_us : next.picture_us;
   if (picture <= 0) return false;
   const int64_t step = next.first_picture_us - before.last_picture_us;
-  return step >= -kLongestRepeatUs && step <= picture + kRoundingUs;
+  return step >= -(kMostRepeatedPictures - 1) * picture - kRoundingUs &&
+         step <= picture + kRoundingUs;
 }
 
 class LooseJoiner {

@@ -2,8 +2,8 @@
 
 // Recordings from transport-stream files without a playlist: within one folder, in order of
 // name, a file whose first picture follows the last picture of the file before (within one
-// picture's length, or repeating its last pictures) with the same streams continues the same
-// recording; any other file starts one of its own.
+// picture's length, or repeating its last two pictures at most) with the same streams continues the
+// same recording; any other file starts one of its own.
 
 #include <filesystem>
 #include <vector>
