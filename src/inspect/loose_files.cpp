@@ -17,9 +17,14 @@ constexpr int64_t kRoundingUs = 2;
 // a file that starts further back is another recording on a clock that happens to be near.
 constexpr int64_t kMostRepeatedPictures = 3;
 
+// One picture's length, from whichever of the two files tells it.
+int64_t PictureLength(const StreamEnds& before, const StreamEnds& next) {
+  return before.picture_us > 0 ? before.picture_us : next.picture_us;
+}
+
 bool Continues(const StreamEnds& before, const StreamEnds& next) {
   if (!before.has_pictures || !next.has_pictures || before.streams != next.streams) return false;
-  const int64_t picture = before.picture_us > 0 ? before.picture_us : next.picture_us;
+  const int64_t picture = PictureLength(before, next);
   if (picture <= 0) return false;
   const int64_t step = next.first_picture_us - before.last_picture_us;
   return step >= -(kMostRepeatedPictures - 1) * picture - kRoundingUs &&
@@ -41,7 +46,7 @@ class LooseJoiner {
     int64_t start = ends.first_picture_us;
     if (joins && ends.first_picture_us <= before_->last_picture_us) {
       // Pictures the file before already showed are skipped.
-      start = before_->last_picture_us + before_->picture_us;
+      start = before_->last_picture_us + PictureLength(*before_, ends);
       part.in_time = start;
     }
     if (!joins) Finish();
