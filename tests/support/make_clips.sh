@@ -186,6 +186,19 @@ bad_timing() {
     -c:a ac3 -b:a 128k "${m2ts[@]}" "$1"
 }
 
+# The shots of the test cards (tests/support/card_writer): pictures without reordering, so that
+# a card can be cut at any key frame. The first has key frames at 1 s, 1.96 s and 2 s, where
+# the card cuts it, repeating the picture at 1.96 s at the second cut.
+card_shot() {
+  ff -f lavfi -i "testsrc2=size=320x240:rate=25:duration=3" -f lavfi -i "$tone_stereo" -t 3 \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -bf 0 -g 250 -sc_threshold 0 -forced-idr 1 \
+    -force_key_frames 1,1.96,2 -c:a ac3 -b:a 128k "${m2ts[@]}" "$1"
+}
+card_shot_lpcm() {
+  ff -f lavfi -i "testsrc2=size=320x240:rate=25:duration=2" -f lavfi -i "$tone_stereo" -t 2 \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -bf 0 -g 25 -c:a pcm_bluray "${m2ts[@]}" "$1"
+}
+
 truncated() {
   head -c $(($(stat -c %s avchd.mts) * 3 / 5 + 77)) avchd.mts >"$1"
 }
@@ -247,6 +260,8 @@ make undated.mts undated
 make dated.mts dated
 make tiny.ts tiny
 make bad_timing.mts bad_timing
+make card_shot.mts card_shot
+make card_shot_lpcm.m2ts card_shot_lpcm
 make truncated.mts truncated
 make empty.mts empty
 make first_2000.mts first_2000

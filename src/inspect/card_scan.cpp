@@ -1,0 +1,45 @@
+#include "inspect/card_scan.h"
+
+#include <set>
+#include <system_error>
+
+#include "inspect/card_playlists.h"
+#include "inspect/folder_survey.h"
+#include "inspect/loose_files.h"
+
+namespace {
+
+// "card/./" and "card" name the same files, and a folder's own name decides whether it is a
+// card's BDMV folder.
+std::filesystem::path PlainFolder(const std::filesystem::path& chosen) {
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::absolute(chosen, error).lexically_normal();
+  if (error) folder = chosen.lexically_normal();
+  if (folder.filename().empty() && folder.has_relative_path()) folder = folder.parent_path();
+  return folder;
+}
+
+}  // namespace
+
+CardScan FindRecordings(const std::filesystem::path& chosen) {
+  CardScan scan;
+  const std::filesystem::path folder = PlainFolder(chosen);
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    scan.notes.push_back(folder.string() + ": not a folder that can be read");
+    return scan;
+  }
+  const FolderSurvey survey = SurveyFolder(folder);
+  scan.notes = survey.notes;
+
+  std::set<std::filesystem::path> claimed;
+  std::vector<std::filesystem::path> loose = survey.loose_streams;
+  for (const CardFolder& card : survey.cards) {
+    ReadCardPlaylists(card, folder, scan, claimed);
+    for (const auto& [name, stream] : card.streams) {
+      if (!claimed.contains(stream)) loose.push_back(stream);
+    }
+  }
+  JoinLooseFiles(std::move(loose), folder, scan);
+  return scan;
+}
