@@ -37,6 +37,8 @@
 namespace {
 
 constexpr int kStatusBarId = 1;
+constexpr char kWindowTitle[] = "Tovalin V1.1";
+constexpr int kTimesRefreshMs = 500;
 constexpr int kClientWidth = 429;  // dialog units
 constexpr int kClientHeight = 283;
 
@@ -260,7 +262,10 @@ MainWindow::MainWindow(WindowSetup setup)
                            Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       setup_(std::move(setup)) {
   if (setup_.settings.path.empty()) setup_.settings = UserSettingsFile();
-  setWindowTitle(QStringLiteral("Tovalin V1.1"));
+  setWindowTitle(QString::fromLatin1(kWindowTitle));
+  since_open_.start();
+  times_timer_.setInterval(kTimesRefreshMs);
+  connect(&times_timer_, &QTimer::timeout, this, [this] { ShowBatchTimes(); });
   // Some desktop styles draw the keyboard's focus so faintly on a default button or a list
   // that it cannot be found; a frame in the highlight colour can.
   setStyleSheet(
@@ -576,6 +581,13 @@ void MainWindow::StartConversion() {
   controls_.HoldForBatch(true);
   tally_ = {};
   batch_outcome_->clear();
+  std::vector<int64_t> row_bytes;
+  for (int row = 0; row < list_->RowCount(); ++row) {
+    if (list_->RowImage(row) != kRowChecked) continue;
+    row_bytes.push_back(QFileInfo(list_->RowText(row, column::kPath)).size());
+  }
+  clock_.Start(std::move(row_bytes), since_open_.elapsed());
+  times_timer_.start();
   status_.cancel_batch = false;
   status_.monitor_running = true;
   worker_done_ = false;
@@ -593,7 +605,29 @@ void MainWindow::StartConversion() {
   });
 }
 
+void MainWindow::ShowBatchTimes() {
+  const int64_t size = status_.input_size;
+  const double fraction = size > 0 ? static_cast<double>(status_.read_position) / size : 0.0;
+  const BatchTimes times = clock_.At(since_open_.elapsed(), fraction);
+  const auto left = [](const std::optional<int64_t>& ms) {
+    return ms ? QStringLiteral(", %1 left").arg(QString::fromStdString(DurationClockText(*ms)))
+              : QString();
+  };
+  status_parts_[1]->setText(
+      QStringLiteral("File %1%2")
+          .arg(QString::fromStdString(DurationClockText(times.row_elapsed_ms)))
+          .arg(left(times.row_left_ms)));
+  status_parts_[2]->setText(
+      QStringLiteral("All %1%2")
+          .arg(QString::fromStdString(DurationClockText(times.batch_elapsed_ms)))
+          .arg(left(times.batch_left_ms)));
+  setWindowTitle(
+      QStringLiteral("%1 % - %2").arg(times.batch_percent).arg(QLatin1String(kWindowTitle)));
+}
+
 void MainWindow::RowFinished(const RowOutcome& outcome) {
+  clock_.RowFinished();
+  clock_.RowStarted(since_open_.elapsed());
   if (outcome.converted) {
     ++tally_.converted;
   } else if (outcome.cancelled) {
@@ -616,6 +650,8 @@ void MainWindow::WorkerFinished() {
   if (!worker_.joinable()) return;
   worker_.join();
   controls_.HoldForBatch(false);
+  times_timer_.stop();
+  setWindowTitle(QString::fromLatin1(kWindowTitle));
   if (status_.cancel_batch) tally_.cancelled = true;
   ShowBatchOutcome();
   emit BatchEnded();
@@ -645,6 +681,8 @@ void MainWindow::StopConversion() {
   }
   if (worker_.joinable()) worker_.join();
   controls_.HoldForBatch(false);
+  times_timer_.stop();
+  setWindowTitle(QString::fromLatin1(kWindowTitle));
   emit BatchEnded();
 }
 

@@ -5,8 +5,10 @@
 // the preview surface, starts the conversion worker and lends it its controls.
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -19,6 +21,7 @@
 #include "batch/conversion_worker.h"
 #include "engine/engine.h"
 #include "preview/preview_surface.h"
+#include "ui/batch_clock.h"
 #include "ui/dialog_units.h"
 #include "ui/file_list.h"
 #include "ui/settings_file.h"
@@ -143,6 +146,9 @@ class MainWindow : public QDialog {
   void SaveWindowShape();
 
   void StartConversion();
+  // Elapsed and left times of the row and the batch in the status bar, the batch's progress
+  // in the title.
+  void ShowBatchTimes();
   void RowFinished(const RowOutcome& outcome);
   // A message of the engine about the row in hand, from the worker's thread.
   void NoteFromEngine(const std::string& text);
@@ -202,6 +208,9 @@ class MainWindow : public QDialog {
   std::thread worker_;
   std::atomic<bool> worker_done_{false};
   BatchTally tally_;
+  BatchClock clock_;
+  QElapsedTimer since_open_;
+  QTimer times_timer_;
   QLabel* status_parts_[3] = {};
   QLabel* batch_outcome_ = nullptr;  // the status bar's first part
   bool ask_before_closing_ = true;

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 
 #include "batch/option_lists.h"
@@ -28,6 +29,8 @@ struct Sightings {
   bool list_command_enabled = false;
   QStringList done_texts;
   bool dialog_opened = false;  // a modal dialog appeared, which someone would have to answer
+  QStringList titles;          // the window's titles with the batch's progress
+  bool times_shown = false;    // the status bar told the row's and the batch's times
 };
 
 class ConversionTest : public WindowTest {
@@ -86,6 +89,13 @@ class ConversionTest : public WindowTest {
       seen.add_file_disabled |= !window->CommandAction(command::kAddFile)->isEnabled();
       seen.convert_enabled |= Enabled(control::kConvert);
       seen.dialog_opened |= QApplication::activeModalWidget() != nullptr;
+      if (!seen.titles.contains(window->windowTitle())) seen.titles << window->windowTitle();
+      const auto part = [this](int index) {
+        return window->status_bar()
+            ->findChild<QLabel*>(QStringLiteral("part%1").arg(index))
+            ->text();
+      };
+      seen.times_shown |= part(1).startsWith("File ") && part(2).contains(" left");
       seen.list_enabled |= Enabled(control::kFileList);
       for (int command_id :
            {command::kAddFile, command::kClearList, command::kSelectAll, command::kUnselectAll}) {
@@ -150,6 +160,12 @@ TEST_F(ConversionTest, ConvertsACheckedClipWhileTheMonitorShowsProgress) {
   EXPECT_EQ(List().RowText(0, column::kResult), Path(results() / "holiday.avi"));
   EXPECT_EQ(List().RowText(0, column::kFormat), "Avi");
   EXPECT_EQ(notifications, QStringList{"Tovalin: 1 converted, 0 failed"});
+  // The batch's progress shows in the title while it runs, and goes with it.
+  EXPECT_TRUE(std::any_of(seen.titles.begin(), seen.titles.end(), [](const QString& title) {
+    return title.endsWith(" % - Tovalin V1.1") && !title.startsWith("0 %");
+  })) << seen.titles.join(" | ").toStdString();
+  EXPECT_TRUE(seen.times_shown);
+  EXPECT_EQ(window->windowTitle(), "Tovalin V1.1");
 }
 
 TEST_F(ConversionTest, ASecondConvertIsRefusedAndConvertStaysOffBetweenRows) {
