@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 
+#include "batch/size_estimate.h"
 #include "engine/recording_date.h"
 #include "inspect/stream_probe.h"
 #include "ui/icons.h"
@@ -139,16 +140,7 @@ bool HasCamcorderEnding(const QString& path) {
 }
 
 QString SizeText(int64_t bytes) {
-  constexpr const char* kUnits[] = {"bytes", "KB", "MB", "GB", "TB"};
-  double amount = static_cast<double>(bytes);
-  int unit = 0;
-  while (amount >= 1000.0 && unit + 1 < static_cast<int>(std::size(kUnits))) {
-    amount /= 1000.0;
-    ++unit;
-  }
-  // One decimal where it tells something: "4.2 GB", but "830 KB" and "12 bytes".
-  const int decimals = unit >= 2 && amount < 100.0 ? 1 : 0;
-  return QStringLiteral("%1 %2").arg(amount, 0, 'f', decimals).arg(QLatin1String(kUnits[unit]));
+  return QString::fromStdString(ByteCountText(bytes));
 }
 
 QStringList InNameOrder(QStringList paths) {
@@ -381,6 +373,11 @@ void FileList::AddRowNote(int row, const QString& note) {
 
 void FileList::SetRowSortKey(int row, int column, qint64 key) {
   if (QTreeWidgetItem* item = topLevelItem(row)) item->setData(column, kSortRole, key);
+}
+
+int FileList::RowSeconds(int row) const {
+  const QTreeWidgetItem* item = topLevelItem(row);
+  return item ? item->data(column::kDuration, kSortRole).toInt() : 0;
 }
 
 void FileList::EnsureRowVisible(int row) {

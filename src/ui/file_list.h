@@ -84,6 +84,8 @@ class FileList : public QTreeWidget {
   void AddRowNote(int row, const QString& note);
   // The row's value for sorting in `column` when its text would sort wrongly (sizes, times).
   void SetRowSortKey(int row, int column, qint64 key);
+  // The row's duration in whole seconds, as the stream probe found it; 0 when unknown.
+  int RowSeconds(int row) const;
   void EnsureRowVisible(int row);
   void ToggleRow(int row);
 

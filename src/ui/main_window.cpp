@@ -28,6 +28,8 @@
 
 #include "batch/conversion_worker.h"
 #include "batch/option_lists.h"
+#include "batch/row_choices.h"
+#include "batch/size_estimate.h"
 #include "engine/job_runner.h"
 #include "ui/about_box.h"
 #include "ui/desktop_notification.h"
@@ -287,6 +289,7 @@ MainWindow::MainWindow(WindowSetup setup)
   CreateStatusBar();
   const StoredSettings stored = ReadStoredSettings(setup_.settings);
   RestoreSettings(stored);
+  ConnectEstimates();
   // A dialog without an owner centres itself on the screen when it is first shown.
 }
 
@@ -575,9 +578,50 @@ void MainWindow::RunCommand(int id) {
   }
 }
 
+void MainWindow::ConnectEstimates() {
+  const auto show = [this] { ShowEstimates(); };
+  for (QComboBox* list : {format_, size_, fps_, audio_bitrate_, aspect_}) {
+    connect(list, &QComboBox::currentIndexChanged, this, show);
+  }
+  connect(video_bitrate_, &QLineEdit::textChanged, this, show);
+  connect(list_, &FileList::RowsChanged, this, show);
+}
+
+void MainWindow::ShowEstimates() {
+  const RowChoices choices = ReadRowChoices(controls_);
+  for (int row = 0; row < list_->RowCount(); ++row) {
+    const std::optional<int64_t> bytes = EstimateResultBytes(choices, list_->RowSeconds(row));
+    list_->SetRowText(row, column::kEstimate,
+                      bytes ? QString::fromStdString(ByteCountText(*bytes)) : QString());
+    list_->SetRowSortKey(row, column::kEstimate, bytes.value_or(0));
+  }
+}
+
+QString MainWindow::SpaceShortfallOfBatch() {
+  const RowChoices choices = ReadRowChoices(controls_);
+  std::vector<SpaceNeed> needs;
+  int64_t intermediate = 0;
+  for (int row = 0; row < list_->RowCount(); ++row) {
+    if (list_->RowImage(row) != kRowChecked) continue;
+    const int seconds = list_->RowSeconds(row);
+    const int64_t bytes = EstimateResultBytes(choices, seconds).value_or(0);
+    const std::filesystem::path source = list_->RowText(row, column::kPath).toStdString();
+    needs.push_back({choices.beside_source ? source.parent_path() : choices.output_folder, bytes});
+    // Rows go one after another: the intermediate files of one row at a time.
+    intermediate = std::max(intermediate, EstimateIntermediateBytes(bytes, seconds));
+  }
+  needs.push_back({QDir::tempPath().toStdString(), intermediate});
+  return QString::fromStdString(SpaceShortfall(needs));
+}
+
 void MainWindow::StartConversion() {
   // One batch at a time: "Convert!" stays disabled until the worker's thread has ended.
   if (IsConverting()) return;
+  // Found out now, not when the disk is full halfway through the batch.
+  if (const QString shortfall = SpaceShortfallOfBatch(); !shortfall.isEmpty()) {
+    batch_outcome_->setText(QStringLiteral("Not started: ") + shortfall);
+    return;
+  }
   controls_.HoldForBatch(true);
   tally_ = {};
   batch_outcome_->clear();

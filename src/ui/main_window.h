@@ -146,6 +146,11 @@ class MainWindow : public QDialog {
   void SaveWindowShape();
 
   void StartConversion();
+  void ConnectEstimates();
+  // Each row's estimated result size in its "Estimate" column, for the options shown.
+  void ShowEstimates();
+  // Why the checked rows' results would not fit where they go; empty when they would.
+  QString SpaceShortfallOfBatch();
   // Elapsed and left times of the row and the batch in the status bar, the batch's progress
   // in the title.
   void ShowBatchTimes();

@@ -358,6 +358,21 @@ TEST_F(ConversionTest, AFailedRowCarriesItsReasonAndTheBatchGoesOnWithoutAClick)
   EXPECT_TRUE(TemporaryFolderEmpty());
 }
 
+// A batch whose results cannot fit is refused before any work, saying how much it needs.
+TEST_F(ConversionTest, ABatchThatCannotFitIsRefusedBeforeItStarts) {
+  TakeEveryFileForARecording();
+  probe_answer = 2'000'000'000;  // seconds: no disk holds that
+  Open();
+  AddThroughDialog({Path(Source("anamorphic.mts", "clip.mts"))});
+  EXPECT_FALSE(List().RowText(0, column::kEstimate).isEmpty());
+  Click(control::kConvert);
+  EXPECT_FALSE(window->IsConverting());
+  const QString told = BatchOutcome();
+  EXPECT_TRUE(told.startsWith("Not started: needs about ")) << told.toStdString();
+  EXPECT_TRUE(told.contains(" free in " + Path(results()))) << told.toStdString();
+  EXPECT_TRUE(Results().empty());
+}
+
 // What a row is converted to is settled when its batch starts: the option controls are off
 // while it runs, and a change made to them anyway reaches no row of the batch.
 TEST_F(ConversionTest, AFormatChangedDuringABatchLeavesEveryRowOfItAsItWas) {
