@@ -21,9 +21,12 @@ extern "C" {
 #include "app/cli_options.h"
 #include "app/terminal_progress.h"
 #include "batch/conversion_worker.h"
+#include "batch/row_choices.h"
+#include "batch/size_estimate.h"
 #include "batch/temporary_folder.h"
 #include "engine/job_runner.h"
 #include "engine/recording_check.h"
+#include "inspect/stream_probe.h"
 
 namespace {
 
@@ -78,6 +81,27 @@ std::string PrintablePath(const std::filesystem::path& path) {
     }
   }
   return quoted + "'";
+}
+
+// Why the results of `sources` would not fit where they go; empty when they would.
+std::string SpaceShortfallOf(const std::vector<std::filesystem::path>& sources,
+                             TerminalProgress& controls) {
+  const RowChoices choices = ReadRowChoices(controls);
+  std::vector<SpaceNeed> needs;
+  int64_t intermediate = 0;
+  for (const std::filesystem::path& source : sources) {
+    int32_t seconds = 0;
+    StreamProbe(source, nullptr, seconds);
+    const int64_t bytes = EstimateResultBytes(choices, seconds).value_or(0);
+    needs.push_back({choices.beside_source ? std::filesystem::absolute(source).parent_path()
+                                           : choices.output_folder,
+                     bytes});
+    // One source at a time has intermediate files.
+    intermediate = std::max(intermediate, EstimateIntermediateBytes(bytes, seconds));
+  }
+  std::error_code no_folder;
+  needs.push_back({std::filesystem::temp_directory_path(no_folder), intermediate});
+  return SpaceShortfall(needs);
 }
 
 // What the batch is doing, for the signal watcher's last resort.
@@ -174,6 +198,11 @@ int ConvertAll(const CliRequest& request) {
   engine->settings.thread_count = request.threads;
   FillControls(controls, request);
   AddRows(controls, sources);
+  // Found out now, not when the disk is full halfway through the batch.
+  if (const std::string shortfall = SpaceShortfallOf(sources, controls); !shortfall.empty()) {
+    std::fprintf(stderr, "tovalin-cli: not started: %s\n", shortfall.c_str());
+    return kExitFailed;
+  }
   const TemporaryFolder temporary;
   if (temporary.path().empty()) {
     std::fprintf(stderr, "tovalin-cli: cannot make a folder for intermediate files in %s\n",

@@ -1,14 +1,49 @@
-// Tovalin: the window. The program takes no arguments of its own; Qt's (such as -platform) are
-// honoured and anything else is ignored.
+// Tovalin: the window. `tovalin [--convert] [--verbose] [FILE...]` opens the window with the
+// files listed in the order given; Qt's own options (such as -platform) are honoured too.
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <clocale>
 #include <cstdlib>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 #include "ui/icons.h"
 #include "ui/main_window.h"
 #include "ui/media_facts.h"
 #include "ui/quit_signals.h"
+
+namespace {
+
+struct WindowRequest {
+  QStringList files;
+  bool convert = false;
+  bool verbose = false;
+};
+
+// Exits for --help, --version and options it does not know, as Qt's parser does.
+WindowRequest ParseArguments(const QApplication& application) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Converts camcorder recordings (AVCHD .mts/.m2ts) in a window."));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  const QCommandLineOption convert(QStringLiteral("convert"),
+                                   QStringLiteral("Start converting the listed files at once."));
+  const QCommandLineOption verbose(
+      QStringLiteral("verbose"),
+      QStringLiteral("Write the media libraries' messages to standard error."));
+  parser.addOptions({convert, verbose});
+  parser.addPositionalArgument(QStringLiteral("FILE"),
+                               QStringLiteral("Recordings to list, in this order."),
+                               QStringLiteral("[FILE...]"));
+  parser.process(application);
+  return {parser.positionalArguments(), parser.isSet(convert), parser.isSet(verbose)};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Before Qt, SDL or FFmpeg start any thread, so that every thread leaves these to the watcher.
@@ -25,9 +60,14 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(TOVALIN_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("tovalin"));
   QApplication::setWindowIcon(AppIcon());
+  const WindowRequest request = ParseArguments(application);
+  // The libraries' notes on every stream would bury what the window says about each file.
+  av_log_set_level(request.verbose ? AV_LOG_INFO : AV_LOG_FATAL);
 
   MainWindow window;
-  const QuitSignalWatcher quit_signals(&window, [&window] { window.CloseWithoutAsking(); });
+  const QuitSignalWatcher quit_signals(&window, [&window] { window.QuitNow(); });
+  window.AddFilesInOrder(request.files);
   window.show();
+  if (request.convert) window.RunCommand(control::kConvert);
   return application.exec();
 }

@@ -44,6 +44,12 @@ inline constexpr int kSettings = 1;
 inline constexpr int kDuration = 2;
 inline constexpr int kDone = 3;
 inline constexpr int kPath = 4;
+inline constexpr int kRecorded = 5;
+inline constexpr int kFormat = 6;  // the format a row is converted to, from its batch's start
+inline constexpr int kResult = 7;  // the result's path, once it is in place
+inline constexpr int kSourceSize = 8;
+inline constexpr int kEstimate = 9;  // the result's estimated size
+inline constexpr int kCount = 10;
 }  // namespace column
 
 // A row's image: the tick marks a row to convert.
@@ -67,7 +73,4 @@ class Controls {
   virtual std::string RowText(int row, int column) = 0;
   virtual void SetRowText(int row, int column, const std::string& text) = 0;
   virtual void EnsureRowVisible(int row) = 0;
-
-  // A modal error message; returns when the user has seen it.
-  virtual void ShowError(const std::string& text, const std::string& title) = 0;
 };

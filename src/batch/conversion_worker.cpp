@@ -14,6 +14,7 @@
 #include "batch/output_naming.h"
 #include "batch/output_placing.h"
 #include "batch/progress_monitor.h"
+#include "batch/row_choices.h"
 #include "batch/sound_preparation.h"
 #include "batch/temporary_folder.h"
 #include "engine/job_runner.h"
@@ -43,7 +44,7 @@ bool IsMpeg2(const FormatChoice& format) {
   return format.target_choice != kTargetByFileName;
 }
 
-// What the worker reads from the option controls before the video pass.
+// What a row's choices mean for its video pass.
 struct EncodingOptions {
   int32_t width = 0;
   int32_t height = 0;
@@ -53,22 +54,19 @@ struct EncodingOptions {
   bool dvd_ntsc_size = false;  // "720x480": a group of pictures of 18
 };
 
-EncodingOptions ReadEncodingOptions(Engine& engine, Controls& controls) {
+EncodingOptions ReadEncodingOptions(Engine& engine, const RowChoices& choices) {
   EncodingOptions options;
-  options.fps = static_cast<float>(std::atof(controls.Text(control::kFrameRate).c_str()));
-  const long video_kilobits = std::atol(controls.Text(control::kVideoBitRate).c_str());
+  options.fps = static_cast<float>(std::atof(choices.fps.c_str()));
+  const long video_kilobits = std::atol(choices.video_bitrate.c_str());
   options.video_bit_rate =
       static_cast<int32_t>(std::min<long>(video_kilobits, kMaxVideoKilobits) * 1000);
-  options.audio_bit_rate =
-      static_cast<int32_t>(std::atol(controls.Text(control::kAudioBitRate).c_str()) * 1000);
-  engine.settings.aspect_choice = controls.Text(control::kAspect) == "4/3" ? 1 : 2;
-  engine.settings.deinterlace = controls.IsChecked(control::kDeinterlace);
-  const std::string size = controls.Text(control::kSize);
-  const size_t x = size.find('x');
-  options.width = static_cast<int32_t>(std::atol(size.substr(0, x).c_str()));
-  options.height =
-      x == std::string::npos ? 0 : static_cast<int32_t>(std::atol(size.c_str() + x + 1));
-  options.dvd_ntsc_size = size == "720x480";
+  options.audio_bit_rate = static_cast<int32_t>(std::atol(choices.audio_bitrate.c_str()) * 1000);
+  engine.settings.aspect_choice = choices.aspect == "4/3" ? 1 : 2;
+  engine.settings.deinterlace = choices.deinterlace;
+  const PictureSize size = ParsePictureSize(choices.size);
+  options.width = size.width;
+  options.height = size.height;
+  options.dvd_ntsc_size = choices.size == "720x480";
   return options;
 }
 
@@ -87,6 +85,7 @@ struct RowToConvert {
   int row = 0;
   std::string title;
   std::filesystem::path source;
+  RowChoices choices;
 };
 
 class RowConversion {
@@ -97,7 +96,8 @@ class RowConversion {
         controls_(controls),
         status_(engine.status),
         hooks_(hooks),
-        temporary_(temporary) {
+        temporary_(temporary),
+        choices_(row.choices) {
     outcome_.row = row.row;
     outcome_.title = row.title;
     outcome_.source = row.source;
@@ -141,6 +141,7 @@ class RowConversion {
   ConversionStatus& status_;
   const WorkerHooks& hooks_;
   const std::filesystem::path& temporary_;
+  const RowChoices choices_;
   RowOutcome outcome_;
   const FormatChoice* format_ = nullptr;
   SourceSurvey survey_;
@@ -176,7 +177,7 @@ RowOutcome RowConversion::Run() {
 }
 
 bool RowConversion::Prepare() {
-  format_ = FindFormat(controls_.Text(control::kFormat));
+  format_ = FindFormat(choices_.format);
   if (!format_) return Fail("unknown format");
   if (std::string problem = RecordingProblem(outcome_.source); !problem.empty()) {
     return Fail(problem);
@@ -206,10 +207,7 @@ bool RowConversion::ChooseOutput() {
   settings.video_codec_choice = format_->video_codec_choice;
   settings.target_choice = format_->target_choice;
   settings.audio_codec_choice = format_->audio_codec_choice;
-  const bool beside_source = controls_.IsChecked(control::kSaveBesideSource);
-  named_after_ = beside_source ? outcome_.source
-                               : std::filesystem::path(controls_.Text(control::kOutputFolder)) /
-                                     outcome_.title;
+  named_after_ = choices_.beside_source ? outcome_.source : choices_.output_folder / outcome_.title;
   const std::filesystem::path folder = named_after_.parent_path();
   // Found out now rather than after the whole encoding.
   if (const int error = FolderWriteError(folder); error != 0) {
@@ -231,7 +229,7 @@ bool RowConversion::Judge(const JobOutcome& job, bool in_temporary, const char* 
 // The sound is made ready, and encoded for the final pass, beside the picture pass when there
 // is a core for it.
 bool RowConversion::MakeSoundAndPicture() {
-  options_ = ReadEncodingOptions(engine_, controls_);
+  options_ = ReadEncodingOptions(engine_, choices_);
   if (!survey_.has_sound) return ConvertPicture();
   const SoundSource source{outcome_.source, temporary_, sound_is_ac3_, IsMpeg2(*format_)};
   if (ThreadsToUse(engine_.settings) > 1) return MakeSoundBesidePicture(source);
@@ -420,13 +418,16 @@ void RowConversion::Finish() {
   outcome_.cancelled = Cancelled();
   if (outcome_.converted) {
     controls_.SetRowText(outcome_.row, column::kDone, PercentageText(100));
+    controls_.SetRowText(outcome_.row, column::kResult, outcome_.output.string());
     if (!outcome_.note.empty()) {
       const std::string settings = controls_.RowText(outcome_.row, column::kSettings);
       controls_.SetRowText(outcome_.row, column::kSettings,
                            settings.empty() ? outcome_.note : settings + "; " + outcome_.note);
     }
-  } else if (!outcome_.cancelled) {
-    controls_.SetRowText(outcome_.row, column::kDone, "Failed");
+  } else if (outcome_.cancelled) {
+    controls_.SetRowText(outcome_.row, column::kDone, kCancelledText);
+  } else {
+    controls_.SetRowText(outcome_.row, column::kDone, FailedText(outcome_.failure));
   }
   controls_.SetText(control::kProcessing, "Processing: ");
   controls_.SetText(control::kPercent, "0%");
@@ -434,14 +435,17 @@ void RowConversion::Finish() {
   controls_.SetProgress(0);
 }
 
-// The rows to convert, taken when the batch starts: the list cannot change under the batch.
+// The rows to convert and their choices, taken when the batch starts: neither the list nor
+// the option controls can change a row once its batch runs. Each row shows its format.
 std::vector<RowToConvert> CheckedRows(Controls& controls) {
   std::vector<RowToConvert> rows;
+  const RowChoices choices = ReadRowChoices(controls);
   const int count = controls.RowCount();
   for (int row = 0; row < count; ++row) {
     if (controls.RowImage(row) != kRowChecked) continue;
-    rows.push_back(
-        {row, controls.RowText(row, column::kTitle), controls.RowText(row, column::kPath)});
+    rows.push_back({row, controls.RowText(row, column::kTitle),
+                    controls.RowText(row, column::kPath), choices});
+    controls.SetRowText(row, column::kFormat, choices.format);
   }
   return rows;
 }
@@ -455,6 +459,10 @@ void RowConversion::DateOutput() {
 }
 
 }  // namespace
+
+std::string FailedText(const std::string& reason) {
+  return reason.empty() ? "Failed" : "Failed: " + reason;
+}
 
 const FormatChoice* FindFormat(const std::string& format_text) {
   std::string lower = format_text;
@@ -491,16 +499,10 @@ void ConversionWorker(Engine& engine, Controls& controls, const WorkerHooks& hoo
   if (temporary_folder.empty()) own_folder.emplace();
   const std::filesystem::path& temporary = own_folder ? own_folder->path() : temporary_folder;
   SetControlsEnabled(controls, engine.status, false);
-  bool failure_shown = false;
+  // A failed row carries its reason and the batch goes on: nothing waits for a person.
   for (const RowToConvert& row : rows) {
     if (engine.status.cancel_batch) break;
-    const RowOutcome outcome = RowConversion(engine, controls, hooks, temporary, row).Run();
-    // Told once a batch; the engine has already told of an encoder that would not open.
-    const bool engine_told = outcome.failure == DescribeFailure({JobFailure::kEncoderFailed});
-    if (!outcome.failure.empty() && !failure_shown && !engine_told) {
-      controls.ShowError("Could not convert " + outcome.title + ": " + outcome.failure, "Error");
-      failure_shown = true;
-    }
+    RowConversion(engine, controls, hooks, temporary, row).Run();
   }
   SetControlsEnabled(controls, engine.status, true);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Converts every checked row of the file list, top to bottom, each in its passes: the sound
-// copied out, decoded to WAV, the picture converted, both joined into the final file.
+// copied out, decoded to WAV, the picture converted, both joined into the final file. A row
+// that fails says why in its "Done" column and the batch goes on with the next.
 
 #include <filesystem>
 #include <functional>
@@ -36,6 +37,10 @@ struct WorkerHooks {
 // be private to the batch; without one the worker makes its own and removes it at the end.
 void ConversionWorker(Engine& engine, Controls& controls, const WorkerHooks& hooks = {},
                       const std::filesystem::path& temporary_folder = {});
+
+// What a row's "Done" column says when it did not convert.
+inline constexpr char kCancelledText[] = "Cancelled";
+std::string FailedText(const std::string& reason);  // "Failed: " and the reason
 
 // Locks the window's controls around a conversion, or unlocks them after it.
 void SetControlsEnabled(Controls& controls, ConversionStatus& status, bool enable);

@@ -85,13 +85,3 @@ void MemoryControls::SetRowText(int row, int column, const std::string& text) {
 }
 
 void MemoryControls::EnsureRowVisible(int) {}
-
-void MemoryControls::ShowError(const std::string& text, const std::string&) {
-  std::lock_guard guard(lock_);
-  errors_.push_back(text);
-}
-
-std::vector<std::string> MemoryControls::Errors() {
-  std::lock_guard guard(lock_);
-  return errors_;
-}

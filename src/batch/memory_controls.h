@@ -12,7 +12,7 @@
 
 struct MemoryRow {
   int image = kRowChecked;
-  std::vector<std::string> texts = std::vector<std::string>(5);
+  std::vector<std::string> texts = std::vector<std::string>(column::kCount);
 };
 
 class MemoryControls : public Controls {
@@ -28,7 +28,7 @@ class MemoryControls : public Controls {
   int Progress();
   void SetProgress(int percent) override;
 
-  // Adds a row at the top, as the window's list does.
+  // Adds a row at the top: the worker takes the rows from the top down.
   void AddRow(const MemoryRow& row);
   int RowCount() override;
   int RowImage(int row) override;
@@ -36,9 +36,6 @@ class MemoryControls : public Controls {
   std::string RowText(int row, int column) override;
   void SetRowText(int row, int column, const std::string& text) override;
   void EnsureRowVisible(int row) override;
-
-  void ShowError(const std::string& text, const std::string& title) override;
-  std::vector<std::string> Errors();
 
  protected:
   std::mutex lock_;
@@ -50,5 +47,4 @@ class MemoryControls : public Controls {
   std::map<int, bool> menu_disabled_;
   int progress_ = 0;
   std::vector<MemoryRow> rows_;
-  std::vector<std::string> errors_;
 };

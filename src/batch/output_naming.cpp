@@ -2,18 +2,26 @@
 
 #include <system_error>
 
+namespace {
+
+// File managers number a copy "NAME (2).EXT": a bare digit after a camera's numbered name
+// ("00000" then "000001") would read as a clip of its own.
+constexpr int kFirstCopyNumber = 2;
+
+}  // namespace
+
 std::filesystem::path FreeOutputPath(const std::filesystem::path& named_after,
                                      const std::string& extension) {
   // Only the file name's own dot counts; a name without one keeps all of it.
   const std::filesystem::path base = named_after.parent_path() / named_after.stem();
   std::string number;
-  for (int counter = 1;; ++counter) {
+  for (int counter = kFirstCopyNumber;; ++counter) {
     std::filesystem::path candidate = base;
     candidate += number + "." + extension;
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, error))) {
       return candidate;
     }
-    number = std::to_string(counter);
+    number = " (" + std::to_string(counter) + ")";
   }
 }

@@ -1,33 +1,63 @@
 #include "ui/about_box.h"
 
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
-#include "ui/dialog_units.h"
 #include "ui/welcome_page.h"
+
+#ifndef TOVALIN_VERSION
+#define TOVALIN_VERSION "unknown"
+#endif
+
+namespace {
+
+QLabel* AddLine(QVBoxLayout& layout, const QString& text, const char* name) {
+  auto* label = new QLabel(text);
+  label->setObjectName(QLatin1String(name));
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignHCenter);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout.addWidget(label);
+  return label;
+}
+
+}  // namespace
+
+QString ProgramNameAndVersion() {
+  return QStringLiteral("Tovalin %1").arg(QLatin1String(TOVALIN_VERSION));
+}
 
 AboutBox::AboutBox()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   setWindowTitle(QStringLiteral("About Tovalin"));
-  // Desktops without Arial map the name onto their own sans serif face.
-  setFont(QFont(QStringLiteral("Arial"), 8));
-  const DialogUnits units = DialogUnitsFor(font());
-  setFixedSize(units.Size(195, 73));
-
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setObjectName(QStringLiteral("1"));
-  ok->setGeometry(units.Rect(58, 51, 73, 17));
-  ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-
-  // The address as people write it, without the scheme in front.
+  auto* layout = new QVBoxLayout(this);
+  QLabel* name = AddLine(*layout, ProgramNameAndVersion(), "name");
+  QFont bold = name->font();
+  bold.setBold(true);
+  bold.setPointSizeF(bold.pointSizeF() * 1.25);
+  name->setFont(bold);
+  AddLine(*layout, QStringLiteral("Converts camcorder recordings (AVCHD .mts/.m2ts)"), "summary");
+  AddLine(*layout,
+          QStringLiteral("Proprietary licence. Qt, FFmpeg, SDL, MediaInfo and liba52 are used "
+                         "under their own licences."),
+          "licence")
+      ->setWordWrap(true);
+  // The address as people write it, without the scheme in front. Shown, never opened: the
+  // program goes on the network only when its user chooses to.
   const QUrl site(SiteAddress());
-  auto* address = new QLabel(site.host().isEmpty() ? SiteAddress() : site.host(), this);
-  address->setObjectName(QStringLiteral("address"));
-  address->setTextFormat(Qt::PlainText);
-  address->setGeometry(units.Rect(49, 28, 91, 8));
+  AddLine(*layout, site.host().isEmpty() ? SiteAddress() : site.host(), "address");
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+  QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+  ok->setObjectName(QStringLiteral("1"));
+  ok->setDefault(true);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  layout->addWidget(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   // Without an owner a dialog centres itself on the screen when it is shown.
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 
-// "About Tovalin": the maker's web address and an OK button.
+// "About Tovalin": the program's name and version, its licence, the maker's web address and
+// an OK button.
 
 #include <QDialog>
+
+// "Tovalin 1.1.0".
+QString ProgramNameAndVersion();
 
 class AboutBox : public QDialog {
   Q_OBJECT

@@ -1,10 +1,11 @@
 #pragma once
 
-// The list of camcorder files waiting to be converted. Each row shows the file's name, its
-// picture size and bit rate, its duration and how much of it is done, and keeps the full path in
-// a hidden column; the image in front of the name says whether the row is to be converted. New
-// rows go on top. Only the window's thread touches it. A last column shows when the camera
-// recorded the file.
+// The list of camcorder files waiting to be converted. Each row shows the file's name, the
+// format it is converted to, how far it is (or why it failed), its duration, its size and the
+// result's estimated size, the day the camera recorded it, its picture and bit rate, and the
+// result's path once written; the full path is kept in a hidden column. The image in front of
+// the name says whether the row is to be converted. Files are added at the end, in name
+// order; rows can be removed, moved and sorted. Only the window's thread touches it.
 
 #include <QStringList>
 #include <QTreeWidget>
@@ -13,9 +14,12 @@
 #include <functional>
 #include <string>
 
+#include "batch/controls.h"
 #include "ui/media_facts.h"
+#include "ui/welcome_page.h"
 
 struct PreviewSurface;
+class QAction;
 
 // How an added file is described; replaceable so that tests can give their own answers.
 struct FileFacts {
@@ -26,8 +30,7 @@ struct FileFacts {
   std::function<std::string(const std::filesystem::path&)> recorded;
 };
 
-// The "Recorded" column, after the hidden path.
-inline constexpr int kRecordedColumn = 5;
+inline constexpr int kRecordedColumn = column::kRecorded;
 
 // The stream probe (which also blanks the preview), MediaInfo and the camera's date.
 FileFacts MediaFileFacts(PreviewSurface* preview);
@@ -39,22 +42,37 @@ bool HasCamcorderEnding(const QString& path);
 // empty when it can: from the stream probe's result and MediaInfo's answers.
 std::string RecordingProblem(int probe_result, const MediaFacts& media);
 
+// A byte count as people read it: "830 KB", "12.4 MB", "4.2 GB" (powers of 1000).
+QString SizeText(int64_t bytes);
+
+// Paths in the order a file manager lists their names: "clip2" before "clip10", "a" before
+// "B".
+QStringList InNameOrder(QStringList paths);
+// Below, equal to or above 0 as `a` comes before, with or after `b` in that order.
+int CompareNames(QStringView a, QStringView b);
+
 class FileList : public QTreeWidget {
   Q_OBJECT
 
  public:
   FileList(QWidget* parent, FileFacts facts);
 
-  // Checks, probes and describes one file and puts its row on top, ticked. A file that is no
-  // recording is put on top unticked, with the reason in place of its settings. A path without
-  // the camcorder ending, or one that names a folder, is passed over without a word.
-  void AddFileToList(const QString& path);
-  // Each in turn, so the last of them ends up on top.
+  // Checks, probes and describes one file and puts its row at the end, ticked. A file that is
+  // no recording is put there unticked, with the reason in place of its settings. A path
+  // without the camcorder ending, one that names a folder, and a file listed already are
+  // passed over without a word. True when a row was added.
+  bool AddFileToList(const QString& path);
+  // In name order, as a file manager shows them.
   void AddFiles(const QStringList& paths);
+  // In the order given, as on a command line.
+  void AddFilesInOrder(const QStringList& paths);
 
   void SelectAll();
   void UnselectAll();
   void ClearList();
+  void RemoveSelectedRows();
+  // Moves the current row `step` places up (negative) or down, as far as the list allows.
+  void MoveCurrentRow(int step);
 
   // The rows as the conversion worker and the progress monitor see them.
   int RowCount() const;
@@ -62,11 +80,32 @@ class FileList : public QTreeWidget {
   void SetRowImage(int row, int image);
   QString RowText(int row, int column) const;
   void SetRowText(int row, int column, const QString& text);
+  // A message about the row (the engine's words, say), shown with its "Done" column's text.
+  void AddRowNote(int row, const QString& note);
+  // The row's value for sorting in `column` when its text would sort wrongly (sizes, times).
+  void SetRowSortKey(int row, int column, qint64 key);
+  // The row's duration in whole seconds, as the stream probe found it; 0 when unknown.
+  int RowSeconds(int row) const;
   void EnsureRowVisible(int row);
   void ToggleRow(int row);
 
+  // The widths of the columns, hidden ones included, to keep from one run to the next.
+  QList<int> ColumnWidths() const;
+  void SetColumnWidths(const QList<int>& widths);
+
   // Where a row's tick box is drawn, in the viewport.
   QRect TickBoxRect(int row) const;
+
+  // How "Open folder" shows a result's folder; the desktop's file manager unless replaced.
+  void SetFolderOpener(UrlOpener open_folder) { open_folder_ = std::move(open_folder); }
+  QAction* RemoveAction() const { return remove_; }
+  QAction* MoveUpAction() const { return move_up_; }
+  QAction* MoveDownAction() const { return move_down_; }
+  QAction* OpenFolderAction() const { return open_folder_action_; }
+
+ signals:
+  // Rows were added, removed, moved or sorted.
+  void RowsChanged();
 
  protected:
   // One click on a row's tick box toggles it; a double click elsewhere on the row does too.
@@ -74,14 +113,27 @@ class FileList : public QTreeWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
+  void CreateActions();
+  void SetUpHeader();
+  void UpdateActions();
+  void SortByColumn(int column);
+  bool Lists(const QString& path) const;
   // The row of the tick box a press landed on; -1 for none.
   int TickBoxAt(const QPoint& position) const;
 
   FileFacts facts_;
+  UrlOpener open_folder_;
   int pressed_box_row_ = -1;
+  int sorted_column_ = -1;
+  Qt::SortOrder sort_order_ = Qt::AscendingOrder;
+  QAction* remove_ = nullptr;
+  QAction* move_up_ = nullptr;
+  QAction* move_down_ = nullptr;
+  QAction* open_folder_action_ = nullptr;
 };

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QResizeEvent>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <algorithm>
@@ -27,14 +28,19 @@
 
 #include "batch/conversion_worker.h"
 #include "batch/option_lists.h"
+#include "batch/row_choices.h"
+#include "batch/size_estimate.h"
 #include "engine/job_runner.h"
 #include "ui/about_box.h"
+#include "ui/desktop_notification.h"
 #include "ui/icons.h"
 #include "ui/preview_frame.h"
 
 namespace {
 
 constexpr int kStatusBarId = 1;
+constexpr char kWindowTitle[] = "Tovalin V1.1";
+constexpr int kTimesRefreshMs = 500;
 constexpr int kClientWidth = 429;  // dialog units
 constexpr int kClientHeight = 283;
 
@@ -58,44 +64,74 @@ enum class Kind {
 struct ControlSpec {
   int id;  // 0: none
   Kind kind;
-  const char* text;
+  const char* text;         // "&" marks the Alt shortcut
   int x, y, width, height;  // dialog units
+  const char* accessible;   // what a screen reader calls it; null: its text says it
+  int buddy = 0;            // a label's control, which its Alt shortcut reaches
 };
 
-// In creation order, which is also the keyboard's tab order.
 constexpr ControlSpec kControlTable[] = {
-    {1003, Kind::kDefaultButton, "Convert!", 343, 241, 79, 22},
-    {2, Kind::kButton, "Cancel", 263, 241, 76, 22},
-    {1000, Kind::kPreviewFrame, "", 263, 6, 159, 102},
-    {1001, Kind::kFileList, "", 7, 7, 249, 133},
-    {1002, Kind::kProgressBar, "", 265, 120, 157, 10},
-    {1004, Kind::kText, "Processing: ", 279, 110, 105, 9},
-    {0, Kind::kIcon, "", 263, 109, 21, 20},
-    {1005, Kind::kRightText, "0%", 399, 110, 23, 9},
-    {1006, Kind::kText, "", 266, 132, 143, 10},
-    {1007, Kind::kGroup, "Output directory", 7, 146, 249, 57},
-    {1008, Kind::kRadio, "Save in the file's directory", 15, 158, 214, 10},
-    {1009, Kind::kRadio, "Save here: ", 15, 172, 49, 12},
-    {1010, Kind::kFolderEdit, "", 15, 186, 203, 12},
-    {1011, Kind::kButton, "...", 220, 186, 25, 11},
-    {1012, Kind::kGroup, "Output Format", 264, 146, 158, 91},
-    {3, Kind::kButton, "Quit", 7, 241, 70, 22},
-    {1014, Kind::kText, "Format:", 274, 162, 25, 8},
-    {1013, Kind::kDropDown, "", 330, 159, 86, 12},
-    {1015, Kind::kDropDown, "", 330, 175, 52, 12},
-    {1016, Kind::kText, "Size:", 274, 177, 25, 8},
-    {1018, Kind::kDropDown, "", 330, 218, 50, 12},
-    {1019, Kind::kText, "Video Bitrate:", 274, 207, 50, 8},
-    {1020, Kind::kText, "Audio Bitrate:", 275, 221, 53, 8},
-    {1021, Kind::kDropDown, "", 330, 190, 86, 12},
-    {1022, Kind::kText, "Fps:", 274, 191, 25, 8},
-    {1023, Kind::kNumberEdit, "", 329, 205, 29, 12},
-    {1024, Kind::kText, "KBps", 364, 207, 23, 9},
-    {1017, Kind::kDropDown, "", 385, 175, 31, 12},
-    {1025, Kind::kCheckBox, "Preview during conversion", 17, 220, 141, 10},
-    {1027, Kind::kCheckBox, "Deinterlace", 165, 220, 80, 10},
-    {1026, Kind::kGroup, "Option", 8, 208, 248, 29},
+    {1003, Kind::kDefaultButton, "&Convert!", 343, 241, 79, 22, "Convert"},
+    {2, Kind::kButton, "Cancel", 263, 241, 76, 22, "Cancel the conversion"},
+    {1000, Kind::kPreviewFrame, "", 263, 6, 159, 102, "Preview"},
+    {1001, Kind::kFileList, "", 7, 7, 249, 133, "Files to convert"},
+    {1002, Kind::kProgressBar, "", 265, 120, 157, 10, "Progress of the file in hand"},
+    {1004, Kind::kText, "Processing: ", 279, 110, 105, 9, "File in hand"},
+    {0, Kind::kIcon, "", 263, 109, 21, 20, "File in hand"},
+    {1005, Kind::kRightText, "0%", 399, 110, 23, 9, "Percent done"},
+    {1006, Kind::kText, "", 266, 132, 143, 10, "Conversion step"},
+    {1007, Kind::kGroup, "Output directory", 7, 146, 249, 57, nullptr},
+    {1008, Kind::kRadio, "Save in the file's &directory", 15, 158, 214, 10, nullptr},
+    {1009, Kind::kRadio, "Save &here: ", 15, 172, 49, 12, "Save in the output folder"},
+    {1010, Kind::kFolderEdit, "", 15, 186, 203, 12, "Output folder"},
+    {1011, Kind::kButton, "...", 220, 186, 25, 11, "Choose the output folder"},
+    {1012, Kind::kGroup, "Output Format", 264, 146, 158, 91, nullptr},
+    {3, Kind::kButton, "&Quit", 7, 241, 70, 22, nullptr},
+    {1014, Kind::kText, "F&ormat:", 274, 162, 25, 8, nullptr, 1013},
+    {1013, Kind::kDropDown, "", 330, 159, 86, 12, "Format"},
+    {1015, Kind::kDropDown, "", 330, 175, 52, 12, "Picture size"},
+    {1016, Kind::kText, "Si&ze:", 274, 177, 25, 8, nullptr, 1015},
+    {1018, Kind::kDropDown, "", 330, 218, 50, 12, "Audio bit rate in kbit/s"},
+    {1019, Kind::kText, "&Video Bitrate:", 274, 207, 50, 8, nullptr, 1023},
+    {1020, Kind::kText, "&Audio Bitrate:", 275, 221, 53, 8, nullptr, 1018},
+    {1021, Kind::kDropDown, "", 330, 190, 86, 12, "Frames per second"},
+    {1022, Kind::kText, "Fp&s:", 274, 191, 25, 8, nullptr, 1021},
+    {1023, Kind::kNumberEdit, "", 329, 205, 29, 12,
+     "Video bit rate in kbit/s, 0 for constant quality"},
+    {1024, Kind::kText, "kbit/s", 364, 207, 23, 9, nullptr},
+    {1017, Kind::kDropDown, "", 385, 175, 31, 12, "Aspect ratio"},
+    {1025, Kind::kCheckBox, "Previe&w during conversion", 17, 220, 141, 10, nullptr},
+    {1027, Kind::kCheckBox, "Dein&terlace", 165, 220, 80, 10, nullptr},
+    {1026, Kind::kGroup, "Option", 8, 208, 248, 29, nullptr},
 };
+
+// The keyboard's way through the window: the list, the output folder and options below it,
+// the format's options on the right from the top down, then the buttons from left to right.
+constexpr int kTabOrder[] = {1001, 1008, 1009, 1010, 1011, 1025, 1027, 1013,
+                             1015, 1017, 1021, 1023, 1018, 3,    2,    1003};
+
+// How a control follows the window when it is resized: the list takes the new room, the
+// controls right of it and below it move with its edges.
+enum Follow : unsigned {
+  kStays = 0,
+  kMovesRight = 1,
+  kMovesDown = 2,
+  kWidens = 4,
+  kGrowsTaller = 8,
+};
+
+constexpr int kRightColumn = 263;  // dialog units: where the preview's column starts
+constexpr int kBelowList = 146;    // and where the rows below the list start
+
+unsigned FollowOf(const ControlSpec& spec) {
+  if (spec.kind == Kind::kFileList) return kWidens | kGrowsTaller;
+  unsigned follow = spec.y >= kBelowList ? kMovesDown : kStays;
+  if (spec.x >= kRightColumn) return follow | kMovesRight;
+  // The output folder's row and the option box widen with the list above them.
+  if (spec.id == control::kBrowse) return follow | kMovesRight;
+  if (spec.id == control::kOutputFolder || spec.kind == Kind::kGroup) return follow | kWidens;
+  return follow;
+}
 
 struct MenuItem {
   const char* text;  // null: a separator
@@ -110,12 +146,13 @@ struct Menu {
 std::vector<Menu> MenuBarMenus() {
   std::vector<Menu> menus{
       {"&File",
-       {{"Add MTS/M2TS file", command::kAddFile},
-        {"Clear List", command::kClearList},
+       {{"&Add MTS/M2TS file...", command::kAddFile},
+        {"&Clear List", command::kClearList},
         {nullptr, 0},
         {"&Quit", command::kMenuQuit}}},
-      {"Selection", {{"Select All", command::kSelectAll}, {"Unselect All", command::kUnselectAll}}},
-      {"Presets", {}},
+      {"S&election",
+       {{"Select &All", command::kSelectAll}, {"&Unselect All", command::kUnselectAll}}},
+      {"&Presets", {}},
       {"&Information", {{"&About", command::kAbout}}},
   };
   // A separator after "WMV HD", "DVD NTSC", "FLV - High Quality", "Ipod Format" and
@@ -150,16 +187,13 @@ QString ToQString(const std::filesystem::path& path) {
 }
 
 QStringList ChooseFilesWithDialog(QWidget* parent) {
-  return QFileDialog::getOpenFileNames(parent, QString(), QString(), CamcorderFileFilter());
+  return QFileDialog::getOpenFileNames(parent, QStringLiteral("Add Recordings"), QString(),
+                                       CamcorderFileFilter());
 }
 
-QString ChooseFolderWithDialog(QWidget* parent) {
-  return QFileDialog::getExistingDirectory(parent, QStringLiteral("Select the output directory: "));
-}
-
-void ShowErrorBox(const QString& text, const QString& title) {
-  QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
-  box.exec();
+QString ChooseFolderWithDialog(QWidget* parent, const QString& start) {
+  return QFileDialog::getExistingDirectory(parent, QStringLiteral("Choose the Output Folder"),
+                                           start);
 }
 
 bool AskToStopConversion(QWidget* parent) {
@@ -169,6 +203,17 @@ bool AskToStopConversion(QWidget* parent) {
                   QMessageBox::Yes | QMessageBox::No, parent);
   box.setDefaultButton(QMessageBox::No);
   // A batch that ends while the question is open leaves nothing to stop.
+  if (auto* window = qobject_cast<MainWindow*>(parent)) {
+    QObject::connect(window, &MainWindow::BatchEnded, &box, &QMessageBox::reject);
+  }
+  return box.exec() == QMessageBox::Yes;
+}
+
+bool AskToCancelConversion(QWidget* parent) {
+  QMessageBox box(QMessageBox::Question, parent->windowTitle(),
+                  QStringLiteral("Cancel the conversion?"), QMessageBox::Yes | QMessageBox::No,
+                  parent);
+  box.setDefaultButton(QMessageBox::No);
   if (auto* window = qobject_cast<MainWindow*>(parent)) {
     QObject::connect(window, &MainWindow::BatchEnded, &box, &QMessageBox::reject);
   }
@@ -187,8 +232,13 @@ QString CamcorderFileFilter() {
 }
 
 WindowServices DesktopServices() {
-  return {ChooseFilesWithDialog, ChooseFolderWithDialog, DesktopUrlOpener(),
-          ShowErrorBox,          AskToStopConversion,    MediaFileFacts};
+  return {ChooseFilesWithDialog,
+          ChooseFolderWithDialog,
+          DesktopUrlOpener(),
+          [](const QString& summary, const QString& body) { NotifyDesktop(summary, body); },
+          AskToStopConversion,
+          AskToCancelConversion,
+          MediaFileFacts};
 }
 
 std::filesystem::path CommonVideoFolder() {
@@ -211,11 +261,19 @@ int StoredOptionPosition(std::span<const std::string_view> entries, std::string_
 MainWindow::MainWindow(WindowSetup setup)
     : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                           Qt::WindowCloseButtonHint),
-      setup_(std::move(setup)),
-      controls_(setup_.services.show_error) {
+                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
+      setup_(std::move(setup)) {
   if (setup_.settings.path.empty()) setup_.settings = UserSettingsFile();
-  setWindowTitle(QStringLiteral("Tovalin V1.1"));
+  setWindowTitle(QString::fromLatin1(kWindowTitle));
+  since_open_.start();
+  times_timer_.setInterval(kTimesRefreshMs);
+  connect(&times_timer_, &QTimer::timeout, this, [this] { ShowBatchTimes(); });
+  // Some desktop styles draw the keyboard's focus so faintly on a default button or a list
+  // that it cannot be found; a frame in the highlight colour can.
+  setStyleSheet(
+      QStringLiteral("QPushButton:focus { border: 2px solid palette(highlight); border-radius: 3px;"
+                     " background: palette(button); padding: 2px; }"
+                     " QTreeView:focus { border: 2px solid palette(highlight); }"));
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   font.setPointSize(8);
   setFont(font);
@@ -223,17 +281,15 @@ MainWindow::MainWindow(WindowSetup setup)
   CreateMenu();
   CreateControls();
 
-  // The engine's error boxes come from the worker's thread; the controls show them here.
-  engine_ =
-      InitEngine(status_, &preview_, [this](const std::string& text, const std::string& title) {
-        controls_.ShowError(text, title);
-      });
+  engine_ = InitEngine(status_, &preview_, [this](const std::string& text, const std::string&) {
+    NoteFromEngine(text);
+  });
   // Without SDL there is no preview, and nothing else changes.
   preview_frame_->AttachSurface(preview_);
   CreateStatusBar();
   const StoredSettings stored = ReadStoredSettings(setup_.settings);
   RestoreSettings(stored);
-  OpenWelcomePageOnFirstLaunch(setup_.settings, stored.first_launch_done, setup_.services.open_url);
+  ConnectEstimates();
   // A dialog without an owner centres itself on the screen when it is first shown.
 }
 
@@ -268,9 +324,10 @@ void MainWindow::CreateControls() {
   menu_bar_->setGeometry(0, 0, client_size.width(), menu_height);
   client_ = new QWidget(this);
   client_->setGeometry(QRect(QPoint(0, menu_height), client_size));
-  setFixedSize(client_size.width(), menu_height + client_size.height());
+  base_size_ = QSize(client_size.width(), menu_height + client_size.height());
+  setMinimumSize(base_size_);
+  resize(base_size_);
 
-  QWidget* previous_stop = nullptr;
   for (const ControlSpec& spec : kControlTable) {
     const QString text = QString::fromLatin1(spec.text);
     QWidget* widget = nullptr;
@@ -358,14 +415,18 @@ void MainWindow::CreateControls() {
       }
     }
     widget->setGeometry(units_.Rect(spec.x, spec.y, spec.width, spec.height));
+    if (spec.accessible) widget->setAccessibleName(QString::fromLatin1(spec.accessible));
+    placed_.push_back({widget, widget->geometry(), FollowOf(spec)});
     if (spec.id != 0) {
       widget->setObjectName(QString::number(spec.id));
       controls_.Register(spec.id, widget);
     }
-    if (widget->focusPolicy() & Qt::TabFocus) {
-      if (previous_stop) QWidget::setTabOrder(previous_stop, widget);
-      previous_stop = widget;
-    }
+  }
+  for (const ControlSpec& spec : kControlTable) {
+    if (spec.buddy != 0) static_cast<QLabel*>(Control(spec.id))->setBuddy(Control(spec.buddy));
+  }
+  for (size_t stop = 1; stop < std::size(kTabOrder); ++stop) {
+    QWidget::setTabOrder(Control(kTabOrder[stop - 1]), Control(kTabOrder[stop]));
   }
   convert_ = static_cast<QPushButton*>(Control(control::kConvert));
   browse_ = static_cast<QPushButton*>(Control(control::kBrowse));
@@ -381,18 +442,44 @@ void MainWindow::CreateStatusBar() {
   status_bar_ = new QStatusBar(client_);
   status_bar_->setObjectName(QString::number(kStatusBarId));
   status_bar_->setSizeGripEnabled(false);
+  status_bar_->setAccessibleName(QStringLiteral("Status"));
+  for (int part = 0; part < 3; ++part) {
+    auto* label = new QLabel(status_bar_);
+    label->setObjectName(QStringLiteral("part%1").arg(part));
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    status_parts_[part] = label;
+  }
+  batch_outcome_ = status_parts_[0];
+  LayOutStatusBar();
+}
+
+void MainWindow::LayOutStatusBar() {
   const int width = client_->width();
   const int height = fontMetrics().height() + 9;
   status_bar_->setGeometry(0, client_->height() - height, width, height);
   // Three parts whose right edges lie 250 and 110 pixels from the right and at the right.
   const int edges[] = {0, width - 250, width - 110, width};
   for (int part = 0; part < 3; ++part) {
-    auto* label = new QLabel(status_bar_);
-    label->setObjectName(QStringLiteral("part%1").arg(part));
-    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    label->setGeometry(edges[part], 2, edges[part + 1] - edges[part], height - 2);
-    if (part == 0) batch_outcome_ = label;
+    status_parts_[part]->setGeometry(edges[part], 2, edges[part + 1] - edges[part], height - 2);
   }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (!client_ || base_size_.isEmpty()) return;
+  const int grown_wide = std::max(0, width() - base_size_.width());
+  const int grown_tall = std::max(0, height() - base_size_.height());
+  menu_bar_->setGeometry(0, 0, width(), menu_bar_->height());
+  client_->setGeometry(0, menu_bar_->height(), width(), height() - menu_bar_->height());
+  for (const PlacedControl& placed : placed_) {
+    QRect place = placed.base;
+    if (placed.follow & kMovesRight) place.translate(grown_wide, 0);
+    if (placed.follow & kMovesDown) place.translate(0, grown_tall);
+    if (placed.follow & kWidens) place.setWidth(place.width() + grown_wide);
+    if (placed.follow & kGrowsTaller) place.setHeight(place.height() + grown_tall);
+    placed.widget->setGeometry(place);
+  }
+  if (status_bar_) LayOutStatusBar();
 }
 
 void MainWindow::RestoreSettings(const StoredSettings& stored) {
@@ -421,6 +508,27 @@ void MainWindow::RestoreSettings(const StoredSettings& stored) {
   preview_box_->setChecked(options.preview);
   status_.preview_enabled = options.preview;
   deinterlace_box_->setChecked(options.deinterlace);
+  RestoreWindowShape();
+}
+
+void MainWindow::RestoreWindowShape() {
+  const QStringList widths =
+      QString::fromStdString(ReadSetting(setup_.settings, "window", "columns")).split(',');
+  QList<int> columns;
+  for (const QString& width : widths) columns << width.toInt();
+  list_->SetColumnWidths(columns);
+  const QSize stored(
+      static_cast<int>(SettingNumber(ReadSetting(setup_.settings, "window", "width"))),
+      static_cast<int>(SettingNumber(ReadSetting(setup_.settings, "window", "height"))));
+  if (stored.width() > 0 && stored.height() > 0) resize(stored.expandedTo(base_size_));
+}
+
+void MainWindow::SaveWindowShape() {
+  QStringList widths;
+  for (int width : list_->ColumnWidths()) widths << QString::number(width);
+  WriteSetting(setup_.settings, "window", "columns", widths.join(',').toStdString());
+  WriteSetting(setup_.settings, "window", "width", std::to_string(width()));
+  WriteSetting(setup_.settings, "window", "height", std::to_string(height()));
 }
 
 void MainWindow::RunCommand(int id) {
@@ -470,12 +578,60 @@ void MainWindow::RunCommand(int id) {
   }
 }
 
+void MainWindow::ConnectEstimates() {
+  const auto show = [this] { ShowEstimates(); };
+  for (QComboBox* list : {format_, size_, fps_, audio_bitrate_, aspect_}) {
+    connect(list, &QComboBox::currentIndexChanged, this, show);
+  }
+  connect(video_bitrate_, &QLineEdit::textChanged, this, show);
+  connect(list_, &FileList::RowsChanged, this, show);
+}
+
+void MainWindow::ShowEstimates() {
+  const RowChoices choices = ReadRowChoices(controls_);
+  for (int row = 0; row < list_->RowCount(); ++row) {
+    const std::optional<int64_t> bytes = EstimateResultBytes(choices, list_->RowSeconds(row));
+    list_->SetRowText(row, column::kEstimate,
+                      bytes ? QString::fromStdString(ByteCountText(*bytes)) : QString());
+    list_->SetRowSortKey(row, column::kEstimate, bytes.value_or(0));
+  }
+}
+
+QString MainWindow::SpaceShortfallOfBatch() {
+  const RowChoices choices = ReadRowChoices(controls_);
+  std::vector<SpaceNeed> needs;
+  int64_t intermediate = 0;
+  for (int row = 0; row < list_->RowCount(); ++row) {
+    if (list_->RowImage(row) != kRowChecked) continue;
+    const int seconds = list_->RowSeconds(row);
+    const int64_t bytes = EstimateResultBytes(choices, seconds).value_or(0);
+    const std::filesystem::path source = list_->RowText(row, column::kPath).toStdString();
+    needs.push_back({choices.beside_source ? source.parent_path() : choices.output_folder, bytes});
+    // Rows go one after another: the intermediate files of one row at a time.
+    intermediate = std::max(intermediate, EstimateIntermediateBytes(bytes, seconds));
+  }
+  needs.push_back({QDir::tempPath().toStdString(), intermediate});
+  return QString::fromStdString(SpaceShortfall(needs));
+}
+
 void MainWindow::StartConversion() {
   // One batch at a time: "Convert!" stays disabled until the worker's thread has ended.
   if (IsConverting()) return;
+  // Found out now, not when the disk is full halfway through the batch.
+  if (const QString shortfall = SpaceShortfallOfBatch(); !shortfall.isEmpty()) {
+    batch_outcome_->setText(QStringLiteral("Not started: ") + shortfall);
+    return;
+  }
   controls_.HoldForBatch(true);
   tally_ = {};
   batch_outcome_->clear();
+  std::vector<int64_t> row_bytes;
+  for (int row = 0; row < list_->RowCount(); ++row) {
+    if (list_->RowImage(row) != kRowChecked) continue;
+    row_bytes.push_back(QFileInfo(list_->RowText(row, column::kPath)).size());
+  }
+  clock_.Start(std::move(row_bytes), since_open_.elapsed());
+  times_timer_.start();
   status_.cancel_batch = false;
   status_.monitor_running = true;
   worker_done_ = false;
@@ -484,11 +640,7 @@ void MainWindow::StartConversion() {
     WorkerHooks hooks;
     hooks.row_finished = [this](const RowOutcome& outcome) {
       QMetaObject::invokeMethod(
-          this,
-          [this, converted = outcome.converted, cancelled = outcome.cancelled] {
-            RowFinished(converted, cancelled);
-          },
-          Qt::QueuedConnection);
+          this, [this, outcome] { RowFinished(outcome); }, Qt::QueuedConnection);
     };
     ConversionWorker(*engine_, controls_, hooks);
     worker_done_ = true;
@@ -497,14 +649,44 @@ void MainWindow::StartConversion() {
   });
 }
 
-void MainWindow::RowFinished(bool converted, bool cancelled) {
-  if (converted) {
+void MainWindow::ShowBatchTimes() {
+  const int64_t size = status_.input_size;
+  const double fraction = size > 0 ? static_cast<double>(status_.read_position) / size : 0.0;
+  const BatchTimes times = clock_.At(since_open_.elapsed(), fraction);
+  const auto left = [](const std::optional<int64_t>& ms) {
+    return ms ? QStringLiteral(", %1 left").arg(QString::fromStdString(DurationClockText(*ms)))
+              : QString();
+  };
+  status_parts_[1]->setText(
+      QStringLiteral("File %1%2")
+          .arg(QString::fromStdString(DurationClockText(times.row_elapsed_ms)))
+          .arg(left(times.row_left_ms)));
+  status_parts_[2]->setText(
+      QStringLiteral("All %1%2")
+          .arg(QString::fromStdString(DurationClockText(times.batch_elapsed_ms)))
+          .arg(left(times.batch_left_ms)));
+  setWindowTitle(
+      QStringLiteral("%1 % - %2").arg(times.batch_percent).arg(QLatin1String(kWindowTitle)));
+}
+
+void MainWindow::RowFinished(const RowOutcome& outcome) {
+  clock_.RowFinished();
+  clock_.RowStarted(since_open_.elapsed());
+  if (outcome.converted) {
     ++tally_.converted;
-  } else if (cancelled) {
+  } else if (outcome.cancelled) {
     tally_.cancelled = true;
   } else {
     ++tally_.failed;
   }
+}
+
+void MainWindow::NoteFromEngine(const std::string& text) {
+  // Queued, never waited for: the worker goes on while the window's thread adds the note.
+  const int row = status_.current_row;
+  QMetaObject::invokeMethod(
+      this, [this, row, note = QString::fromStdString(text)] { list_->AddRowNote(row, note); },
+      Qt::QueuedConnection);
 }
 
 void MainWindow::WorkerFinished() {
@@ -512,21 +694,27 @@ void MainWindow::WorkerFinished() {
   if (!worker_.joinable()) return;
   worker_.join();
   controls_.HoldForBatch(false);
+  times_timer_.stop();
+  setWindowTitle(QString::fromLatin1(kWindowTitle));
   if (status_.cancel_batch) tally_.cancelled = true;
   ShowBatchOutcome();
   emit BatchEnded();
 }
 
 void MainWindow::ShowBatchOutcome() {
-  const QString text =
+  QString text =
       tally_.cancelled
           ? QStringLiteral("Cancelled")
           : QStringLiteral("%1 converted, %2 failed").arg(tally_.converted).arg(tally_.failed);
+  if (tally_.failed > 0) text += QStringLiteral(": see the list");
   batch_outcome_->setText(text);
+  // A batch runs long enough for its user to look elsewhere.
+  if (!tally_.cancelled && tally_.converted + tally_.failed > 0 && setup_.services.notify) {
+    setup_.services.notify(QStringLiteral("Tovalin"), text);
+  }
 }
 
 void MainWindow::StopConversion() {
-  controls_.BeginClosing();
   status_.cancel_batch = true;
   status_.abort_job = true;
   // The engine ends its output cleanly and the worker removes its files; meanwhile it and the
@@ -537,6 +725,8 @@ void MainWindow::StopConversion() {
   }
   if (worker_.joinable()) worker_.join();
   controls_.HoldForBatch(false);
+  times_timer_.stop();
+  setWindowTitle(QString::fromLatin1(kWindowTitle));
   emit BatchEnded();
 }
 
@@ -554,6 +744,7 @@ void MainWindow::SaveOnce() {
   options.deinterlace = deinterlace_box_->isChecked();
   options.save_into_folder = !save_beside_->isChecked();
   SaveSettings(setup_.settings, options);
+  SaveWindowShape();
 }
 
 void MainWindow::CloseWithoutAsking() {
@@ -565,6 +756,17 @@ void MainWindow::CloseWithoutAsking() {
     return;
   }
   close();
+}
+
+void MainWindow::QuitNow() {
+  CloseWithoutAsking();
+  // Each open dialog runs an event loop of its own, which would keep the program until
+  // someone answered it; exit ends them all, the desktop's file dialogs included.
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(widget);
+    if (dialog && dialog != this && dialog->isVisible()) dialog->reject();
+  }
+  QCoreApplication::exit(0);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -585,7 +787,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::reject() {
+  if (IsConverting() && setup_.services.confirm_cancel && !setup_.services.confirm_cancel(this)) {
+    return;
+  }
   RunCommand(control::kCancel);
+}
+
+void MainWindow::AddFilesInOrder(const QStringList& paths) {
+  if (!IsConverting()) list_->AddFilesInOrder(paths);
 }
 
 void MainWindow::AddFilesFromDialog() {
@@ -595,7 +804,7 @@ void MainWindow::AddFilesFromDialog() {
 
 void MainWindow::ChooseOutputFolder() {
   if (!setup_.services.choose_folder) return;
-  const QString folder = setup_.services.choose_folder(this);
+  const QString folder = setup_.services.choose_folder(this, output_folder_->text());
   if (folder.isEmpty()) return;
   output_folder_->setText(folder);
   SaveOutputFolder(setup_.settings, folder.toStdString());

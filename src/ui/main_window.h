@@ -5,8 +5,10 @@
 // the preview surface, starts the conversion worker and lends it its controls.
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -14,9 +16,12 @@
 #include <span>
 #include <string_view>
 #include <thread>
+#include <vector>
 
+#include "batch/conversion_worker.h"
 #include "engine/engine.h"
 #include "preview/preview_surface.h"
+#include "ui/batch_clock.h"
 #include "ui/dialog_units.h"
 #include "ui/file_list.h"
 #include "ui/settings_file.h"
@@ -47,14 +52,16 @@ inline constexpr int kLastPreset = 32789;
 struct WindowServices {
   // The file-open dialog: the chosen files in the dialog's order, none when cancelled.
   std::function<QStringList(QWidget* parent)> choose_files;
-  // The folder picker: the chosen folder, empty when cancelled.
-  std::function<QString(QWidget* parent)> choose_folder;
+  // The folder picker, opened at `start`: the chosen folder, empty when cancelled.
+  std::function<QString(QWidget* parent, const QString& start)> choose_folder;
   UrlOpener open_url;
-  // The engine's modal error box.
-  WindowControls::ErrorBox show_error;
+  // A line on the desktop's notification service, where one runs; it must not wait for it.
+  std::function<void(const QString& summary, const QString& body)> notify;
   // Closing while a file is converted: true to stop the conversion and quit. The window's
   // BatchEnded signal makes the question moot: the desktop's box then closes itself.
   std::function<bool(QWidget* parent)> confirm_stop;
+  // Esc during a conversion: true to cancel the batch. Closes itself, as above.
+  std::function<bool(QWidget* parent)> confirm_cancel;
   // How added files are probed and described.
   std::function<FileFacts(PreviewSurface* preview)> file_facts;
 };
@@ -92,8 +99,14 @@ class MainWindow : public QDialog {
   void RunCommand(int id);
 
   // Closes as the close box does, but without asking: a running batch is cancelled and
-  // cleaned up, and the settings are saved. For a quit signal from outside.
+  // cleaned up, and the settings are saved.
   void CloseWithoutAsking();
+  // For a quit signal from outside: closes without asking, closes whatever dialog is open and
+  // ends every event loop, so that no dialog keeps the program running.
+  void QuitNow();
+
+  // Lists files in the order given, as a command line names them.
+  void AddFilesInOrder(const QStringList& paths);
 
   // True from "Convert!" until the worker's thread has finished.
   bool IsConverting() const { return worker_.joinable(); }
@@ -116,19 +129,37 @@ class MainWindow : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  // Esc is the dialog's "Cancel" command, as in any dialog with a Cancel button.
+  // The list takes the new room; the controls right of it and below it move along.
+  void resizeEvent(QResizeEvent* event) override;
+  // Esc is the dialog's "Cancel" command, as in any dialog with a Cancel button; during a
+  // conversion it asks first, since a slip of the finger would throw away a long run.
   void reject() override;
 
  private:
   void CreateControls();
   void CreateMenu();
   void CreateStatusBar();
+  void LayOutStatusBar();
   void RestoreSettings(const StoredSettings& stored);
+  // The window's size and the list's column widths, kept in the "window" section.
+  void RestoreWindowShape();
+  void SaveWindowShape();
 
   void StartConversion();
-  void RowFinished(bool converted, bool cancelled);
+  void ConnectEstimates();
+  // Each row's estimated result size in its "Estimate" column, for the options shown.
+  void ShowEstimates();
+  // Why the checked rows' results would not fit where they go; empty when they would.
+  QString SpaceShortfallOfBatch();
+  // Elapsed and left times of the row and the batch in the status bar, the batch's progress
+  // in the title.
+  void ShowBatchTimes();
+  void RowFinished(const RowOutcome& outcome);
+  // A message of the engine about the row in hand, from the worker's thread.
+  void NoteFromEngine(const std::string& text);
   void WorkerFinished();
-  // "N converted, M failed", or "Cancelled", in the status bar's first part.
+  // "N converted, M failed", or "Cancelled", in the status bar's first part and on the
+  // desktop's notification service.
   void ShowBatchOutcome();
   // Cancels the batch and waits for the worker, serving its calls on the controls meanwhile.
   void StopConversion();
@@ -144,6 +175,15 @@ class MainWindow : public QDialog {
   std::unique_ptr<Engine> engine_;
   WindowControls controls_;
   DialogUnits units_;
+
+  // A control's place at the window's smallest size, and how it follows a larger one.
+  struct PlacedControl {
+    QWidget* widget;
+    QRect base;
+    unsigned follow;
+  };
+  std::vector<PlacedControl> placed_;
+  QSize base_size_;
 
   QMenuBar* menu_bar_ = nullptr;
   QWidget* client_ = nullptr;
@@ -173,6 +213,10 @@ class MainWindow : public QDialog {
   std::thread worker_;
   std::atomic<bool> worker_done_{false};
   BatchTally tally_;
+  BatchClock clock_;
+  QElapsedTimer since_open_;
+  QTimer times_timer_;
+  QLabel* status_parts_[3] = {};
   QLabel* batch_outcome_ = nullptr;  // the status bar's first part
   bool ask_before_closing_ = true;
   bool asking_to_stop_ = false;  // the question of closeEvent is open

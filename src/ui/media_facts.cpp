@@ -65,7 +65,7 @@ std::string SettingsText(const MediaFacts& facts) {
   const long long bits_per_second = SettingNumber(facts.bit_rate);
   const auto kilobits = static_cast<long long>(std::floor(bits_per_second / 1000.0));
   const long long megabits = kilobits / 1000;
-  return facts.width + "x" + facts.height + " (" + std::to_string(megabits) + " MBps)";
+  return facts.width + "x" + facts.height + " (" + std::to_string(megabits) + " Mbit/s)";
 }
 
 std::string DurationText(int32_t seconds) {

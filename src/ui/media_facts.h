@@ -18,7 +18,7 @@ struct MediaFacts {
 // bytes through the C library's character set: see UseUtf8FileNames.
 MediaFacts AskMediaInfo(const std::filesystem::path& path);
 
-// Width "x" height " (" whole Mbit/s " MBps)", e.g. "1920x1080 (24 MBps)". The bit rate is the
+// Width "x" height " (" whole Mbit/s " Mbit/s)", e.g. "1920x1080 (24 Mbit/s)". The bit rate is the
 // leading number of its answer (0 without one), cut to whole kbit/s and then to whole Mbit/s.
 std::string SettingsText(const MediaFacts& facts);
 

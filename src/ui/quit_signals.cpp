@@ -19,8 +19,8 @@ sigset_t QuitSignals() {
 // How often the watcher looks whether it should stop.
 constexpr timespec kTick{0, 100'000'000};
 
-// A blocked signal stays blocked across exec: a program the window starts (the browser for
-// the welcome page, say) must be stoppable as usual.
+// A blocked signal stays blocked across exec: a program the window starts (the file manager
+// for "Open Folder", say) must be stoppable as usual.
 extern "C" void UnblockInChild() {
   const sigset_t quit_set = QuitSignals();
   pthread_sigmask(SIG_UNBLOCK, &quit_set, nullptr);

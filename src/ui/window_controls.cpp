@@ -10,13 +10,11 @@
 #include <QProgressBar>
 #include <QThread>
 #include <algorithm>
-#include <cstdio>
 #include <span>
 #include <type_traits>
 
 #include "ui/file_list.h"
-
-WindowControls::WindowControls(ErrorBox show_error) : show_error_(std::move(show_error)) {}
+#include "ui/main_window.h"
 
 void WindowControls::Register(int id, QWidget* widget) {
   widgets_.insert(id, widget);
@@ -36,13 +34,27 @@ QAction* WindowControls::Command(int command_id) const {
 
 namespace {
 
-constexpr int kHeldOff[] = {control::kConvert, control::kFileList, control::kSaveBesideSource,
-                            control::kSaveHere, control::kBrowse};
+constexpr int kHeldOff[] = {control::kConvert,  control::kFileList,     control::kSaveBesideSource,
+                            control::kSaveHere, control::kBrowse,       control::kFormat,
+                            control::kSize,     control::kFrameRate,    control::kVideoBitRate,
+                            control::kAspect,   control::kAudioBitRate, control::kDeinterlace};
 constexpr int kHeldOffCommands[] = {command::kAddFile, command::kClearList, command::kSelectAll,
                                     command::kUnselectAll};
-
 bool Among(std::span<const int> ids, int id) {
   return std::ranges::find(ids, id) != ids.end();
+}
+
+bool HeldOffCommand(int command_id) {
+  return Among(kHeldOffCommands, command_id) ||
+         (command_id >= command::kFirstPreset && command_id <= command::kLastPreset);
+}
+
+// A long file name is cut in its middle, between whole characters, and shown whole on
+// hovering: the label's width is fixed by the window's layout.
+void ShowFileInHand(QLabel& label, const QString& text) {
+  const QString shown = label.fontMetrics().elidedText(text, Qt::ElideMiddle, label.width());
+  label.setText(shown);
+  label.setToolTip(shown == text ? QString() : text);
 }
 
 }  // namespace
@@ -52,8 +64,8 @@ void WindowControls::HoldForBatch(bool hold) {
   for (int id : kHeldOff) {
     if (QWidget* widget = Widget(id)) widget->setEnabled(!hold);
   }
-  for (int command_id : kHeldOffCommands) {
-    if (QAction* action = Command(command_id)) action->setEnabled(!hold);
+  for (auto command = commands_.cbegin(); command != commands_.cend(); ++command) {
+    if (HeldOffCommand(command.key())) command.value()->setEnabled(!hold);
   }
   if (QWidget* cancel = Widget(control::kCancel)) cancel->setEnabled(hold);
   if (QWidget* browse = Widget(control::kBrowse); browse && !hold) {
@@ -69,11 +81,7 @@ bool WindowControls::HeldEnabled(int id, bool asked) const {
 }
 
 bool WindowControls::HeldMenuEnabled(int command_id, bool asked) const {
-  return held_ && Among(kHeldOffCommands, command_id) ? false : asked;
-}
-
-void WindowControls::BeginClosing() {
-  closing_ = true;
+  return held_ && HeldOffCommand(command_id) ? false : asked;
 }
 
 void WindowControls::ServeWaitingCalls() {
@@ -126,7 +134,11 @@ void WindowControls::SetText(int id, const std::string& text) {
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
       edit->setText(text);
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-      label->setText(text);
+      if (id == control::kProcessing) {
+        ShowFileInHand(*label, text);
+      } else {
+        label->setText(text);
+      }
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
       button->setText(text);
     } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
@@ -189,15 +201,5 @@ void WindowControls::SetRowText(int row, int column, const std::string& text) {
 void WindowControls::EnsureRowVisible(int row) {
   OnWindowThread([this, row] {
     if (List()) List()->EnsureRowVisible(row);
-  });
-}
-
-void WindowControls::ShowError(const std::string& text, const std::string& title) {
-  OnWindowThread([this, &text, &title] {
-    if (closing_ || !show_error_) {
-      std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-      return;
-    }
-    show_error_(QString::fromStdString(text), QString::fromStdString(title));
   });
 }

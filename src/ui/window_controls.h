@@ -2,12 +2,12 @@
 
 // The window's controls by id, as the conversion worker and the progress monitor use them. A
 // call made on the window's thread acts at once; a call from another thread waits until the
-// window's thread has carried it out, since only that thread touches widgets.
+// window's thread has carried it out, since only that thread touches widgets. None of them
+// opens a dialog, so the window's thread always answers at once.
 
 #include <QHash>
 #include <QObject>
 #include <QString>
-#include <functional>
 
 #include "batch/controls.h"
 
@@ -17,24 +17,17 @@ class QWidget;
 
 class WindowControls : public QObject, public Controls {
  public:
-  using ErrorBox = std::function<void(const QString& text, const QString& title)>;
-
-  explicit WindowControls(ErrorBox show_error);
-
   void Register(int id, QWidget* widget);
   void RegisterCommand(int command_id, QAction* action);
   QWidget* Widget(int id) const;
   QAction* Command(int command_id) const;
 
   // Held from "Convert!" until the worker's thread has finished: the list, "Convert!", the
-  // output folder's controls and the list's menu commands stay disabled and "Cancel" enabled,
-  // whatever the worker asks, so that nothing can change the rows of a running batch. Letting
-  // go enables them again ("..." only with "Save here: ") and disables "Cancel".
+  // output folder's controls, the option controls, the presets and the list's menu commands
+  // stay disabled and "Cancel" enabled, whatever the worker asks, so that nothing can change
+  // the rows of a running batch or what they are converted to. Letting go enables them again
+  // ("..." only with "Save here: ") and disables "Cancel".
   void HoldForBatch(bool hold);
-
-  // The window is closing and waits for the worker: error boxes are no longer shown, only
-  // written to standard error.
-  void BeginClosing();
 
   // Carries out at once the calls that other threads are waiting on. For the window's thread
   // while it waits for those threads and so cannot run its event loop.
@@ -51,7 +44,6 @@ class WindowControls : public QObject, public Controls {
   std::string RowText(int row, int column) override;
   void SetRowText(int row, int column, const std::string& text) override;
   void EnsureRowVisible(int row) override;
-  void ShowError(const std::string& text, const std::string& title) override;
 
  private:
   template <typename Call>
@@ -62,9 +54,7 @@ class WindowControls : public QObject, public Controls {
   bool HeldEnabled(int id, bool asked) const;
   bool HeldMenuEnabled(int command_id, bool asked) const;
 
-  ErrorBox show_error_;
   QHash<int, QWidget*> widgets_;
   QHash<int, QAction*> commands_;
   bool held_ = false;
-  bool closing_ = false;
 };

@@ -76,7 +76,7 @@ TEST(CliSafetyTest, TwoRunsIntoOneFolderKeepBothResults) {
   const std::string two = RunCommand("cat " + ShellQuote((scratch / "two.txt").string()));
   EXPECT_NE(one, two);
   const std::string both = one + two;
-  for (const char* name : {"clip.avi", "clip1.avi"}) {
+  for (const char* name : {"clip.avi", "clip (2).avi"}) {
     const std::filesystem::path result = scratch / "out" / name;
     EXPECT_NE(both.find(result.string() + "\n"), std::string::npos) << both;
     EXPECT_EQ(Probe(result).Count("video"), 1);
@@ -91,7 +91,7 @@ TEST(CliSafetyTest, ALinkPlantedAtTheResultsNameIsNotFollowed) {
   std::filesystem::create_symlink(scratch / "victim.avi", scratch / "out" / "clip.avi");
   const CliRun run = RunCli(scratch, "--format avi --size 128x96 --output-dir out clip.mts");
   EXPECT_EQ(run.exit_status, 0) << run.errors;
-  EXPECT_EQ(run.output, (scratch / "out" / "clip1.avi").string() + "\n");
+  EXPECT_EQ(run.output, (scratch / "out" / "clip (2).avi").string() + "\n");
   EXPECT_FALSE(std::filesystem::exists(scratch / "victim.avi"));
   EXPECT_TRUE(std::filesystem::is_symlink(scratch / "out" / "clip.avi"));
 }

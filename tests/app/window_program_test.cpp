@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/media_probe.h"
 
@@ -47,15 +48,24 @@ bool HasBlocked(pid_t pid, std::initializer_list<int> signal_numbers) {
 }
 
 // The window program on Qt's off-screen platform, started in `working` with its own home and
-// configuration folder.
+// configuration folder, and the given arguments.
 class WindowProgram {
  public:
   WindowProgram(const std::filesystem::path& working, const std::filesystem::path& home,
-                const std::filesystem::path& config_home) {
+                const std::filesystem::path& config_home,
+                const std::vector<std::string>& arguments = {}) {
+    std::vector<char*> argv{const_cast<char*>("tovalin")};
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ != 0) return;
     if (chdir(working.c_str()) != 0) _exit(127);
     setenv("HOME", home.c_str(), 1);
+    // The conversion's intermediate files go where the test looks for them.
+    setenv("TMPDIR", (home / "tmp").c_str(), 1);
+    // Qt makes a runtime folder of its own in TMPDIR without one; it is none of ours.
+    setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
     setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Leaks are the window tests' to find; at exit Qt's platform keeps what it keeps.
@@ -64,7 +74,7 @@ class WindowProgram {
     const int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, STDOUT_FILENO);
     dup2(quiet, STDERR_FILENO);
-    execl(TOVALIN_WINDOW, "tovalin", static_cast<char*>(nullptr));
+    execv(TOVALIN_WINDOW, argv.data());
     _exit(127);
   }
   ~WindowProgram() {
@@ -98,7 +108,10 @@ class WindowProgram {
 class WindowProgramTest : public ::testing::Test {
  protected:
   WindowProgramTest() {
-    for (const auto& folder : {working(), home()}) std::filesystem::create_directories(folder);
+    for (const auto& folder : {working(), home(), home() / "tmp", home() / "runtime"}) {
+      std::filesystem::create_directories(folder);
+    }
+    std::filesystem::permissions(home() / "runtime", std::filesystem::perms::owner_all);
   }
 
   std::filesystem::path working() const { return scratch / "started here"; }
@@ -169,6 +182,44 @@ TEST_F(WindowProgramTest, WithoutXdgConfigHomeTheSettingsGoUnderDotConfig) {
   StartAndSignal(SIGTERM, "");
   EXPECT_NE(FileText(home() / ".config" / "tovalin" / "config.ini").find("format="),
             std::string::npos);
+}
+
+// The batch's first file fails and the second is being converted when the signal comes: the
+// failure opens no dialog that could hold the program, and nothing is left behind.
+TEST_F(WindowProgramTest, AQuitSignalDuringABatchWithAFailedRowEndsItAtOnceAndLeavesNothing) {
+  const std::filesystem::path results = scratch / "results";
+  std::filesystem::create_directories(results);
+  WriteFile(settings(),
+            "[general]\nfirstlaunch=1\n[output]\nformat=Avi\nsize=320x240\n"
+            "videobitrate=400\nsavemode=1\npath=" +
+                results.string() + "\n");
+  std::filesystem::copy_file(ClipPath("not_media.mts"), working() / "broken.mts");
+  std::filesystem::copy_file(ClipPath("long.mts"), working() / "long.mts");
+  WindowProgram program(working(), home(), config_home(), {"--convert", "broken.mts", "long.mts"});
+  ASSERT_GT(program.pid(), 0);
+  // The second row's picture pass writes into the batch's private folder.
+  const auto working_on_second_row = [&] {
+    for (const auto& folder : std::filesystem::directory_iterator(home() / "tmp")) {
+      std::error_code none;
+      if (!std::filesystem::is_empty(folder.path(), none)) return true;
+    }
+    return false;
+  };
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  while (!working_on_second_row()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the second row never started";
+    std::this_thread::sleep_for(5ms);
+  }
+  kill(program.pid(), SIGTERM);
+  const std::optional<int> status = program.WaitForEnd(2s);
+  ASSERT_TRUE(status.has_value()) << "still running 2 s after the signal";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  for (const auto& folder : {home() / "tmp", results}) {
+    for (const auto& left : std::filesystem::recursive_directory_iterator(folder)) {
+      ADD_FAILURE() << "left behind: " << left.path();
+    }
+  }
 }
 
 }  // namespace

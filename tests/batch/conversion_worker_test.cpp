@@ -78,7 +78,7 @@ TEST_F(WorkerTest, SameNamesFromThreeFoldersAreNumberedInOneFolder) {
   const std::vector<RowOutcome> outcomes = RunBatch();
   ASSERT_EQ(outcomes.size(), 3u);
   EXPECT_EQ(outcomes[0].output, scratch / "results/clip.mp4");
-  EXPECT_EQ(outcomes[1].output, scratch / "results/clip1.mp4");
+  EXPECT_EQ(outcomes[1].output, scratch / "results/clip (2).mp4");
   EXPECT_EQ(outcomes[2].output, scratch / "results/clip2.mp4");
   for (const RowOutcome& outcome : outcomes) EXPECT_TRUE(outcome.converted);
 }
@@ -150,7 +150,7 @@ TEST_F(WorkerTest, TheWindowIsLockedDuringARowAndResetAfterIt) {
   EXPECT_TRUE(controls.IsMenuEnabled(command::kAddFile));
   // Saving beside the source when the row started: no folder to browse for.
   EXPECT_FALSE(controls.IsEnabled(control::kBrowse));
-  EXPECT_NE(controls.RowText(0, column::kDone), "Failed");
+  EXPECT_EQ(controls.RowText(0, column::kDone), "100 %");
 }
 
 TEST_F(WorkerTest, CancelDuringTheVideoPassLeavesNothingAndConvertsNoFurtherRow) {
@@ -169,6 +169,8 @@ TEST_F(WorkerTest, CancelDuringTheVideoPassLeavesNothingAndConvertsNoFurtherRow)
   EXPECT_TRUE(TemporaryFolderEmpty());
   EXPECT_EQ(controls.Text(control::kProcessing), "Processing: ");
   EXPECT_EQ(controls.Progress(), 0);
+  EXPECT_EQ(controls.RowText(0, column::kDone), "Cancelled");
+  EXPECT_EQ(controls.RowText(1, column::kDone), "0 %");
 }
 
 TEST_F(WorkerTest, CancelDuringTheMuxPassKeepsAPlayableFileAndStops) {
@@ -215,9 +217,35 @@ TEST_F(WorkerTest, ARowThatMakesNoFileIsMarkedFailedAndTheNextGoesOn) {
   ASSERT_EQ(outcomes.size(), 2u);
   EXPECT_FALSE(outcomes[0].converted);
   EXPECT_FALSE(std::filesystem::exists(outcomes[0].output));
-  EXPECT_EQ(controls.RowText(0, column::kDone), "Failed");
+  EXPECT_EQ(controls.RowText(0, column::kDone), "Failed: not an AVCHD/transport-stream recording");
   EXPECT_TRUE(outcomes[1].converted);
+  EXPECT_EQ(controls.RowText(1, column::kResult), outcomes[1].output.string());
   EXPECT_TRUE(TemporaryFolderEmpty());
+}
+
+// Options picked while a batch runs reach neither the row in hand nor the rows after it.
+TEST_F(WorkerTest, EveryRowKeepsTheChoicesOfItsBatchsStart) {
+  AddSource("anamorphic.mts", "second.mts");
+  AddSource("anamorphic.mts", "first.mts");
+  WorkerHooks hooks;
+  hooks.row_started = [&](const RowOutcome&) {
+    controls.SetText(control::kFormat, "MPG2");
+    controls.SetText(control::kSize, "720x576");
+    controls.SetChecked(control::kSaveBesideSource, false);
+    controls.SetText(control::kOutputFolder, (scratch / "elsewhere").string());
+  };
+  const std::vector<RowOutcome> outcomes = RunBatch(hooks);
+  ASSERT_EQ(outcomes.size(), 2u);
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row);
+    ASSERT_TRUE(outcomes[row].converted) << outcomes[row].failure;
+    EXPECT_EQ(outcomes[row].output.parent_path(), scratch.path());
+    EXPECT_EQ(outcomes[row].output.extension(), ".avi");
+    const ProbedFile result = Probe(outcomes[row].output);
+    ASSERT_NE(result.First("video"), nullptr);
+    EXPECT_EQ(result.First("video")->width, 320);
+    EXPECT_EQ(controls.RowText(row, column::kFormat), "Avi");
+  }
 }
 
 TEST_F(WorkerTest, NoCheckedRowConvertsNothingAndLeavesTheControlsAlone) {

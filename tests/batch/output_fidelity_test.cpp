@@ -144,7 +144,7 @@ TEST_P(Failures, AreToldAndLeaveNothing) {
   EXPECT_FALSE(outcomes[0].converted);
   EXPECT_NE(outcomes[0].failure.find(c.reason), std::string::npos)
       << "told: " << outcomes[0].failure;
-  EXPECT_EQ(controls.RowText(0, column::kDone), "Failed");
+  EXPECT_EQ(controls.RowText(0, column::kDone), "Failed: " + outcomes[0].failure);
   EXPECT_TRUE(std::filesystem::is_empty(scratch / "results"));
   EXPECT_TRUE(TemporaryFolderEmpty());
 }
@@ -165,7 +165,7 @@ TEST_F(FidelityTest, AnOutputFolderThatCannotBeWrittenIsFoundBeforeEncoding) {
   ASSERT_EQ(outcomes.size(), 1u);
   EXPECT_NE(outcomes[0].failure.find("cannot write here"), std::string::npos);
   EXPECT_EQ(status.decoded_frames.load(), 0);  // no pass ran
-  ASSERT_EQ(controls.Errors().size(), 1u);
+  EXPECT_EQ(controls.RowText(0, column::kDone), "Failed: " + outcomes[0].failure);
 }
 
 }  // namespace

@@ -73,15 +73,18 @@ TEST(OutputNamingTest, TakenNamesAreNumberedAndNothingIsOverwritten) {
 
   EXPECT_EQ(FreeOutputPath(scratch / "clip.MTS", "mp4"), scratch / "clip.mp4");
   touch(scratch / "clip.mp4");
-  EXPECT_EQ(FreeOutputPath(scratch / "clip.MTS", "mp4"), scratch / "clip1.mp4");
-  touch(scratch / "clip1.mp4");
-  EXPECT_EQ(FreeOutputPath(scratch / "clip.MTS", "mp4"), scratch / "clip2.mp4");
+  EXPECT_EQ(FreeOutputPath(scratch / "clip.MTS", "mp4"), scratch / "clip (2).mp4");
+  touch(scratch / "clip (2).mp4");
+  EXPECT_EQ(FreeOutputPath(scratch / "clip.MTS", "mp4"), scratch / "clip (3).mp4");
+  // A camera's numbered name stays apart from the next clip's: never "000001.mp4".
+  touch(scratch / "00000.mp4");
+  EXPECT_EQ(FreeOutputPath(scratch / "00000.MTS", "mp4"), scratch / "00000 (2).mp4");
 
   touch(scratch / "x.avi");  // a source that already has the output's extension
-  EXPECT_EQ(FreeOutputPath(scratch / "x.avi", "avi"), scratch / "x1.avi");
+  EXPECT_EQ(FreeOutputPath(scratch / "x.avi", "avi"), scratch / "x (2).avi");
 
   std::filesystem::create_directories(scratch / "taken.mpg");  // a folder counts as taken
-  EXPECT_EQ(FreeOutputPath(scratch / "taken.m2ts", "mpg"), scratch / "taken1.mpg");
+  EXPECT_EQ(FreeOutputPath(scratch / "taken.m2ts", "mpg"), scratch / "taken (2).mpg");
 
   // Only the file name's own dot counts; a name without one keeps all of it.
   EXPECT_EQ(FreeOutputPath(scratch / "dotted.folder" / "recording", "wmv"),
@@ -102,7 +105,7 @@ TEST(OutputPlacingTest, AFileInTheMakingGoesToTheFirstFreeNameAndNeverOverAnothe
   int error = 0;
   const auto placed = PutInPlace(in_making, scratch / "clip.mts", "mp4", error);
   ASSERT_TRUE(placed) << error;
-  EXPECT_EQ(*placed, scratch / "clip1.mp4");
+  EXPECT_EQ(*placed, scratch / "clip (2).mp4");
   EXPECT_FALSE(std::filesystem::exists(in_making));
   std::ifstream kept(scratch / "clip.mp4");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "someone else's");

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 
 #include "batch/option_lists.h"
@@ -27,6 +28,9 @@ struct Sightings {
   bool list_enabled = false;
   bool list_command_enabled = false;
   QStringList done_texts;
+  bool dialog_opened = false;  // a modal dialog appeared, which someone would have to answer
+  QStringList titles;          // the window's titles with the batch's progress
+  bool times_shown = false;    // the status bar told the row's and the batch's times
 };
 
 class ConversionTest : public WindowTest {
@@ -84,6 +88,14 @@ class ConversionTest : public WindowTest {
       seen.list_disabled |= !Enabled(control::kFileList);
       seen.add_file_disabled |= !window->CommandAction(command::kAddFile)->isEnabled();
       seen.convert_enabled |= Enabled(control::kConvert);
+      seen.dialog_opened |= QApplication::activeModalWidget() != nullptr;
+      if (!seen.titles.contains(window->windowTitle())) seen.titles << window->windowTitle();
+      const auto part = [this](int index) {
+        return window->status_bar()
+            ->findChild<QLabel*>(QStringLiteral("part%1").arg(index))
+            ->text();
+      };
+      seen.times_shown |= part(1).startsWith("File ") && part(2).contains(" left");
       seen.list_enabled |= Enabled(control::kFileList);
       for (int command_id :
            {command::kAddFile, command::kClearList, command::kSelectAll, command::kUnselectAll}) {
@@ -145,7 +157,15 @@ TEST_F(ConversionTest, ConvertsACheckedClipWhileTheMonitorShowsProgress) {
   ExpectIdleWindow();
   EXPECT_TRUE(Enabled(control::kBrowse));  // with "Save here: " the "..." comes back
   EXPECT_TRUE(TemporaryFolderEmpty());
-  EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+  EXPECT_EQ(List().RowText(0, column::kResult), Path(results() / "holiday.avi"));
+  EXPECT_EQ(List().RowText(0, column::kFormat), "Avi");
+  EXPECT_EQ(notifications, QStringList{"Tovalin: 1 converted, 0 failed"});
+  // The batch's progress shows in the title while it runs, and goes with it.
+  EXPECT_TRUE(std::any_of(seen.titles.begin(), seen.titles.end(), [](const QString& title) {
+    return title.endsWith(" % - Tovalin V1.1") && !title.startsWith("0 %");
+  })) << seen.titles.join(" | ").toStdString();
+  EXPECT_TRUE(seen.times_shown);
+  EXPECT_EQ(window->windowTitle(), "Tovalin V1.1");
 }
 
 TEST_F(ConversionTest, ASecondConvertIsRefusedAndConvertStaysOffBetweenRows) {
@@ -175,13 +195,31 @@ TEST_F(ConversionTest, UncheckedRowsAreLeftAloneAndAnEmptyBatchEndsAtOnce) {
   Trigger(command::kUnselectAll);
   ConvertAndWatch();
   EXPECT_TRUE(Results().empty());
-  const QRect place = List().visualItemRect(List().topLevelItem(0));
+  const QRect place = List().visualItemRect(List().topLevelItem(1));
   QTest::mouseDClick(List().viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
   // A cancel while nothing runs is forgotten by the next "Convert!".
   QTest::keyClick(window.get(), Qt::Key_Escape);
   ConvertAndWatch();
   EXPECT_EQ(Results(), std::vector<std::string>{"taken.avi"});
   ExpectIdleWindow();
+}
+
+TEST_F(ConversionTest, EscAsksBeforeCancellingAndANoLetsTheBatchGoOn) {
+  Open();
+  AddThroughDialog({Path(Source("anamorphic.mts", "clip.mts"))});
+  cancel_answer = false;
+  bool pressed = false;
+  ConvertAndWatch([&](const Sightings&) {
+    if (pressed) return;
+    pressed = true;
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+  });
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(cancel_questions, 1);
+  EXPECT_EQ(Results(), std::vector<std::string>{"clip.avi"});
+  // Once the batch is over, Esc has nothing to ask about.
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  EXPECT_EQ(cancel_questions, 1);
 }
 
 TEST_F(ConversionTest, CancelStopsTheFileInHandAndEveryLaterOne) {
@@ -197,6 +235,7 @@ TEST_F(ConversionTest, CancelStopsTheFileInHandAndEveryLaterOne) {
   EXPECT_TRUE(cancelled);
   EXPECT_TRUE(Results().empty());
   EXPECT_TRUE(TemporaryFolderEmpty());
+  EXPECT_EQ(List().RowText(0, column::kDone), "Cancelled");
   ExpectIdleWindow();
   EXPECT_EQ(BatchOutcome(), "Cancelled");
 }
@@ -288,11 +327,78 @@ TEST_F(ConversionTest, TheStatusBarCountsConvertedAndFailedRowsOfEachBatch) {
   Trigger(command::kSelectAll);
   ConvertAndWatch();
   EXPECT_EQ(Results(), std::vector<std::string>{"good.avi"});
-  EXPECT_EQ(BatchOutcome(), "1 converted, 1 failed");
+  EXPECT_EQ(BatchOutcome(), "1 converted, 1 failed: see the list");
 
   Trigger(command::kUnselectAll);
   ConvertAndWatch();
   EXPECT_EQ(BatchOutcome(), "0 converted, 0 failed");
+}
+
+// No row waits for a click: a file that fails says why on its own row and the next goes on.
+TEST_F(ConversionTest, AFailedRowCarriesItsReasonAndTheBatchGoesOnWithoutAClick) {
+  Open();
+  AddThroughDialog({Path(Source("anamorphic.mts", "c_good.mts")),
+                    Path(Source("not_media.mts", "b_broken.mts")),
+                    Path(Source("anamorphic.mts", "a_good.mts"))});
+  EXPECT_EQ(Titles(), QStringList({"a_good.mts", "b_broken.mts", "c_good.mts"}));
+  Trigger(command::kSelectAll);
+  const Sightings seen = ConvertAndWatch();
+  EXPECT_FALSE(seen.dialog_opened);
+  EXPECT_EQ(Results(), (std::vector<std::string>{"a_good.avi", "c_good.avi"}));
+  EXPECT_EQ(List().RowText(1, column::kDone), "Failed: not an AVCHD/transport-stream recording");
+  EXPECT_EQ(List().topLevelItem(1)->toolTip(column::kDone),
+            "Failed: not an AVCHD/transport-stream recording");
+  EXPECT_EQ(List().RowText(1, column::kResult), "");
+  for (int row : {0, 2}) {
+    EXPECT_EQ(List().RowText(row, column::kDone), "100 %") << row;
+    EXPECT_EQ(DecodeErrors(List().RowText(row, column::kResult).toStdString()), "") << row;
+  }
+  EXPECT_EQ(BatchOutcome(), "2 converted, 1 failed: see the list");
+  EXPECT_EQ(notifications, QStringList{"Tovalin: 2 converted, 1 failed: see the list"});
+  EXPECT_TRUE(TemporaryFolderEmpty());
+}
+
+// A batch whose results cannot fit is refused before any work, saying how much it needs.
+TEST_F(ConversionTest, ABatchThatCannotFitIsRefusedBeforeItStarts) {
+  TakeEveryFileForARecording();
+  probe_answer = 2'000'000'000;  // seconds: no disk holds that
+  Open();
+  AddThroughDialog({Path(Source("anamorphic.mts", "clip.mts"))});
+  EXPECT_FALSE(List().RowText(0, column::kEstimate).isEmpty());
+  Click(control::kConvert);
+  EXPECT_FALSE(window->IsConverting());
+  const QString told = BatchOutcome();
+  EXPECT_TRUE(told.startsWith("Not started: needs about ")) << told.toStdString();
+  EXPECT_TRUE(told.contains(" free in " + Path(results()))) << told.toStdString();
+  EXPECT_TRUE(Results().empty());
+}
+
+// What a row is converted to is settled when its batch starts: the option controls are off
+// while it runs, and a change made to them anyway reaches no row of the batch.
+TEST_F(ConversionTest, AFormatChangedDuringABatchLeavesEveryRowOfItAsItWas) {
+  Open();
+  AddThroughDialog(
+      {Path(Source("anamorphic.mts", "first.mts")), Path(Source("anamorphic.mts", "second.mts"))});
+  bool changed = false;
+  bool options_enabled = false;
+  ConvertAndWatch([&](const Sightings& seen) {
+    for (int id : {control::kFormat, control::kSize, control::kFrameRate, control::kVideoBitRate,
+                   control::kAudioBitRate, control::kAspect, control::kDeinterlace}) {
+      options_enabled |= Enabled(id);
+    }
+    options_enabled |= window->CommandAction(command::kFirstPreset)->isEnabled();
+    if (changed || !seen.statistics) return;
+    changed = true;
+    Get<QComboBox>(control::kFormat)->setCurrentText("MPG2");
+    Get<QComboBox>(control::kSize)->setCurrentText("720x576");
+  });
+  EXPECT_TRUE(changed);
+  EXPECT_FALSE(options_enabled);
+  EXPECT_EQ(Results(), (std::vector<std::string>{"first.avi", "second.avi"}));
+  for (int row = 0; row < 2; ++row) EXPECT_EQ(List().RowText(row, column::kFormat), "Avi");
+  EXPECT_EQ(Probe(results() / "second.avi").First("video")->width, 320);
+  EXPECT_TRUE(Enabled(control::kFormat));
+  EXPECT_TRUE(window->CommandAction(command::kFirstPreset)->isEnabled());
 }
 
 // Quit pressed during the last file, the question left open until the batch has ended on its

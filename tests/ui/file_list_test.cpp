@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QMimeData>
+#include <cstring>
 
 #include "ui/media_facts.h"
 #include "window_fixture.h"
@@ -52,13 +55,13 @@ TEST(RowTextsTest, SettingsAreTheSizeAndTheWholeMegabitsOfTheAnswers) {
     const char* text;
   };
   for (const Case& test : {
-           Case{{"1920", "1080", "24000000"}, "1920x1080 (24 MBps)"},
-           Case{{"1920", "1080", "17999999"}, "1920x1080 (17 MBps)"},
-           Case{{"1440", "1080", "999999"}, "1440x1080 (0 MBps)"},
-           Case{{"720", "576", ""}, "720x576 (0 MBps)"},
-           Case{{"720", "576", " 9500000 b/s"}, "720x576 (9 MBps)"},
-           Case{{"720", "576", "fast"}, "720x576 (0 MBps)"},
-           Case{{"", "", ""}, "x (0 MBps)"},
+           Case{{"1920", "1080", "24000000"}, "1920x1080 (24 Mbit/s)"},
+           Case{{"1920", "1080", "17999999"}, "1920x1080 (17 Mbit/s)"},
+           Case{{"1440", "1080", "999999"}, "1440x1080 (0 Mbit/s)"},
+           Case{{"720", "576", ""}, "720x576 (0 Mbit/s)"},
+           Case{{"720", "576", " 9500000 b/s"}, "720x576 (9 Mbit/s)"},
+           Case{{"720", "576", "fast"}, "720x576 (0 Mbit/s)"},
+           Case{{"", "", ""}, "x (0 Mbit/s)"},
        }) {
     EXPECT_EQ(SettingsText(test.facts), test.text) << test.facts.bit_rate;
   }
@@ -73,7 +76,7 @@ TEST(MediaInfoTest, AnswersForTheFirstVideoStreamAndNothingForOtherFiles) {
 
   for (const char* clip : {"not_media.mts", "empty.mts", "no_such_file.mts"}) {
     const MediaFacts nothing = AskMediaInfo(ClipPath(clip));
-    EXPECT_EQ(SettingsText(nothing), "x (0 MBps)") << clip;
+    EXPECT_EQ(SettingsText(nothing), "x (0 Mbit/s)") << clip;
   }
 }
 
@@ -86,28 +89,59 @@ TEST(MediaInfoTest, ReadsFilesWhoseNamesGoBeyondAscii) {
 
 using FileListTest = WindowTest;
 
-TEST_F(FileListTest, FilesChosenTogetherStandNewestOnTopTickedAndDescribed) {
+TEST_F(FileListTest, FilesChosenTogetherGoAtTheEndInNameOrderTickedAndDescribed) {
   Open();
-  AddThroughDialog({Path(ClipPath("avchd.mts")), Path(ClipPath("anamorphic.mts")),
-                    Path(ClipPath("interlaced.m2ts"))});
-  EXPECT_EQ(file_dialogs, 1);
+  AddThroughDialog({Path(ClipPath("interlaced.m2ts"))});
+  AddThroughDialog({Path(ClipPath("avchd.mts")), Path(ClipPath("anamorphic.mts"))});
+  EXPECT_EQ(file_dialogs, 2);
   EXPECT_EQ(Titles(), QStringList({"interlaced.m2ts", "anamorphic.mts", "avchd.mts"}));
   for (int row = 0; row < 3; ++row) EXPECT_EQ(List().RowImage(row), kRowChecked) << row;
 
   EXPECT_EQ(List().RowText(1, column::kPath), Path(ClipPath("anamorphic.mts")));
+  EXPECT_EQ(List().topLevelItem(1)->toolTip(column::kTitle), Path(ClipPath("anamorphic.mts")));
   EXPECT_EQ(List().RowText(1, column::kDone), "0 %");
   EXPECT_EQ(List().RowText(1, column::kDuration), "00:02");
   EXPECT_EQ(List().RowText(2, column::kDuration), "00:03");
   EXPECT_TRUE(List().RowText(1, column::kSettings).startsWith("1440x1080 ("));
-  EXPECT_TRUE(List().RowText(2, column::kSettings).endsWith(" MBps)"));
+  EXPECT_TRUE(List().RowText(2, column::kSettings).endsWith(" Mbit/s)"));
+  EXPECT_EQ(List().RowText(2, column::kSourceSize),
+            SizeText(static_cast<int64_t>(std::filesystem::file_size(ClipPath("avchd.mts")))));
 
-  EXPECT_EQ(List().headerItem()->text(column::kTitle), "Title");
   QStringList headings;
   for (int index = 0; index < List().columnCount(); ++index) {
     headings << List().headerItem()->text(index);
   }
-  EXPECT_EQ(headings, QStringList({"Title", "Settings", "Duration", "Done", "path", "Recorded"}));
+  EXPECT_EQ(headings, QStringList({"Title", "Settings", "Duration", "Done", "path", "Recorded",
+                                   "Format", "Result", "Size", "Estimate"}));
   EXPECT_TRUE(List().isColumnHidden(column::kPath));
+  EXPECT_EQ(List().textElideMode(), Qt::ElideMiddle);
+}
+
+TEST(NameOrderTest, NumbersGoByTheirValueAndLettersWithoutRegardToCase) {
+  EXPECT_EQ(InNameOrder({"/v/clip10.mts", "/a/clip2.mts", "/v/clip1.mts", "/v/00017.MTS",
+                         "/v/0009.MTS", "/v/b.mts", "/v/A.mts"}),
+            QStringList({"/v/0009.MTS", "/v/00017.MTS", "/v/A.mts", "/v/b.mts", "/v/clip1.mts",
+                         "/a/clip2.mts", "/v/clip10.mts"}));
+  EXPECT_EQ(CompareNames(u"clip", u"clip"), 0);
+  EXPECT_LT(CompareNames(u"clip", u"clip1"), 0);
+  EXPECT_GT(CompareNames(u"clip01", u"clip"), 0);
+}
+
+TEST(RowTextsTest, SizesReadInThousands) {
+  struct Case {
+    int64_t bytes;
+    const char* text;
+  };
+  for (const Case& test : {
+           Case{0, "0 bytes"},
+           Case{999, "999 bytes"},
+           Case{830'000, "830 KB"},
+           Case{12'400'000, "12.4 MB"},
+           Case{4'200'000'000, "4.2 GB"},
+           Case{123'456'789'000, "123 GB"},
+       }) {
+    EXPECT_EQ(SizeText(test.bytes), test.text) << test.bytes;
+  }
 }
 
 TEST_F(FileListTest, TheRecordedColumnShowsTheCamerasDateWhereThereIsOne) {
@@ -115,29 +149,25 @@ TEST_F(FileListTest, TheRecordedColumnShowsTheCamerasDateWhereThereIsOne) {
   AddThroughDialog({Path(ClipPath("dated.mts")), Path(ClipPath("undated.mts")),
                     Path(ClipPath("not_media.mts"))});
   ASSERT_EQ(List().RowCount(), 3);
-  EXPECT_EQ(List().RowText(2, kRecordedColumn), "2021-01-17");
-  EXPECT_EQ(List().topLevelItem(2)->toolTip(kRecordedColumn), "2021-01-17 17:33:17+05:30");
+  EXPECT_EQ(List().RowText(0, kRecordedColumn), "2021-01-17");
+  EXPECT_EQ(List().topLevelItem(0)->toolTip(kRecordedColumn), "2021-01-17 17:33:17+05:30");
   EXPECT_EQ(List().RowText(1, kRecordedColumn), "");
-  EXPECT_EQ(List().RowText(0, kRecordedColumn), "");
+  EXPECT_EQ(List().RowText(2, kRecordedColumn), "");
   EXPECT_FALSE(List().isColumnHidden(kRecordedColumn));
 }
 
-TEST_F(FileListTest, TheColumnsFillTheListsWidthAndShowEachDescriptionWhole) {
+TEST_F(FileListTest, ColumnsCanBeResizedAndKeepTheirWidthsFromOneRunToTheNext) {
   Open();
-  AddThroughDialog({Path(ClipPath("avchd.mts")), Path(ClipPath("not_media.mts"))});
-  int total = 0;
   for (int index = 0; index < List().columnCount(); ++index) {
-    if (!List().isColumnHidden(index)) total += List().columnWidth(index);
+    EXPECT_EQ(List().header()->sectionResizeMode(index), QHeaderView::Interactive) << index;
   }
-  EXPECT_EQ(total, List().viewport()->width());
-  const QFontMetrics metrics = List().fontMetrics();
-  for (int row = 0; row < List().RowCount(); ++row) {
-    for (int index : {column::kSettings, column::kDuration, column::kDone}) {
-      const QString text = List().RowText(row, index);
-      EXPECT_GT(List().columnWidth(index), metrics.horizontalAdvance(text)) << text.toStdString();
-    }
-  }
-  EXPECT_GT(List().columnWidth(column::kTitle), List().columnWidth(column::kSettings));
+  List().setColumnWidth(column::kTitle, 233);
+  List().setColumnWidth(column::kDone, 77);
+  window.reset();
+  Open();
+  EXPECT_EQ(List().columnWidth(column::kTitle), 233);
+  EXPECT_EQ(List().columnWidth(column::kDone), 77);
+  EXPECT_TRUE(List().isColumnHidden(column::kPath));
 }
 
 TEST_F(FileListTest, OnlyCamcorderEndingsAreAddedAndEachDescribedByItsAnswers) {
@@ -151,10 +181,13 @@ TEST_F(FileListTest, OnlyCamcorderEndingsAreAddedAndEachDescribedByItsAnswers) {
     paths << Path(scratch / name);
   }
   AddThroughDialog(paths);
-  EXPECT_EQ(Titles(), QStringList({"clipmts", "CLIP.M2TS", "clip.mts", "clip.MTS"}));
+  EXPECT_EQ(List().RowCount(), 4);
+  for (const char* title : {"clipmts", "CLIP.M2TS", "clip.mts", "clip.MTS"}) {
+    EXPECT_TRUE(Titles().contains(title)) << title;
+  }
   for (int row = 0; row < List().RowCount(); ++row) {
     EXPECT_EQ(List().RowText(row, column::kDuration), "00:00");
-    EXPECT_EQ(List().RowText(row, column::kSettings), "1920x1080 (17 MBps)");
+    EXPECT_EQ(List().RowText(row, column::kSettings), "1920x1080 (17 Mbit/s)");
     EXPECT_EQ(List().RowImage(row), kRowChecked);
   }
 }
@@ -193,13 +226,86 @@ TEST(RecordingProblemTest, AFileIsARecordingWhenTheProbeReadsItAndItHasAPicture)
   }
 }
 
-TEST_F(FileListTest, ACancelledDialogAddsNothingAndAFileAddedTwiceGetsTwoRows) {
+TEST_F(FileListTest, ACancelledDialogAddsNothingAndAFileIsListedOnce) {
   Open();
   AddThroughDialog({});
   EXPECT_EQ(List().RowCount(), 0);
-  AddThroughDialog({Path(ClipPath("anamorphic.mts"))});
-  AddThroughDialog({Path(ClipPath("anamorphic.mts"))});
-  EXPECT_EQ(Titles(), QStringList({"anamorphic.mts", "anamorphic.mts"}));
+  const QString clip = Path(ClipPath("anamorphic.mts"));
+  AddThroughDialog({clip});
+  // Again, and under another spelling of the same path.
+  AddThroughDialog({clip, QFileInfo(clip).absolutePath() + "/./anamorphic.mts"});
+  EXPECT_EQ(Titles(), QStringList({"anamorphic.mts"}));
+}
+
+class ArrangedList : public WindowTest {
+ protected:
+  void SetUp() override {
+    TakeEveryFileForARecording();
+    Open();
+    for (const char* name : {"clip10.mts", "clip2.mts", "clip1.mts"}) {
+      std::ofstream(scratch / name) << std::string(std::strlen(name) * 100, 'x');
+    }
+    AddThroughDialog(
+        {Path(scratch / "clip10.mts"), Path(scratch / "clip2.mts"), Path(scratch / "clip1.mts")});
+    ASSERT_EQ(Titles(), QStringList({"clip1.mts", "clip2.mts", "clip10.mts"}));
+  }
+  void Choose(int row) {
+    List().setFocus();
+    List().setCurrentItem(List().topLevelItem(row));
+  }
+};
+
+TEST_F(ArrangedList, DeleteAndTheMenusRemoveRemoveTheChosenRows) {
+  Choose(1);
+  QTest::keyClick(&List(), Qt::Key_Delete);
+  EXPECT_EQ(Titles(), QStringList({"clip1.mts", "clip10.mts"}));
+  Choose(0);
+  List().RemoveAction()->trigger();
+  EXPECT_EQ(Titles(), QStringList({"clip10.mts"}));
+  // A removed file can be added again.
+  AddThroughDialog({Path(scratch / "clip2.mts")});
+  EXPECT_EQ(Titles(), QStringList({"clip10.mts", "clip2.mts"}));
+}
+
+TEST_F(ArrangedList, RowsMoveUpAndDownAndStopAtTheEnds) {
+  Choose(2);
+  QTest::keyClick(&List(), Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(Titles(), QStringList({"clip1.mts", "clip10.mts", "clip2.mts"}));
+  List().MoveUpAction()->trigger();
+  EXPECT_EQ(Titles(), QStringList({"clip10.mts", "clip1.mts", "clip2.mts"}));
+  EXPECT_FALSE(List().MoveUpAction()->isEnabled());
+  List().MoveCurrentRow(-1);
+  EXPECT_EQ(Titles(), QStringList({"clip10.mts", "clip1.mts", "clip2.mts"}));
+  List().MoveDownAction()->trigger();
+  QTest::keyClick(&List(), Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(Titles(), QStringList({"clip1.mts", "clip2.mts", "clip10.mts"}));
+  EXPECT_FALSE(List().MoveDownAction()->isEnabled());
+  // The tick goes with its row.
+  List().SetRowImage(2, kRowUnchecked);
+  Choose(2);
+  List().MoveCurrentRow(-2);
+  EXPECT_EQ(List().RowImage(0), kRowUnchecked);
+  EXPECT_EQ(List().RowImage(2), kRowChecked);
+}
+
+TEST_F(ArrangedList, AClickOnAHeadingSortsByItsColumnAndASecondTurnsTheOrderRound) {
+  const auto click_heading = [this](int column) {
+    QHeaderView* header = List().header();
+    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(x, header->height() / 2));
+  };
+  click_heading(column::kTitle);
+  EXPECT_EQ(Titles(), QStringList({"clip1.mts", "clip2.mts", "clip10.mts"}));
+  click_heading(column::kTitle);
+  EXPECT_EQ(Titles(), QStringList({"clip10.mts", "clip2.mts", "clip1.mts"}));
+  // Sizes sort by their bytes (900, 900 and 1000), not by their text.
+  click_heading(column::kSourceSize);
+  EXPECT_EQ(Titles().last(), "clip10.mts");
+  // Sorted once: a file added later goes at the end.
+  std::ofstream(scratch / "a.mts") << "x";
+  AddThroughDialog({Path(scratch / "a.mts")});
+  EXPECT_EQ(Titles().last(), "a.mts");
 }
 
 TEST_F(FileListTest, DroppedFilesAreAddedInTurnAndFoldersAreNotOpened) {
@@ -224,8 +330,8 @@ TEST_F(FileListTest, DroppedFilesAreAddedInTurnAndFoldersAreNotOpened) {
   QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &drop);
   EXPECT_TRUE(drop.isAccepted());
-  EXPECT_EQ(Titles(), QStringList({"b.M2TS", "a.mts"}));
-  EXPECT_EQ(List().RowText(1, column::kPath), Path(scratch / "a.mts"));
+  EXPECT_EQ(Titles(), QStringList({"a.mts", "b.M2TS"}));
+  EXPECT_EQ(List().RowText(0, column::kPath), Path(scratch / "a.mts"));
 }
 
 TEST_F(FileListTest, ADoubleClickTogglesTheRowItLandsOn) {

@@ -1,6 +1,7 @@
 // The window as it opens: its controls, menus and status bar, the options restored from the
 // settings file, the presets, the output folder, and what it saves when it closes.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -14,9 +15,11 @@
 #include <thread>
 
 #include "batch/option_lists.h"
+#include "batch/row_choices.h"
 #include "ui/about_box.h"
 #include "ui/dialog_units.h"
 #include "ui/icons.h"
+#include "ui/preview_frame.h"
 #include "ui/welcome_page.h"
 #include "window_fixture.h"
 
@@ -57,18 +60,27 @@ TEST(DialogUnitsTest, FollowTheFontsAverageLetterAndHeight) {
   EXPECT_GT(large_units.average_height, small_units.average_height);
 }
 
+TEST(OptionListsTest, TheSizeListHoldsEachSizeOnceByWidthThenHeight) {
+  for (size_t position = 1; position < kSizeList.size(); ++position) {
+    const PictureSize before = ParsePictureSize(std::string(kSizeList[position - 1]));
+    const PictureSize here = ParsePictureSize(std::string(kSizeList[position]));
+    EXPECT_LT(std::pair(before.width, before.height), std::pair(here.width, here.height))
+        << kSizeList[position];
+  }
+}
+
 TEST(StoredOptionPositionTest, MatchesAPrefixInAnyCaseFromPositionOneAndWrapsToZero) {
   struct Case {
     std::string_view stored;
     int position;
   };
   for (const Case& test : {
-           Case{"1280x720", 27},
-           Case{"720x576", 22},    // the first of the two, not 26
-           Case{"704x480", 17},    // likewise, not 18
+           Case{"1280x720", 25},
+           Case{"720x576", 21},
+           Case{"704x480", 17},
            Case{"1", 1},           // "176x144": position 0 is tried last
            Case{"128x", 0},        // only "128x96" begins so
-           Case{"1920X1080", 28},  // any case
+           Case{"1920X1080", 26},  // any case
            Case{"", 9},            // a missing key matches nothing
            Case{"1280x7201", 9},   // longer than any entry
            Case{"abc", 9},
@@ -118,7 +130,7 @@ struct ControlCase {
 
 // Every control with an id, its text once the window is open, and its place in dialog units.
 constexpr ControlCase kControls[] = {
-    {1003, "Convert!", 343, 241, 79, 22},
+    {1003, "&Convert!", 343, 241, 79, 22},
     {2, "Cancel", 263, 241, 76, 22},
     {1000, nullptr, 263, 6, 159, 102},
     {1001, nullptr, 7, 7, 249, 133},
@@ -127,37 +139,37 @@ constexpr ControlCase kControls[] = {
     {1005, "0%", 399, 110, 23, 9},
     {1006, "", 266, 132, 143, 10},
     {1007, "Output directory", 7, 146, 249, 57},
-    {1008, "Save in the file's directory", 15, 158, 214, 10},
-    {1009, "Save here: ", 15, 172, 49, 12},
+    {1008, "Save in the file's &directory", 15, 158, 214, 10},
+    {1009, "Save &here: ", 15, 172, 49, 12},
     {1010, nullptr, 15, 186, 203, 12},
     {1011, "...", 220, 186, 25, 11},
     {1012, "Output Format", 264, 146, 158, 91},
-    {3, "Quit", 7, 241, 70, 22},
-    {1014, "Format:", 274, 162, 25, 8},
+    {3, "&Quit", 7, 241, 70, 22},
+    {1014, "F&ormat:", 274, 162, 25, 8},
     {1013, "MPG2", 330, 159, 86, 12},
     {1015, "1280x720", 330, 175, 52, 12},
-    {1016, "Size:", 274, 177, 25, 8},
+    {1016, "Si&ze:", 274, 177, 25, 8},
     {1018, "256", 330, 218, 50, 12},
-    {1019, "Video Bitrate:", 274, 207, 50, 8},
-    {1020, "Audio Bitrate:", 275, 221, 53, 8},
+    {1019, "&Video Bitrate:", 274, 207, 50, 8},
+    {1020, "&Audio Bitrate:", 275, 221, 53, 8},
     {1021, "25", 330, 190, 86, 12},
-    {1022, "Fps:", 274, 191, 25, 8},
+    {1022, "Fp&s:", 274, 191, 25, 8},
     {1023, "9000", 329, 205, 29, 12},
-    {1024, "KBps", 364, 207, 23, 9},
+    {1024, "kbit/s", 364, 207, 23, 9},
     {1017, "16/9", 385, 175, 31, 12},
-    {1025, "Preview during conversion", 17, 220, 141, 10},
-    {1027, "Deinterlace", 165, 220, 80, 10},
+    {1025, "Previe&w during conversion", 17, 220, 141, 10},
+    {1027, "Dein&terlace", 165, 220, 80, 10},
     {1026, "Option", 8, 208, 248, 29},
 };
 
-TEST_F(MainWindowTest, OpensWithEveryControlInItsPlaceAtAFixedSizeCentred) {
+TEST_F(MainWindowTest, OpensAtItsSmallestSizeWithEveryControlInItsPlaceCentred) {
   MainWindow& shown = Open();
   const DialogUnits& units = shown.units();
   EXPECT_EQ(shown.windowTitle(), "Tovalin V1.1");
   EXPECT_EQ(shown.client_area()->size(), units.Size(429, 283));
-  EXPECT_EQ(shown.minimumSize(), shown.maximumSize());
+  EXPECT_EQ(shown.minimumSize(), shown.size());
   EXPECT_EQ(shown.size().height(), shown.menu_bar()->height() + units.Y(283));
-  EXPECT_FALSE(shown.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(shown.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(shown.windowFlags() & Qt::WindowMinimizeButtonHint);
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   EXPECT_LE(std::abs(shown.frameGeometry().center().x() - screen.center().x()), 1);
@@ -188,10 +200,33 @@ TEST_F(MainWindowTest, OpensWithEveryControlInItsPlaceAtAFixedSizeCentred) {
   EXPECT_EQ(Get<QProgressBar>(control::kProgressBar)->value(), 0);
 }
 
+TEST_F(MainWindowTest, TheListTakesTheRoomOfALargerWindowAndTheSizeIsKept) {
+  MainWindow& shown = Open();
+  const QSize smallest = shown.size();
+  const QRect list = shown.Control(control::kFileList)->geometry();
+  const QRect convert = shown.Control(control::kConvert)->geometry();
+  const QRect preview = shown.preview_frame()->geometry();
+  shown.resize(smallest + QSize(200, 100));
+  EXPECT_EQ(shown.Control(control::kFileList)->geometry(), list.adjusted(0, 0, 200, 100));
+  EXPECT_EQ(shown.Control(control::kConvert)->geometry(), convert.translated(200, 100));
+  EXPECT_EQ(shown.preview_frame()->geometry(), preview.translated(200, 0));
+  EXPECT_EQ(shown.status_bar()->geometry().bottom(), shown.client_area()->height() - 1);
+  EXPECT_EQ(shown.status_bar()->width(), shown.width());
+  window.reset();
+  EXPECT_EQ(ReadSetting(settings, "window", "width"), std::to_string(smallest.width() + 200));
+  MainWindow& again = Open();
+  EXPECT_EQ(again.size(), smallest + QSize(200, 100));
+  // A stored size smaller than the controls need gives way to theirs.
+  window.reset();
+  WriteSetting(settings, "window", "width", "10");
+  EXPECT_EQ(Open().size().width(), smallest.width());
+}
+
 TEST_F(MainWindowTest, TabGoesThroughTheControlsInTheirOrder) {
   MainWindow& shown = Open();
-  const std::vector<int> order{1003, 2,    1001, 1008, 1009, 1010, 1011, 3,
-                               1013, 1015, 1018, 1021, 1023, 1017, 1025, 1027};
+  // The list, the folder and options below it, the format's column from the top, the buttons.
+  const std::vector<int> order{1001, 1008, 1009, 1010, 1011, 1025, 1027, 1013,
+                               1015, 1017, 1021, 1023, 1018, 3,    2,    1003};
   // Disabled controls are passed over by Tab, so compare the focus chain itself.
   std::vector<int> chain;
   QWidget* widget = shown.Control(order.front());
@@ -203,6 +238,28 @@ TEST_F(MainWindowTest, TabGoesThroughTheControlsInTheirOrder) {
     widget = widget->nextInFocusChain();
   } while (widget != shown.Control(order.front()));
   EXPECT_EQ(chain, order);
+}
+
+// Every control a person reaches or reads has a name for a screen reader, and every label of
+// a control takes the keyboard to it with its Alt shortcut.
+TEST_F(MainWindowTest, EveryControlHasAnAccessibleNameAndEachLabelItsShortcut) {
+  MainWindow& shown = Open();
+  for (QWidget* widget : shown.client_area()->findChildren<QWidget*>()) {
+    if (widget->objectName().isEmpty() || widget->parentWidget() != shown.client_area()) continue;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(accessible, nullptr) << widget->objectName().toStdString();
+    EXPECT_FALSE(accessible->text(QAccessible::Name).remove('&').trimmed().isEmpty())
+        << widget->objectName().toStdString();
+  }
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&List());
+  EXPECT_EQ(list->text(QAccessible::Name), "Files to convert");
+  for (const auto& [label, buddy] :
+       {std::pair{1014, control::kFormat}, std::pair{1016, control::kSize},
+        std::pair{1022, control::kFrameRate}, std::pair{1019, control::kVideoBitRate},
+        std::pair{1020, control::kAudioBitRate}}) {
+    EXPECT_EQ(Get<QLabel>(label)->buddy(), Get(buddy)) << label;
+    EXPECT_TRUE(LabelText(label).contains('&')) << label;
+  }
 }
 
 TEST_F(MainWindowTest, HasItsFourMenusAndAStatusBarInThreeParts) {
@@ -217,9 +274,9 @@ TEST_F(MainWindowTest, HasItsFourMenusAndAStatusBarInThreeParts) {
   }
   EXPECT_EQ(menus,
             QStringList({
-                "&File: Add MTS/M2TS file=32771, Clear List=32774, -, &Quit=105",
-                "Selection: Select All=32775, Unselect All=32776",
-                "Presets: MPEG2 HD=32777, WMV HD=32778, -, DVD PAL=32786, "
+                "&File: &Add MTS/M2TS file...=32771, &Clear List=32774, -, &Quit=105",
+                "S&election: Select &All=32775, &Unselect All=32776",
+                "&Presets: MPEG2 HD=32777, WMV HD=32778, -, DVD PAL=32786, "
                 "DVD NTSC=32787, -, FLV - Low Quality=32779, FLV - Medium Quality=32781, "
                 "FLV - High Quality=32780, -, Ipod Format=32782, -, Avi - Low Quality=32783, "
                 "Avi - Medium Quality=32784, Avi - High Quality=32785, -, "
@@ -246,11 +303,11 @@ TEST_F(MainWindowTest, HasItsFourMenusAndAStatusBarInThreeParts) {
   EXPECT_GE(status_bar->geometry().top(), shown.Control(control::kConvert)->geometry().bottom());
 }
 
-TEST_F(MainWindowTest, FirstStartWithoutSettingsShowsTheDefaultsAndOpensTheWelcomePageOnce) {
+TEST_F(MainWindowTest, FirstStartWithoutSettingsShowsTheDefaultsAndOpensNoPage) {
   Open();
   EXPECT_EQ(Selected(control::kFormat), "MPG2");
   EXPECT_EQ(Selected(control::kSize), "1280x720");
-  EXPECT_EQ(Position(control::kSize), 27);
+  EXPECT_EQ(Position(control::kSize), 25);
   EXPECT_EQ(Selected(control::kFrameRate), "25");
   EXPECT_EQ(Selected(control::kAudioBitRate), "256");
   EXPECT_EQ(EditText(control::kVideoBitRate), "9000");
@@ -263,57 +320,19 @@ TEST_F(MainWindowTest, FirstStartWithoutSettingsShowsTheDefaultsAndOpensTheWelco
   EXPECT_FALSE(Enabled(control::kBrowse));
   EXPECT_EQ(EditText(control::kOutputFolder), Path(CommonVideoFolder()));
 
-  ASSERT_EQ(opened_pages.size(), 1u);
-  EXPECT_EQ(opened_pages[0].toString(),
-            "https://tovalin.example/SetupSoft.php?soft=TovalinV1.1&dealio=False");
-  EXPECT_EQ(ReadSetting(settings, "general", "firstlaunch"), "1");
+  // Nothing goes to a browser or the network unasked.
+  EXPECT_TRUE(opened_pages.empty());
   EXPECT_EQ(ReadSetting(settings, "output", "path"), "");
-
-  window.reset();
-  Open();
-  EXPECT_EQ(opened_pages.size(), 1u);
 }
 
-TEST_F(MainWindowTest, TheWelcomePageIsMarkedOpenedEvenWhenNoBrowserStarts) {
-  WindowSetup setup = MakeSetup();
-  int asked = 0;
-  setup.services.open_url = [&asked](const QUrl&) {
-    ++asked;
-    return false;
-  };
-  window = std::make_unique<MainWindow>(setup);
-  EXPECT_EQ(asked, 1);
-  EXPECT_EQ(ReadSetting(settings, "general", "firstlaunch"), "1");
-}
-
-TEST_F(MainWindowTest, TheWelcomePageTellsOnlyTrueOrFalse) {
-  struct Case {
-    const char* general;
-    const char* dealio;
-  };
-  for (const Case& test : {
-           Case{"", "False"},
-           Case{"dealio=True\n", "True"},
-           Case{"dealio=true\n", "False"},
-           Case{"dealio=True&x=1\n", "False"},
-           Case{"dealio=../../evil\n", "False"},
-           Case{"firstlaunch=0\ndealio=True\n", "True"},
-           Case{"firstlaunch=abc\n", "False"},
-       }) {
-    SCOPED_TRACE(test.general);
-    WriteSettings(std::string("[general]\n") + test.general);
-    opened_pages.clear();
+TEST_F(MainWindowTest, NoStartOpensAPageWhateverTheSettingsFileSays) {
+  for (const char* general :
+       {"", "dealio=True\n", "firstlaunch=0\ndealio=True\n", "firstlaunch=abc\n"}) {
+    SCOPED_TRACE(general);
+    WriteSettings(std::string("[general]\n") + general);
     Open();
-    ASSERT_EQ(opened_pages.size(), 1u);
-    EXPECT_EQ(opened_pages[0],
-              QUrl(SiteAddress() + "/SetupSoft.php?soft=TovalinV1.1&dealio=" + test.dealio));
-    EXPECT_EQ(opened_pages[0].host(), QUrl(SiteAddress()).host());
-    EXPECT_EQ(ReadSetting(settings, "general", "firstlaunch"), "1");
     window.reset();
   }
-  WriteSettings("[general]\nfirstlaunch=2\n");
-  opened_pages.clear();
-  Open();
   EXPECT_TRUE(opened_pages.empty());
 }
 
@@ -328,10 +347,10 @@ TEST_F(MainWindowTest, RestoresEachStoredOptionByItsLookup) {
            Case{"format=Avi", control::kFormat, 0},
            Case{"format=WMV", control::kFormat, 6},
            Case{"format=mkv", control::kFormat, 5},
-           Case{"size=720x576", control::kSize, 22},
+           Case{"size=720x576", control::kSize, 21},
            Case{"size=704x480", control::kSize, 17},
-           Case{"size=1920x1080", control::kSize, 28},
-           Case{"size=9999x9999", control::kSize, 27},
+           Case{"size=1920x1080", control::kSize, 26},
+           Case{"size=9999x9999", control::kSize, 25},
            Case{"fps=29.97", control::kFrameRate, 4},
            Case{"fps=15", control::kFrameRate, 0},
            Case{"fps=", control::kFrameRate, 3},
@@ -464,10 +483,10 @@ TEST_F(MainWindowTest, EachPresetSetsTheSixOptionsAndNothingElse) {
   Get<QCheckBox>(control::kPreview)->setChecked(true);
   const QString folder = EditText(control::kOutputFolder);
   for (const PresetCase& preset : {
-           PresetCase{32777, "MPG2", 27, "16/9", "25", "9000", "256"},
-           PresetCase{32778, "WMV", 27, "16/9", "25", "9000", "192"},
-           PresetCase{32786, "MPG2", 22, "16/9", "25", "6000", "256"},
-           PresetCase{32787, "MPG2", 21, "16/9", "29.97", "6000", "256"},
+           PresetCase{32777, "MPG2", 25, "16/9", "25", "9000", "256"},
+           PresetCase{32778, "WMV", 25, "16/9", "25", "9000", "192"},
+           PresetCase{32786, "MPG2", 21, "16/9", "25", "6000", "256"},
+           PresetCase{32787, "MPG2", 20, "16/9", "29.97", "6000", "256"},
            PresetCase{32779, "FLV", 4, "4/3", "25", "384", "64"},
            PresetCase{32781, "FLV", 6, "16/9", "25", "600", "96"},
            PresetCase{32780, "FLV", 12, "16/9", "25", "750", "128"},
@@ -475,8 +494,8 @@ TEST_F(MainWindowTest, EachPresetSetsTheSixOptionsAndNothingElse) {
            PresetCase{32783, "Avi", 6, "16/9", "25", "500", "96"},
            PresetCase{32784, "Avi", 10, "16/9", "25", "765", "128"},
            PresetCase{32785, "Avi", 12, "16/9", "25", "1200", "160"},
-           PresetCase{32788, "MP4 H.264", 27, "16/9", "25", "4000", "128"},
-           PresetCase{32789, "MP4 H.264", 28, "16/9", "25", "8000", "192"},
+           PresetCase{32788, "MP4 H.264", 25, "16/9", "25", "4000", "128"},
+           PresetCase{32789, "MP4 H.264", 26, "16/9", "25", "8000", "192"},
        }) {
     SCOPED_TRACE(preset.command_id);
     Trigger(preset.command_id);
@@ -526,6 +545,9 @@ TEST_F(MainWindowTest, APickedFolderIsShownAndKeptAtOnceAndACancelledPickChanges
   EXPECT_EQ(ReadSetting(settings, "output", "path"), results.string());
   // The radios are left as they were.
   EXPECT_TRUE(Checked(control::kSaveHere));
+  // The picker opens where the results go now, not where it was last left.
+  Click(control::kBrowse);
+  EXPECT_EQ(folder_start, Path(results));
 }
 
 TEST_F(MainWindowTest, ClosingSavesTheOptionsAsTheControlsShowThem) {
@@ -537,9 +559,9 @@ TEST_F(MainWindowTest, ClosingSavesTheOptionsAsTheControlsShowThem) {
   Click(control::kDeinterlace);
   Click(control::kSaveHere);
   EXPECT_TRUE(window->close());
-  EXPECT_EQ(SettingsText(),
-            "[general]\n"
-            "firstlaunch=1\n"
+  // The window's own section follows, with sizes in pixels that depend on the fonts.
+  const std::string text = SettingsText();
+  EXPECT_EQ(text.substr(0, text.find("[window]\n")),
             "[output]\n"
             "fps=23.976\n"
             "videobitrate=1234567890123456789\n"
@@ -550,6 +572,7 @@ TEST_F(MainWindowTest, ClosingSavesTheOptionsAsTheControlsShowThem) {
             "preview=1\n"
             "savemode=1\n"
             "deinterlace=0\n");
+  EXPECT_NE(text.find("[window]\ncolumns="), std::string::npos) << text;
   // Once only: going away afterwards writes nothing more.
   std::filesystem::remove(settings.path);
   window.reset();
@@ -585,27 +608,28 @@ TEST_F(MainWindowTest, EscIsTheCancelCommandAndLeavesTheWindowOpen) {
   EXPECT_TRUE(window->status().abort_job);
 }
 
-TEST_F(MainWindowTest, TheAboutBoxShowsTheSiteAndClosesWithOk) {
+TEST_F(MainWindowTest, TheAboutBoxNamesTheProgramItsVersionLicenceAndSiteAndClosesWithOk) {
   Open();
-  QString title, address;
-  QSize size, expected_size;
+  QString title, name, licence, address;
   bool shown = false;
   QTimer::singleShot(0, [&] {
     auto* box = qobject_cast<AboutBox*>(QApplication::activeModalWidget());
     if (!box) return;
     shown = true;
     title = box->windowTitle();
+    name = box->findChild<QLabel*>("name")->text();
+    licence = box->findChild<QLabel*>("licence")->text();
     address = box->findChild<QLabel*>("address")->text();
-    size = box->size();
-    expected_size = DialogUnitsFor(box->font()).Size(195, 73);
     QTest::mouseClick(box->findChild<QPushButton*>("1"), Qt::LeftButton);
   });
   Trigger(command::kAbout);
   ASSERT_TRUE(shown);
   EXPECT_EQ(title, "About Tovalin");
+  EXPECT_EQ(name, "Tovalin " TOVALIN_VERSION);
+  EXPECT_TRUE(licence.contains("licence")) << licence.toStdString();
   EXPECT_EQ(address, "tovalin.example");
-  EXPECT_EQ(size, expected_size);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(opened_pages.empty());
 }
 
 TEST_F(MainWindowTest, OtherThreadsReachTheControlsThroughTheWindowsThread) {
@@ -619,7 +643,6 @@ TEST_F(MainWindowTest, OtherThreadsReachTheControlsThroughTheWindowsThread) {
     controls.SetProgress(42);
     format = controls.Text(control::kFormat);
     rows = controls.RowCount();
-    controls.ShowError("Conversion critical error.", "Conversion Error");
     done = true;
   });
   EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
@@ -628,9 +651,6 @@ TEST_F(MainWindowTest, OtherThreadsReachTheControlsThroughTheWindowsThread) {
   EXPECT_EQ(Get<QProgressBar>(control::kProgressBar)->value(), 42);
   EXPECT_EQ(format, "MPG2");
   EXPECT_EQ(rows, 0);
-  EXPECT_EQ(errors, QStringList{"Conversion Error: Conversion critical error."});
-  ASSERT_EQ(error_threads.size(), 1u);
-  EXPECT_EQ(error_threads[0], std::this_thread::get_id());
 }
 
 }  // namespace

@@ -52,22 +52,26 @@ class WindowTest : public ::testing::Test {
       ++file_dialogs;
       return files_to_choose;
     };
-    services.choose_folder = [this](QWidget*) {
+    services.choose_folder = [this](QWidget*, const QString& start) {
       ++folder_pickers;
+      folder_start = start;
       return folder_to_choose;
     };
     services.open_url = [this](const QUrl& url) {
       opened_pages.push_back(url);
       return true;
     };
-    services.show_error = [this](const QString& text, const QString& title) {
-      error_threads.push_back(std::this_thread::get_id());
-      errors.push_back(title + ": " + text);
+    services.notify = [this](const QString& summary, const QString& body) {
+      notifications.push_back(summary + ": " + body);
     };
     services.confirm_stop = [this](QWidget*) {
       ++stop_questions;
       if (while_asked) while_asked();
       return stop_answer;
+    };
+    services.confirm_cancel = [this](QWidget*) {
+      ++cancel_questions;
+      return cancel_answer;
     };
     services.file_facts = [this](PreviewSurface* preview) {
       FileFacts facts = MediaFileFacts(preview);
@@ -160,12 +164,14 @@ class WindowTest : public ::testing::Test {
   int file_dialogs = 0;
   QString folder_to_choose;
   int folder_pickers = 0;
+  QString folder_start;  // where the folder picker opened
   std::vector<QUrl> opened_pages;
-  QStringList errors;
-  std::vector<std::thread::id> error_threads;
+  QStringList notifications;  // what went to the desktop's notification service
   bool stop_answer = true;
   int stop_questions = 0;
   std::function<void()> while_asked;  // runs while the stop question is open
+  bool cancel_answer = true;
+  int cancel_questions = 0;
   std::optional<MediaFacts> media_answer;
   std::optional<int32_t> probe_answer;  // seconds, in place of the stream probe
   // Last, so that it goes first: the window may still ask the services above as it closes.

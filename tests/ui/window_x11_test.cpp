@@ -1,5 +1,5 @@
 // The window on an X11 desktop, with a private virtual X server standing in for it: the
-// window opens at its fixed size, SDL draws into the preview frame itself, and the pictures of
+// window opens at its smallest size, SDL draws into the preview frame itself, and the pictures of
 // a conversion show there.
 
 #include <SDL.h>
@@ -90,10 +90,10 @@ TEST_F(WindowX11Test, ShowsTheConvertedPicturesInsideThePreviewFrame) {
   MainWindow& shown = Open();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
 
-  const QSize fixed(shown.units().X(429), shown.menu_bar()->height() + shown.units().Y(283));
-  EXPECT_EQ(shown.size(), fixed);
-  EXPECT_EQ(shown.windowHandle()->minimumSize(), fixed);
-  EXPECT_EQ(shown.windowHandle()->maximumSize(), fixed);
+  const QSize smallest(shown.units().X(429), shown.menu_bar()->height() + shown.units().Y(283));
+  EXPECT_EQ(shown.size(), smallest);
+  EXPECT_EQ(shown.windowHandle()->minimumSize(), smallest);
+  EXPECT_GT(shown.windowHandle()->maximumSize().width(), smallest.width());
 
   PreviewFrame& frame = *shown.preview_frame();
   ASSERT_TRUE(frame.DrawnBySdl());

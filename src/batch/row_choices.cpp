@@ -1,0 +1,26 @@
+#include "batch/row_choices.h"
+
+#include <cstdlib>
+
+RowChoices ReadRowChoices(Controls& controls) {
+  RowChoices choices;
+  choices.format = controls.Text(control::kFormat);
+  choices.size = controls.Text(control::kSize);
+  choices.fps = controls.Text(control::kFrameRate);
+  choices.video_bitrate = controls.Text(control::kVideoBitRate);
+  choices.audio_bitrate = controls.Text(control::kAudioBitRate);
+  choices.aspect = controls.Text(control::kAspect);
+  choices.deinterlace = controls.IsChecked(control::kDeinterlace);
+  choices.beside_source = controls.IsChecked(control::kSaveBesideSource);
+  choices.output_folder = controls.Text(control::kOutputFolder);
+  return choices;
+}
+
+PictureSize ParsePictureSize(const std::string& size) {
+  const size_t x = size.find('x');
+  PictureSize picture;
+  picture.width = static_cast<int32_t>(std::atol(size.substr(0, x).c_str()));
+  picture.height =
+      x == std::string::npos ? 0 : static_cast<int32_t>(std::atol(size.c_str() + x + 1));
+  return picture;
+}

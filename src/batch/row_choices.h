@@ -1,0 +1,31 @@
+#pragma once
+
+// What a row is converted with: the option controls as they stood when its batch started.
+// Each row keeps its own copy, so that nothing a user picks later reaches a row in progress.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "batch/controls.h"
+
+struct RowChoices {
+  std::string format;         // the format list's entry, e.g. "MP4 H.264"
+  std::string size;           // e.g. "1280x720"
+  std::string fps;            // e.g. "25"
+  std::string video_bitrate;  // kbit/s, e.g. "4000"; "0" or empty: constant quality (H.264)
+  std::string audio_bitrate;  // kbit/s, e.g. "128"
+  std::string aspect;         // "4/3" or "16/9"
+  bool deinterlace = true;
+  bool beside_source = true;            // results go beside each source
+  std::filesystem::path output_folder;  // else here
+};
+
+RowChoices ReadRowChoices(Controls& controls);
+
+// The picture size of a size entry, "WIDTHxHEIGHT"; 0 where it has no number.
+struct PictureSize {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+PictureSize ParsePictureSize(const std::string& size);

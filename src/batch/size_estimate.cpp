@@ -1,0 +1,68 @@
+#include "batch/size_estimate.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <system_error>
+
+namespace {
+
+// What the worker gives the encoder at most (conversion_worker.cpp).
+constexpr double kMaxVideoBitsPerSecond = 19'000'000.0;
+// Headers, indexes and packet framing: measured 1 to 3 % over the streams' rates on 32 s
+// results in every format.
+constexpr double kContainerShare = 1.02;
+constexpr double kWavBytesPerSecond = 48'000.0 * 2 * 2;
+
+bool ConstantQuality(const RowChoices& choices, double video_bits) {
+  std::string format = choices.format;
+  std::transform(format.begin(), format.end(), format.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return format == "mp4 h.264" && video_bits <= 0.0;
+}
+
+}  // namespace
+
+std::optional<int64_t> EstimateResultBytes(const RowChoices& choices, double duration_seconds) {
+  const double video_bits =
+      std::min(std::atof(choices.video_bitrate.c_str()) * 1000.0, kMaxVideoBitsPerSecond);
+  if (ConstantQuality(choices, video_bits)) return std::nullopt;
+  const double audio_bits = std::atof(choices.audio_bitrate.c_str()) * 1000.0;
+  const double bytes =
+      std::max(duration_seconds, 0.0) * (video_bits + audio_bits) / 8.0 * kContainerShare;
+  return static_cast<int64_t>(bytes);
+}
+
+int64_t EstimateIntermediateBytes(int64_t result_bytes, double duration_seconds) {
+  return result_bytes + static_cast<int64_t>(std::max(duration_seconds, 0.0) * kWavBytesPerSecond);
+}
+
+std::string SpaceShortfall(const std::vector<SpaceNeed>& needs) {
+  std::map<std::filesystem::path, int64_t> by_folder;
+  for (const SpaceNeed& need : needs) by_folder[need.folder] += need.bytes;
+  for (const auto& [folder, bytes] : by_folder) {
+    std::error_code error;
+    const std::filesystem::space_info space = std::filesystem::space(folder, error);
+    // A folder whose room cannot be asked is left to the conversion to find out.
+    if (error || static_cast<int64_t>(space.available) >= bytes) continue;
+    return "needs about " + ByteCountText(bytes) + ", " +
+           ByteCountText(static_cast<int64_t>(space.available)) + " free in " + folder.string();
+  }
+  return {};
+}
+
+std::string ByteCountText(int64_t bytes) {
+  constexpr const char* kUnits[] = {"bytes", "KB", "MB", "GB", "TB"};
+  double amount = static_cast<double>(bytes);
+  int unit = 0;
+  while (amount >= 1000.0 && unit + 1 < static_cast<int>(std::size(kUnits))) {
+    amount /= 1000.0;
+    ++unit;
+  }
+  // One decimal where it tells something: "4.2 GB", but "830 KB" and "12 bytes".
+  const int decimals = unit >= 2 && amount < 100.0 ? 1 : 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f %s", decimals, amount, kUnits[unit]);
+  return text;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// How large a row's result will be, and whether a batch's results fit where they go, so that
+// a batch that cannot fit is refused before any work rather than failing on a full disk.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/row_choices.h"
+
+// The result's bytes for `duration_seconds` of recording: the picture's and the sound's bit
+// rates over that time, and the container's own share. None at constant quality (MP4 H.264
+// with a video bit rate of 0), whose size depends on the pictures themselves.
+std::optional<int64_t> EstimateResultBytes(const RowChoices& choices, double duration_seconds);
+
+// The intermediate files a row makes at most at once: the picture pass's file and the sound
+// as 16-bit stereo WAV at 48 kHz.
+int64_t EstimateIntermediateBytes(int64_t result_bytes, double duration_seconds);
+
+struct SpaceNeed {
+  std::filesystem::path folder;
+  int64_t bytes = 0;
+};
+
+// Empty when every folder has room for what it needs (needs of the same folder add up), else
+// "needs about 4.2 GB, 1.1 GB free in FOLDER" for the first that has not.
+std::string SpaceShortfall(const std::vector<SpaceNeed>& needs);
+
+// "830 KB", "12.4 MB", "4.2 GB" (powers of 1000).
+std::string ByteCountText(int64_t bytes);

@@ -1,0 +1,76 @@
+// A row's estimated result size against the result itself, and the room a batch needs.
+
+#include "batch/size_estimate.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "support/media_probe.h"
+#include "worker_fixture.h"
+
+namespace {
+
+RowChoices Choices(const char* format, const char* video_bitrate) {
+  RowChoices choices;
+  choices.format = format;
+  choices.size = "1280x720";
+  choices.fps = "25";
+  choices.video_bitrate = video_bitrate;
+  choices.audio_bitrate = "128";
+  return choices;
+}
+
+TEST(SizeEstimateTest, BitRatesOverTheDurationAndNoneAtConstantQuality) {
+  // 10 s at 2000 + 128 kbit/s is 2.66 MB, and a little for the container.
+  const std::optional<int64_t> bytes = EstimateResultBytes(Choices("Avi", "2000"), 10.0);
+  ASSERT_TRUE(bytes);
+  EXPECT_GE(*bytes, 2'660'000);
+  EXPECT_LE(*bytes, 2'660'000 * 1.05);
+  // The worker's own limit of 19000 kbit/s holds here too.
+  EXPECT_EQ(EstimateResultBytes(Choices("MPG2", "90000"), 10.0),
+            EstimateResultBytes(Choices("MPG2", "19000"), 10.0));
+  EXPECT_FALSE(EstimateResultBytes(Choices("MP4 H.264", "0"), 10.0));
+  EXPECT_FALSE(EstimateResultBytes(Choices("mp4 h.264", ""), 10.0));
+  EXPECT_TRUE(EstimateResultBytes(Choices("MP4", "0"), 10.0));
+}
+
+TEST(SizeEstimateTest, ABatchThatCannotFitSaysHowMuchItNeedsAndWhere) {
+  ScratchDir scratch;
+  EXPECT_EQ(SpaceShortfall({{scratch.path(), 1000}}), "");
+  constexpr int64_t kHalfTheLargest = std::numeric_limits<int64_t>::max() / 2;
+  // Each need fits no disk on its own, and two of the same folder add up.
+  const std::string told =
+      SpaceShortfall({{scratch.path(), 1000}, {scratch.path(), kHalfTheLargest}});
+  EXPECT_EQ(told.rfind("needs about ", 0), 0u) << told;
+  EXPECT_NE(told.find(" free in " + scratch.path().string()), std::string::npos) << told;
+  // A folder whose room cannot be asked is left to the conversion.
+  EXPECT_EQ(SpaceShortfall({{scratch / "missing", kHalfTheLargest}}), "");
+  EXPECT_EQ(ByteCountText(4'200'000'000), "4.2 GB");
+}
+
+// The estimate against what the worker makes of a 32 s recording: within 15 % where the
+// format holds a bit rate.
+TEST_F(WorkerTest, TheEstimateIsWithinAFifteenthOfTheResultForBitRateFormats) {
+  const std::filesystem::path source = AddSource("long.mts", "clip.mts");
+  for (const char* format : {"Avi", "MP4"}) {
+    SCOPED_TRACE(format);
+    const RowChoices choices = Choices(format, "2000");
+    for (const auto& [id, text] :
+         {std::pair{control::kFormat, choices.format}, std::pair{control::kSize, choices.size},
+          std::pair{control::kVideoBitRate, choices.video_bitrate},
+          std::pair{control::kAudioBitRate, choices.audio_bitrate}}) {
+      controls.SetText(id, text);
+    }
+    const std::vector<RowOutcome> outcomes = RunBatch();
+    ASSERT_EQ(outcomes.size(), 1u);
+    ASSERT_TRUE(outcomes[0].converted) << outcomes[0].failure;
+    const double made = static_cast<double>(std::filesystem::file_size(outcomes[0].output));
+    const double estimated =
+        static_cast<double>(EstimateResultBytes(choices, Probe(source).duration).value_or(0));
+    RecordProperty(std::string(format) + "_ratio", std::to_string(estimated / made));
+    EXPECT_NEAR(estimated / made, 1.0, 0.15) << "estimated " << estimated << ", made " << made;
+  }
+}
+
+}  // namespace
