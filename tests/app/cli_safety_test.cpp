@@ -43,7 +43,9 @@ TEST_P(CliFullDiskTest, FailsClearlyAndLeavesNoFile) {
   std::filesystem::copy_file(ClipPath("avchd.mts"), scratch / "clip.mts");
   std::filesystem::create_directories(scratch / "out");
   const CliRun run = RunCli(
-      scratch, "--format mp4 --size 320x240 --output-dir out clip.mts",
+      scratch,
+      "--format mp4 --size 320x240 --video-bitrate 64 --audio-bitrate 32 --output-dir out "
+      "clip.mts",
       SmallDisk(c.full_folder, c.size),
       std::string("ls -A out tmp > ") + ShellQuote((scratch / "left.txt").string()), "unshare -m");
   EXPECT_EQ(run.exit_status, 1);
@@ -54,12 +56,17 @@ TEST_P(CliFullDiskTest, FailsClearlyAndLeavesNoFile) {
   EXPECT_EQ(RunCommand("cat " + ShellQuote((scratch / "left.txt").string())), "out:\n\ntmp:\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, CliFullDiskTest,
-                         ::testing::Values(FullDiskCase{"output", "out", "96k", "disk full in "},
-                                           FullDiskCase{
-                                               "intermediate", "tmp", "256k",
-                                               "disk full in the folder for intermediate files"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// The batch's estimate fits the first two folders, so that their disks fill during the
+// conversion (the intermediate files at their largest hold the AC-3 copy beside the WAV file);
+// the third is refused before any work.
+INSTANTIATE_TEST_SUITE_P(
+    Folders, CliFullDiskTest,
+    ::testing::Values(
+        FullDiskCase{"output", "out", "64k", "disk full in "},
+        FullDiskCase{"intermediate", "tmp", "650k",
+                     "disk full in the folder for intermediate files"},
+        FullDiskCase{"refused_before_starting", "out", "16k", "not started: needs about"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliSafetyTest, TwoRunsIntoOneFolderKeepBothResults) {
   ScratchDir scratch;

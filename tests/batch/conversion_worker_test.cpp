@@ -79,7 +79,7 @@ TEST_F(WorkerTest, SameNamesFromThreeFoldersAreNumberedInOneFolder) {
   ASSERT_EQ(outcomes.size(), 3u);
   EXPECT_EQ(outcomes[0].output, scratch / "results/clip.mp4");
   EXPECT_EQ(outcomes[1].output, scratch / "results/clip (2).mp4");
-  EXPECT_EQ(outcomes[2].output, scratch / "results/clip2.mp4");
+  EXPECT_EQ(outcomes[2].output, scratch / "results/clip (3).mp4");
   for (const RowOutcome& outcome : outcomes) EXPECT_TRUE(outcome.converted);
 }
 
