@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/picture_kind.h"
+
 enum class JobFailure {
   kNone,
   kNoInput,        // no input could be opened
@@ -33,6 +35,8 @@ struct JobOutcome {
   int64_t first_sound_packet_time = kNoTime;
   // Where the last sound packet written ends on the job's clock, microseconds; kNoTime for none.
   int64_t sound_end_time = kNoTime;
+  // What the pictures of an interlaced recording turned out to be, when they were looked at.
+  PictureKind picture_kind = PictureKind::kNotLooked;
 
   static constexpr int64_t kNoTime = INT64_MIN;
 

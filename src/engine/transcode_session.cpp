@@ -192,7 +192,7 @@ SetupStep SetUpStream(Engine& engine, OutputStream& output) {
         return scaling;
       }
       output.picture_filter =
-          MakePictureFilter(engine.settings.deinterlace, *input.stream, *output.encoder);
+          MakePictureFilter(engine.settings, *input.stream, *output.encoder);
       break;
     case AVMEDIA_TYPE_SUBTITLE:
       break;

@@ -1,0 +1,221 @@
+#include "engine/picture_kind_survey.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/filter_graph.h"
+#include "engine/input_opening.h"
+
+namespace {
+
+// Four stretches of a second each: one at the start and three spread over the rest, so that
+// a part of another kind in a joined recording is seen, for a few percent of the decoding.
+constexpr int kStretches = 4;
+constexpr int kStretchPictures = 25;
+// Shorter recordings are read from the start instead: seeking would read the same pictures.
+constexpr int64_t kShortestSpread = 8 * int64_t{AV_TIME_BASE};
+// idet's own threshold (1.04) takes sharp progressive pictures for interlaced ones; twice as
+// much combing between the fields as within them leaves no doubt.
+constexpr char kFieldCheck[] = "idet=intl_thres=2";
+
+struct StretchCounts {
+  int interlaced = 0;
+  int progressive = 0;
+  int repeated = 0;  // pictures with one field the same as the picture before's
+};
+
+// idet's verdict on the picture alone, not its smoothed one: a stretch is judged by counts.
+void Count(const AVFrame& checked, StretchCounts& counts) {
+  const AVDictionaryEntry* single =
+      av_dict_get(checked.metadata, "lavfi.idet.single.current_frame", nullptr, 0);
+  const AVDictionaryEntry* repeated =
+      av_dict_get(checked.metadata, "lavfi.idet.repeated.current_frame", nullptr, 0);
+  if (single && (!std::strcmp(single->value, "tff") || !std::strcmp(single->value, "bff"))) {
+    ++counts.interlaced;
+  } else if (single && !std::strcmp(single->value, "progressive")) {
+    ++counts.progressive;
+  }
+  if (repeated && std::strcmp(repeated->value, "neither") != 0) ++counts.repeated;
+}
+
+// 3:2 pulldown repeats a field in two pictures of five and combs two of five: a fifth of
+// each is the least that is not chance.
+PictureKind Judge(const StretchCounts& counts, bool& judged) {
+  const int total = counts.interlaced + counts.progressive;
+  judged = total >= kStretchPictures / 2;
+  if (!judged) return PictureKind::kInterlaced;
+  if (counts.repeated * 5 >= total && counts.interlaced * 5 >= total &&
+      counts.progressive * 10 >= total * 3) {
+    return PictureKind::kPulldown;
+  }
+  return counts.interlaced > counts.progressive ? PictureKind::kInterlaced
+                                                : PictureKind::kProgressive;
+}
+
+class PictureReader {
+ public:
+  bool Open(const std::filesystem::path& path) {
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, LocalFileUrl(path).c_str(), nullptr, nullptr) < 0) {
+      return false;
+    }
+    container_.reset(context);
+    if (avformat_find_stream_info(context, nullptr) < 0) return false;
+    const AVCodec* codec = nullptr;
+    stream_ = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (stream_ < 0 || !codec) return false;
+    decoder_.reset(avcodec_alloc_context3(codec));
+    packet_.reset(av_packet_alloc());
+    picture_.reset(av_frame_alloc());
+    if (!decoder_ || !packet_ || !picture_) return false;
+    if (avcodec_parameters_to_context(decoder_.get(), context->streams[stream_]->codecpar) < 0) {
+      return false;
+    }
+    decoder_->thread_count = 1;
+    return avcodec_open2(decoder_.get(), codec, nullptr) >= 0;
+  }
+
+  int64_t Duration() const { return container_->duration > 0 ? container_->duration : 0; }
+
+  // To the key picture before `offset` microseconds from the start.
+  void Seek(int64_t offset) {
+    const int64_t start = container_->start_time != AV_NOPTS_VALUE ? container_->start_time : 0;
+    av_seek_frame(container_.get(), -1, start + offset, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(decoder_.get());
+  }
+
+  // The next decoded picture, or null at the end.
+  AVFrame* Next() {
+    while (true) {
+      const int received = avcodec_receive_frame(decoder_.get(), picture_.get());
+      if (received >= 0) return picture_.get();
+      if (received != AVERROR(EAGAIN)) return nullptr;
+      if (!SendPacket()) return nullptr;
+    }
+  }
+
+ private:
+  bool SendPacket() {
+    while (true) {
+      if (av_read_frame(container_.get(), packet_.get()) < 0) {
+        return avcodec_send_packet(decoder_.get(), nullptr) >= 0;
+      }
+      const bool ours = packet_->stream_index == stream_;
+      // A damaged packet costs the survey one picture, not its verdict.
+      if (ours) static_cast<void>(avcodec_send_packet(decoder_.get(), packet_.get()));
+      av_packet_unref(packet_.get());
+      if (ours) return true;
+    }
+  }
+
+  InputContainerPtr container_;
+  CodecContextPtr decoder_;
+  PacketPtr packet_;
+  FramePtr picture_;
+  int stream_ = -1;
+};
+
+StretchCounts CountStretch(PictureReader& reader) {
+  StretchCounts counts;
+  std::unique_ptr<PictureFilterGraph> field_check;
+  for (int read = 0; read < kStretchPictures; ++read) {
+    const AVFrame* picture = reader.Next();
+    if (!picture) break;
+    if (!field_check) field_check = PictureFilterGraph::Make(*picture, kFieldCheck);
+    // idet is made for one picture size: a stretch ends where the size changes.
+    if (!field_check || !field_check->Takes(*picture) || !field_check->Push(*picture, read)) break;
+    while (const AVFrame* checked = field_check->Pull()) Count(*checked, counts);
+  }
+  if (field_check && field_check->Finish()) {
+    while (const AVFrame* checked = field_check->Pull()) Count(*checked, counts);
+  }
+  return counts;
+}
+
+PictureKind Combine(const std::vector<PictureKind>& kinds) {
+  if (kinds.empty()) return PictureKind::kInterlaced;
+  int pulldown = 0;
+  int interlaced = 0;
+  for (const PictureKind kind : kinds) {
+    pulldown += kind == PictureKind::kPulldown;
+    interlaced += kind == PictureKind::kInterlaced;
+  }
+  const int count = static_cast<int>(kinds.size());
+  if (pulldown * 2 > count) return PictureKind::kPulldown;
+  // A stretch of pulldown among others is treated picture by picture, as interlaced parts are.
+  const int progressive = count - pulldown - interlaced;
+  if (progressive == count) return PictureKind::kProgressive;
+  if (progressive == 0) return PictureKind::kInterlaced;
+  return PictureKind::kMixed;
+}
+
+bool NamesFields(AVFieldOrder order) {
+  return order == AV_FIELD_TT || order == AV_FIELD_BB || order == AV_FIELD_TB ||
+         order == AV_FIELD_BT;
+}
+
+const AVStream* FirstPictureStream(const TranscodeSession& session) {
+  if (session.input_files.empty() || !session.input_files[0].container) return nullptr;
+  const AVFormatContext& container = *session.input_files[0].container;
+  for (unsigned index = 0; index < container.nb_streams; ++index) {
+    const AVStream* stream = container.streams[index];
+    if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) return stream;
+  }
+  return nullptr;
+}
+
+// Pictures a second as recorded. A stream may count fields instead and give twice it.
+AVRational PictureRate(const AVStream& stream) {
+  AVRational rate = stream.avg_frame_rate;
+  if (rate.num <= 0 || rate.den <= 0) rate = stream.r_frame_rate;
+  if (rate.num <= 0 || rate.den <= 0) return {0, 1};
+  if (NamesFields(stream.codecpar->field_order) && av_q2d(rate) > 31.0) {
+    rate = av_mul_q(rate, {1, 2});
+  }
+  return rate;
+}
+
+AVRational RateForChoice(AVRational pictures, PictureKind kind, RateChoice choice) {
+  // 3:2 pulldown turns four pictures into five.
+  if (kind == PictureKind::kPulldown) return av_mul_q(pictures, {4, 5});
+  const bool fields_apart = kind == PictureKind::kInterlaced || kind == PictureKind::kMixed;
+  if (choice == RateChoice::kOnePerField && fields_apart) return av_mul_q(pictures, {2, 1});
+  return pictures;
+}
+
+}  // namespace
+
+PictureKind SurveyPictureKind(const std::filesystem::path& recording) {
+  PictureReader reader;
+  if (!reader.Open(recording)) return PictureKind::kInterlaced;
+  const int64_t duration = reader.Duration();
+  const bool spread = duration >= kShortestSpread;
+  std::vector<PictureKind> kinds;
+  for (int stretch = 0; stretch < kStretches; ++stretch) {
+    if (spread && stretch > 0) reader.Seek(duration * stretch / kStretches);
+    bool judged = false;
+    const PictureKind kind = Judge(CountStretch(reader), judged);
+    if (judged) kinds.push_back(kind);
+  }
+  return Combine(kinds);
+}
+
+void LookAtRecordingPictures(Engine& engine, const std::filesystem::path& recording) {
+  JobSettings& settings = engine.settings;
+  settings.recording_kind = PictureKind::kNotLooked;
+  settings.recording_rate = {0, 1};
+  const AVStream* stream = FirstPictureStream(engine.session);
+  if (!stream || settings.video_copy || settings.drop_video) return;
+  const bool fields = NamesFields(stream->codecpar->field_order);
+  if (fields && settings.deinterlace == DeinterlaceMode::kAutomatic) {
+    settings.recording_kind = SurveyPictureKind(recording);
+  }
+  const PictureKind assumed = fields && settings.deinterlace != DeinterlaceMode::kKeepInterlaced
+                                  ? PictureKind::kInterlaced
+                                  : PictureKind::kProgressive;
+  const PictureKind kind =
+      settings.recording_kind == PictureKind::kNotLooked ? assumed : settings.recording_kind;
+  settings.recording_rate = RateForChoice(PictureRate(*stream), kind, settings.rate_choice);
+  engine.outcome.picture_kind = settings.recording_kind;
+}
