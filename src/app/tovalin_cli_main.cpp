@@ -19,6 +19,7 @@ extern "C" {
 #include "app/cli_options.h"
 #include "app/terminal_progress.h"
 #include "batch/conversion_worker.h"
+#include "batch/option_lists.h"
 #include "batch/temporary_folder.h"
 #include "engine/job_runner.h"
 #include "engine/recording_check.h"
@@ -38,7 +39,8 @@ void FillControls(TerminalProgress& controls, const CliRequest& request) {
   controls.SetText(control::kVideoBitRate, choices.video_bitrate);
   controls.SetText(control::kAudioBitRate, choices.audio_bitrate);
   controls.SetText(control::kAspect, choices.aspect);
-  controls.SetChecked(control::kDeinterlace, choices.deinterlace);
+  controls.SetText(control::kDeinterlace, choices.deinterlace);
+  controls.SetChecked(control::kDeinterlace, choices.deinterlace != kDeinterlaceList[2]);
   controls.SetChecked(control::kSaveBesideSource, !request.output_folder);
   controls.SetChecked(control::kSaveHere, request.output_folder.has_value());
   if (request.output_folder)

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "batch/job_fault.h"
+#include "batch/option_lists.h"
 #include "batch/output_naming.h"
 #include "batch/output_placing.h"
 #include "batch/progress_monitor.h"
@@ -53,16 +54,37 @@ struct EncodingOptions {
   bool dvd_ntsc_size = false;  // "720x480": a group of pictures of 18
 };
 
+// The two rates that follow the recording are words, not numbers.
+RateChoice RateChoiceFor(const std::string& fps) {
+  if (fps == kFpsSameAsRecording) return RateChoice::kSameAsRecording;
+  if (fps == kFpsOnePerField) return RateChoice::kOnePerField;
+  return RateChoice::kAsAsked;
+}
+
+// A choice of kDeinterlaceList; a plain tick box (ticked: automatic; clear: kept interlaced)
+// where the control holds none of its entries.
+DeinterlaceMode DeinterlaceModeFor(Controls& controls) {
+  const std::string choice = controls.Text(control::kDeinterlace);
+  if (choice == kDeinterlaceList[1]) return DeinterlaceMode::kAlways;
+  if (choice == kDeinterlaceList[2]) return DeinterlaceMode::kKeepInterlaced;
+  if (choice == kDeinterlaceList[0] || controls.IsChecked(control::kDeinterlace)) {
+    return DeinterlaceMode::kAutomatic;
+  }
+  return DeinterlaceMode::kKeepInterlaced;
+}
+
 EncodingOptions ReadEncodingOptions(Engine& engine, Controls& controls) {
   EncodingOptions options;
-  options.fps = static_cast<float>(std::atof(controls.Text(control::kFrameRate).c_str()));
+  const std::string fps = controls.Text(control::kFrameRate);
+  engine.settings.rate_choice = RateChoiceFor(fps);
+  options.fps = static_cast<float>(std::atof(fps.c_str()));
   const long video_kilobits = std::atol(controls.Text(control::kVideoBitRate).c_str());
   options.video_bit_rate =
       static_cast<int32_t>(std::min<long>(video_kilobits, kMaxVideoKilobits) * 1000);
   options.audio_bit_rate =
       static_cast<int32_t>(std::atol(controls.Text(control::kAudioBitRate).c_str()) * 1000);
   engine.settings.aspect_choice = controls.Text(control::kAspect) == "4/3" ? 1 : 2;
-  engine.settings.deinterlace = controls.IsChecked(control::kDeinterlace);
+  engine.settings.deinterlace = DeinterlaceModeFor(controls);
   const std::string size = controls.Text(control::kSize);
   const size_t x = size.find('x');
   options.width = static_cast<int32_t>(std::atol(size.substr(0, x).c_str()));
@@ -131,6 +153,11 @@ class RowConversion {
   bool JoinPictureAndSound();
   void PutResultInPlace();
   void SetTarget();
+  // Adds to what the row's Settings text will say of the result; empty adds nothing.
+  void AddNote(const std::string& note) {
+    if (note.empty()) return;
+    outcome_.note += (outcome_.note.empty() ? "" : "; ") + note;
+  }
   void Finish();
   void DateOutput();
 
@@ -149,6 +176,7 @@ class RowConversion {
   bool sound_is_ac3_ = false;
   int64_t sound_start_ = 0;    // microseconds on the source's clock
   int64_t picture_start_ = 0;  // microseconds on the source's clock
+  std::string picture_kind_;   // what an interlaced recording's pictures turned out to be
   std::atomic<bool> picture_done_{false};
   PlacedSound placed_sound_;
   bool muxed_ = false;
@@ -340,6 +368,7 @@ bool RowConversion::ConvertPicture() {
   if (!Judge(job, true, kPictureUnreadable)) return false;
   if (job.pictures_written == 0) return Fail(kPictureUnreadable);
   picture_start_ = job.first_picture_time;
+  picture_kind_ = DescribePictureKind(job.picture_kind);
   return true;
 }
 
@@ -368,7 +397,8 @@ bool RowConversion::JoinPictureAndSound() {
   if (!Judge(job, false, "the picture and sound could not be joined")) return false;
   if (job.pictures_written == 0) return Fail("the result holds no picture");
   if (survey_.has_sound && job.sound_packets_written == 0) return Fail("the result holds no sound");
-  if (!survey_.has_sound) outcome_.note = "the recording has no sound: picture only";
+  AddNote(picture_kind_);
+  if (!survey_.has_sound) AddNote("the recording has no sound: picture only");
   return true;
 }
 

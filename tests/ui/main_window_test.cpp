@@ -78,7 +78,8 @@ TEST(StoredOptionPositionTest, MatchesAPrefixInAnyCaseFromPositionOneAndWrapsToZ
   EXPECT_EQ(StoredOptionPosition(kFormatList, "a", kDefaultFormat), 0);     // "Avi", found last
   EXPECT_EQ(StoredOptionPosition(kFormatList, "m", kDefaultFormat), 2);     // "MP4" before "MPG1"
   EXPECT_EQ(StoredOptionPosition(kFormatList, "mp4 ", kDefaultFormat), 3);  // "MP4 H.264"
-  EXPECT_EQ(StoredOptionPosition(kFpsList, "2", kDefaultFps), 1);           // "23.976"
+  EXPECT_EQ(StoredOptionPosition(kFpsList, "2", kDefaultFps), 3);           // "23.976"
+  EXPECT_EQ(StoredOptionPosition(kFpsList, "Same as recording", kDefaultFps), 0);
 }
 
 TEST(IconsTest, TheBadgeIsGreenWithWhiteLettersAtEverySize) {
