@@ -1,20 +1,8 @@
 #include "engine/decomber.h"
 
-#include <cstring>
+#include "engine/field_check.h"
 
 namespace {
-
-// idet's own threshold (1.04) takes sharp progressive pictures for interlaced ones; twice as
-// much combing between the fields as within them leaves no doubt.
-constexpr char kFieldCheck[] = "idet=intl_thres=2";
-
-// idet's verdict on this picture alone: its smoothed verdict would let a lone combed picture
-// through, and would blur the first whole pictures after an interlaced part.
-bool FieldsDiffer(const AVFrame& checked) {
-  const AVDictionaryEntry* single =
-      av_dict_get(checked.metadata, "lavfi.idet.single.current_frame", nullptr, 0);
-  return single && (!std::strcmp(single->value, "tff") || !std::strcmp(single->value, "bff"));
-}
 
 std::string Rebuilding(bool top_first) {
   // deint=interlaced: bwdif passes the pictures not marked interlaced on as they are.
@@ -26,10 +14,13 @@ std::string Rebuilding(bool top_first) {
 
 Decomber::Decomber(bool top_first)
     : top_first_(top_first),
-      field_check_(kFieldCheck, {0, 1}),
+      field_check_(std::string(kFieldCheck), {0, 1}),
       rebuild_(Rebuilding(top_first), {0, 1}) {}
 
 bool Decomber::Push(const AVFrame& picture, int64_t time) {
+  TimedPicture judged{FramePtr(av_frame_alloc()), time};
+  if (!judged.picture || av_frame_ref(judged.picture.get(), &picture) < 0) return false;
+  judged_.push_back(std::move(judged));
   return field_check_.Push(picture, time) && PassChecked();
 }
 
@@ -39,13 +30,20 @@ void Decomber::Finish() {
   rebuild_.Finish();
 }
 
+// idet gives out one verdict for each picture, in their order.
 bool Decomber::PassChecked() {
   int64_t time = 0;
-  while (AVFrame* checked = field_check_.Pull(time)) {
-    checked->interlaced_frame = FieldsDiffer(*checked);
-    checked->top_field_first = top_first_;
-    av_dict_free(&checked->metadata);
-    if (!rebuild_.Push(*checked, time)) return false;
+  while (const AVFrame* checked = field_check_.Pull(time)) {
+    if (judged_.empty()) return false;
+    AVFrame& whole = *judged_.front().picture;
+    // Only fields idet finds alike are left woven: where it cannot tell (little detail or
+    // motion in the part it looks at) bwdif costs a still picture little, and spares a moving
+    // one its combs.
+    whole.interlaced_frame = ReadFieldVerdict(*checked) != FieldVerdict::kMatch;
+    whole.top_field_first = top_first_;
+    const bool passed = rebuild_.Push(whole, judged_.front().time);
+    judged_.pop_front();
+    if (!passed) return false;
   }
   return true;
 }

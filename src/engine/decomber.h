@@ -1,9 +1,11 @@
 #pragma once
 
 // For recordings of whole pictures in an interlaced stream: each picture whose fields show
-// one instant goes on untouched, as it was shot; only a picture whose fields do not match
-// (an edit, a camera switching modes, an interlaced part of a joined recording) is
+// one instant goes on untouched, as it was shot; only a picture whose fields are not found to
+// match (an edit, a camera switching modes, an interlaced part of a joined recording) is
 // deinterlaced, alone, by bwdif. libavfilter's idet judges each picture by itself.
+
+#include <deque>
 
 #include "engine/filter_chain.h"
 
@@ -16,9 +18,16 @@ class Decomber : public PictureFilter {
   AVFrame* Pull(int64_t& time) override { return rebuild_.Pull(time); }
 
  private:
+  struct TimedPicture {
+    FramePtr picture;
+    int64_t time = 0;
+  };
+
   bool PassChecked();
 
   const bool top_first_;
   ChainFilter field_check_;
   ChainFilter rebuild_;
+  // The whole pictures idet is judging (it sees only a part of each), in their order.
+  std::deque<TimedPicture> judged_;
 };

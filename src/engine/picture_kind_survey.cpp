@@ -1,23 +1,24 @@
 #include "engine/picture_kind_survey.h"
 
-#include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/field_check.h"
 #include "engine/filter_graph.h"
 #include "engine/input_opening.h"
 
 namespace {
 
-// Four stretches of a second each: one at the start and three spread over the rest, so that
-// a part of another kind in a joined recording is seen, for a few percent of the decoding.
-constexpr int kStretches = 4;
-constexpr int kStretchPictures = 25;
-// Shorter recordings are read from the start instead: seeking would read the same pictures.
-constexpr int64_t kShortestSpread = 8 * int64_t{AV_TIME_BASE};
-// idet's own threshold (1.04) takes sharp progressive pictures for interlaced ones; twice as
-// much combing between the fields as within them leaves no doubt.
-constexpr char kFieldCheck[] = "idet=intl_thres=2";
+// Stretches of 15 pictures (three rhythms of 3:2 pulldown): one at the start and the others
+// spread over the rest, so that a part of another kind in a joined recording is seen. A
+// stretch for every 4 s, four at most, keeps the survey within about 2 % of a conversion
+// (surveying a 1080 picture costs about a sixth of converting it to H.264). A recording
+// shorter than 8 s has its start looked at alone; whatever its other part is, the decomber
+// that progressive pictures get deinterlaces the interlaced pictures among them one by one.
+constexpr int kStretchPictures = 15;
+constexpr int64_t kRecordingPerStretch = 4 * int64_t{AV_TIME_BASE};
+constexpr int kMostStretches = 4;
 
 struct StretchCounts {
   int interlaced = 0;
@@ -25,18 +26,11 @@ struct StretchCounts {
   int repeated = 0;  // pictures with one field the same as the picture before's
 };
 
-// idet's verdict on the picture alone, not its smoothed one: a stretch is judged by counts.
 void Count(const AVFrame& checked, StretchCounts& counts) {
-  const AVDictionaryEntry* single =
-      av_dict_get(checked.metadata, "lavfi.idet.single.current_frame", nullptr, 0);
-  const AVDictionaryEntry* repeated =
-      av_dict_get(checked.metadata, "lavfi.idet.repeated.current_frame", nullptr, 0);
-  if (single && (!std::strcmp(single->value, "tff") || !std::strcmp(single->value, "bff"))) {
-    ++counts.interlaced;
-  } else if (single && !std::strcmp(single->value, "progressive")) {
-    ++counts.progressive;
-  }
-  if (repeated && std::strcmp(repeated->value, "neither") != 0) ++counts.repeated;
+  const FieldVerdict verdict = ReadFieldVerdict(checked);
+  if (verdict == FieldVerdict::kDiffer) ++counts.interlaced;
+  if (verdict == FieldVerdict::kMatch) ++counts.progressive;
+  if (RepeatsAField(checked)) ++counts.repeated;
 }
 
 // 3:2 pulldown repeats a field in two pictures of five and combs two of five: a fifth of
@@ -61,6 +55,7 @@ class PictureReader {
       return false;
     }
     container_.reset(context);
+    // Also the duration, which a transport stream gives only from its packets' times.
     if (avformat_find_stream_info(context, nullptr) < 0) return false;
     const AVCodec* codec = nullptr;
     stream_ = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
@@ -76,6 +71,7 @@ class PictureReader {
     return avcodec_open2(decoder_.get(), codec, nullptr) >= 0;
   }
 
+  // Zero where the container does not say.
   int64_t Duration() const { return container_->duration > 0 ? container_->duration : 0; }
 
   // To the key picture before `offset` microseconds from the start.
@@ -122,7 +118,7 @@ StretchCounts CountStretch(PictureReader& reader) {
   for (int read = 0; read < kStretchPictures; ++read) {
     const AVFrame* picture = reader.Next();
     if (!picture) break;
-    if (!field_check) field_check = PictureFilterGraph::Make(*picture, kFieldCheck);
+    if (!field_check) field_check = PictureFilterGraph::Make(*picture, std::string(kFieldCheck));
     // idet is made for one picture size: a stretch ends where the size changes.
     if (!field_check || !field_check->Takes(*picture) || !field_check->Push(*picture, read)) break;
     while (const AVFrame* checked = field_check->Pull()) Count(*checked, counts);
@@ -190,10 +186,11 @@ PictureKind SurveyPictureKind(const std::filesystem::path& recording) {
   PictureReader reader;
   if (!reader.Open(recording)) return PictureKind::kInterlaced;
   const int64_t duration = reader.Duration();
-  const bool spread = duration >= kShortestSpread;
+  const int stretches =
+      static_cast<int>(std::clamp<int64_t>(duration / kRecordingPerStretch, 1, kMostStretches));
   std::vector<PictureKind> kinds;
-  for (int stretch = 0; stretch < kStretches; ++stretch) {
-    if (spread && stretch > 0) reader.Seek(duration * stretch / kStretches);
+  for (int stretch = 0; stretch < stretches; ++stretch) {
+    if (stretch > 0) reader.Seek(duration * stretch / stretches);
     bool judged = false;
     const PictureKind kind = Judge(CountStretch(reader), judged);
     if (judged) kinds.push_back(kind);
