@@ -249,11 +249,12 @@ std::string UsageText() {
          ListOf(std::span(kSizeList).subspan(20)) +
          "\n"
          "                         (default 1280x720)\n"
-         "  --fps RATE             source: the recording's own rate (25, 29.97, 23.976 once 3:2\n"
-         "                         pulldown is undone, 50 or 59.94); field: one picture per\n"
-         "                         field of an interlaced recording (50 or 59.94); or " +
+         "  --fps RATE             " +
          ListOf(std::span(kFpsList).subspan(2)) +
-         "\n"
+         ",\n"
+         "                         source: the recording's own rate (25, 29.97, 23.976 once\n"
+         "                         3:2 pulldown is undone, 50 or 59.94), or field: one picture\n"
+         "                         per field of an interlaced recording (50 or 59.94)\n"
          "                         (default 25)\n"
          "  --video-bitrate KBPS   video bit rate in kbit/s, at most 19000 is used (default 9000)\n"
          "  --audio-bitrate KBPS   " +

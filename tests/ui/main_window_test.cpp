@@ -80,6 +80,8 @@ TEST(StoredOptionPositionTest, MatchesAPrefixInAnyCaseFromPositionOneAndWrapsToZ
   EXPECT_EQ(StoredOptionPosition(kFormatList, "mp4 ", kDefaultFormat), 3);  // "MP4 H.264"
   EXPECT_EQ(StoredOptionPosition(kFpsList, "2", kDefaultFps), 3);           // "23.976"
   EXPECT_EQ(StoredOptionPosition(kFpsList, "Same as recording", kDefaultFps), 0);
+  // config.ini keeps 19 characters of a text.
+  EXPECT_EQ(StoredOptionPosition(kFpsList, "Smooth motion (50/6", kDefaultFps), 1);
 }
 
 TEST(IconsTest, TheBadgeIsGreenWithWhiteLettersAtEverySize) {
