@@ -2,7 +2,7 @@
 # What looking at an interlaced recording's pictures costs next to its conversion: the
 # survey before the picture pass (a few stretches through idet) and idet on every picture of a
 # recording found progressive, each as a share of the CPU time of tovalin-cli converting it
-# with the "MP4 H.264 Full HD" preset. The clips are made once and kept in the build folder:
+# with the "MP4 H.264 Full HD" preset (one run; the short measurements are the best of three). The clips are made once and kept in the build folder:
 # 20 s and 4 s of 1080 25p stored as 1080i50 (the short one is surveyed whole).
 # Usage: bench/picture_survey.sh [BUILD_FOLDER]   (default build/; run scripts/build first)
 set -euo pipefail
@@ -34,16 +34,20 @@ cpu_seconds() {  # COMMAND...: the CPU seconds (user and system) of one run
   awk '{ printf "%.2f\n", $1 + $2 }' "$work/time"
 }
 
+best_cpu_seconds() {  # COMMAND...: the least CPU seconds of three runs, for the short ones
+  measure "$work/none" "$@" | cut -d' ' -f1
+}
+
 printf '%-6s %12s %10s %9s %10s %9s\n' clip "convert s" "survey s" "survey %" "idet s" "idet %"
 for seconds in 20 4; do
   clip=$(interlaced_clip "$seconds")
   rm -rf "$work/out" && mkdir "$work/out"
   convert=$(cpu_seconds "$cli" --preset "MP4 H.264 Full HD" --fps source --threads 1 \
     --output-dir "$work/out" "$clip")
-  surveyed=$(cpu_seconds "$survey" "$clip")
+  surveyed=$(best_cpu_seconds "$survey" "$clip")
   # idet on every picture, less the decoding the conversion does anyway.
-  decode=$(cpu_seconds ffmpeg -nostdin -v error -threads 1 -i "$clip" -f null -)
-  checked=$(cpu_seconds ffmpeg -nostdin -v error -threads 1 -i "$clip" -vf "crop=w=iw/2:h=ih:x=iw/4:y=0,idet=intl_thres=2" \
+  decode=$(best_cpu_seconds ffmpeg -nostdin -v error -threads 1 -i "$clip" -f null -)
+  checked=$(best_cpu_seconds ffmpeg -nostdin -v error -threads 1 -i "$clip" -vf "crop=w=iw/2:h=ih:x=iw/4:y=0,idet=intl_thres=2" \
     -f null -)
   awk -v c="${seconds}s" -v t="$convert" -v s="$surveyed" -v d="$decode" -v i="$checked" 'BEGIN {
     idet = i - d; if (idet < 0) idet = 0

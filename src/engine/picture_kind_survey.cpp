@@ -12,12 +12,12 @@ namespace {
 
 // Stretches of 15 pictures (three rhythms of 3:2 pulldown): one at the start and the others
 // spread over the rest, so that a part of another kind in a joined recording is seen. A
-// stretch for every 4 s, four at most, keeps the survey within about 2 % of a conversion
-// (surveying a 1080 picture costs about a sixth of converting it to H.264). A recording
-// shorter than 8 s has its start looked at alone; whatever its other part is, the decomber
-// that progressive pictures get deinterlaces the interlaced pictures among them one by one.
+// stretch for every 8 s, four at most, keeps the survey near 1 % of a conversion (surveying a
+// 1080 picture costs about a sixth of converting it to H.264). A recording shorter than 16 s
+// has its start looked at alone; whatever its other part is, the decomber that progressive
+// pictures get deinterlaces the interlaced pictures among them one by one.
 constexpr int kStretchPictures = 15;
-constexpr int64_t kRecordingPerStretch = 4 * int64_t{AV_TIME_BASE};
+constexpr int64_t kRecordingPerStretch = 8 * int64_t{AV_TIME_BASE};
 constexpr int kMostStretches = 4;
 
 struct StretchCounts {

@@ -41,10 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"progressive_30_in_60i.mts", PictureKind::kProgressive},
                       KindCase{"pulldown_24_in_60i.mts", PictureKind::kPulldown},
                       KindCase{"interlaced_50.mts", PictureKind::kInterlaced},
-                      // Under 8 s only the start is looked at: whole pictures, which the
+                      // Under 16 s only the start is looked at: whole pictures, which the
                       // decomber keeps, deinterlacing the others one by one.
                       KindCase{"progressive_then_interlaced.mts", PictureKind::kProgressive},
-                      // Stretches found by seeking through 8.4 s.
+                      // Stretches found by seeking through 16.4 s.
                       KindCase{"long_progressive_then_interlaced.mts", PictureKind::kMixed}),
     [](const auto& info) {
       std::string name = info.param.clip;

@@ -240,7 +240,7 @@ make progressive_30_in_60i.mts progressive_30_in_60i
 make pulldown_24_in_60i.mts pulldown_24_in_60i
 make progressive_then_interlaced.mts progressive_then_interlaced
 # Long enough for the survey to spread its stretches, small enough to be quick.
-make long_progressive_then_interlaced.mts progressive_then_interlaced 480x272 4.2
+make long_progressive_then_interlaced.mts progressive_then_interlaced 480x272 8.2
 make resized_interlaced.mts resized_interlaced
 make tone.wav tone_wav
 make video_only.avi video_only
