@@ -335,9 +335,11 @@ TEST_F(MainWindowTest, RestoresEachStoredOptionByItsLookup) {
            Case{"size=704x480", control::kSize, 17},
            Case{"size=1920x1080", control::kSize, 28},
            Case{"size=9999x9999", control::kSize, 27},
-           Case{"fps=29.97", control::kFrameRate, 4},
-           Case{"fps=15", control::kFrameRate, 0},
-           Case{"fps=", control::kFrameRate, 3},
+           Case{"fps=29.97", control::kFrameRate, 6},
+           Case{"fps=15", control::kFrameRate, 2},
+           Case{"fps=", control::kFrameRate, 5},
+           Case{"fps=Same as recording", control::kFrameRate, 0},
+           Case{"fps=Smooth motion (50/6", control::kFrameRate, 1},
            Case{"audiobitrate=448", control::kAudioBitRate, 12},
            Case{"audiobitrate=32", control::kAudioBitRate, 0},
            Case{"audiobitrate=1", control::kAudioBitRate, 6},  // "112", before "128" and "160"
@@ -544,7 +546,7 @@ TEST_F(MainWindowTest, ClosingSavesTheOptionsAsTheControlsShowThem) {
             "[general]\n"
             "firstlaunch=1\n"
             "[output]\n"
-            "fps=23.976\n"
+            "fps=Smooth motion (50/6\n"
             "videobitrate=1234567890123456789\n"
             "audiobitrate=128\n"
             "aspect=16/9\n"
