@@ -44,12 +44,15 @@ for seconds in 20 4; do
   rm -rf "$work/out" && mkdir "$work/out"
   convert=$(cpu_seconds "$cli" --preset "MP4 H.264 Full HD" --fps source --threads 1 \
     --output-dir "$work/out" "$clip")
-  surveyed=$(best_cpu_seconds "$survey" "$clip")
-  # idet on every picture, less the decoding the conversion does anyway.
-  decode=$(best_cpu_seconds ffmpeg -nostdin -v error -threads 1 -i "$clip" -f null -)
-  checked=$(best_cpu_seconds ffmpeg -nostdin -v error -threads 1 -i "$clip" -vf "crop=w=iw/2:h=ih:x=iw/4:y=0,idet=intl_thres=2" \
-    -f null -)
-  awk -v c="${seconds}s" -v t="$convert" -v s="$surveyed" -v d="$decode" -v i="$checked" 'BEGIN {
+  # The survey times itself, without opening the recording for its duration as the
+  # conversion does anyway.
+  surveyed=$(for run in 1 2 3; do "$survey" "$clip" 2>/dev/null | tail -1; done | sort -n | head -1)
+  # idet on as many generated pictures, less making them: steadier than less decoding them.
+  pictures="testsrc2=size=1920x1080:rate=25:duration=$seconds"
+  made=$(best_cpu_seconds ffmpeg -nostdin -v error -f lavfi -i "$pictures" -vf null -f null -)
+  checked=$(best_cpu_seconds ffmpeg -nostdin -v error -f lavfi -i "$pictures" \
+    -vf "crop=w=iw/2:h=ih:x=iw/4:y=0,idet=intl_thres=2" -f null -)
+  awk -v c="${seconds}s" -v t="$convert" -v s="$surveyed" -v d="$made" -v i="$checked" 'BEGIN {
     idet = i - d; if (idet < 0) idet = 0
     printf "%-6s %12.2f %10.2f %8.1f%% %10.2f %8.1f%%\n", c, t, s, 100 * s / t, idet, 100 * idet / t }'
 done

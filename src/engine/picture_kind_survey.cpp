@@ -49,14 +49,15 @@ PictureKind Judge(const StretchCounts& counts, bool& judged) {
 
 class PictureReader {
  public:
-  bool Open(const std::filesystem::path& path) {
+  // `probe`: find the recording's duration; the decoder learns the picture from the stream
+  // itself either way.
+  bool Open(const std::filesystem::path& path, bool probe) {
     AVFormatContext* context = nullptr;
     if (avformat_open_input(&context, LocalFileUrl(path).c_str(), nullptr, nullptr) < 0) {
       return false;
     }
     container_.reset(context);
-    // Also the duration, which a transport stream gives only from its packets' times.
-    if (avformat_find_stream_info(context, nullptr) < 0) return false;
+    if (probe && avformat_find_stream_info(context, nullptr) < 0) return false;
     const AVCodec* codec = nullptr;
     stream_ = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (stream_ < 0 || !codec) return false;
@@ -74,10 +75,13 @@ class PictureReader {
   // Zero where the container does not say.
   int64_t Duration() const { return container_->duration > 0 ? container_->duration : 0; }
 
-  // To the key picture before `offset` microseconds from the start.
-  void Seek(int64_t offset) {
-    const int64_t start = container_->start_time != AV_NOPTS_VALUE ? container_->start_time : 0;
-    av_seek_frame(container_.get(), -1, start + offset, AVSEEK_FLAG_BACKWARD);
+  // To `fraction` of the way through the file, by its bytes: a recording's time stamps may
+  // start anywhere, and a joined one's jump back.
+  void Seek(double fraction) {
+    const int64_t size = avio_size(container_->pb);
+    if (size <= 0) return;
+    av_seek_frame(container_.get(), -1, static_cast<int64_t>(static_cast<double>(size) * fraction),
+                  AVSEEK_FLAG_BYTE);
     avcodec_flush_buffers(decoder_.get());
   }
 
@@ -85,6 +89,8 @@ class PictureReader {
   AVFrame* Next() {
     while (true) {
       const int received = avcodec_receive_frame(decoder_.get(), picture_.get());
+      // After a seek the pictures before the next key picture lack what they refer to.
+      if (received >= 0 && (picture_->flags & AV_FRAME_FLAG_CORRUPT)) continue;
       if (received >= 0) return picture_.get();
       if (received != AVERROR(EAGAIN)) return nullptr;
       if (!SendPacket()) return nullptr;
@@ -182,15 +188,16 @@ AVRational RateForChoice(AVRational pictures, PictureKind kind, RateChoice choic
 
 }  // namespace
 
-PictureKind SurveyPictureKind(const std::filesystem::path& recording) {
+PictureKind SurveyPictureKind(const std::filesystem::path& recording,
+                              std::optional<int64_t> known_duration) {
   PictureReader reader;
-  if (!reader.Open(recording)) return PictureKind::kInterlaced;
-  const int64_t duration = reader.Duration();
+  if (!reader.Open(recording, !known_duration)) return PictureKind::kInterlaced;
+  const int64_t duration = known_duration ? *known_duration : reader.Duration();
   const int stretches =
       static_cast<int>(std::clamp<int64_t>(duration / kRecordingPerStretch, 1, kMostStretches));
   std::vector<PictureKind> kinds;
   for (int stretch = 0; stretch < stretches; ++stretch) {
-    if (stretch > 0) reader.Seek(duration * stretch / stretches);
+    if (stretch > 0) reader.Seek(static_cast<double>(stretch) / stretches);
     bool judged = false;
     const PictureKind kind = Judge(CountStretch(reader), judged);
     if (judged) kinds.push_back(kind);
@@ -206,7 +213,8 @@ void LookAtRecordingPictures(Engine& engine, const std::filesystem::path& record
   if (!stream || settings.video_copy || settings.drop_video) return;
   const bool fields = NamesFields(stream->codecpar->field_order);
   if (fields && settings.deinterlace == DeinterlaceMode::kAutomatic) {
-    settings.recording_kind = SurveyPictureKind(recording);
+    const int64_t duration = engine.session.input_files[0].container->duration;
+    settings.recording_kind = SurveyPictureKind(recording, std::max<int64_t>(duration, 0));
   }
   const PictureKind assumed = fields && settings.deinterlace != DeinterlaceMode::kKeepInterlaced
                                   ? PictureKind::kInterlaced

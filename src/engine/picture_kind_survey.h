@@ -4,13 +4,17 @@
 // says what they are. A recording joined from parts may change kind: the stretches are spread
 // over the whole recording.
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "engine/picture_kind.h"
 
 // kInterlaced when the pictures cannot be read or say too little: the stream's flags then
-// hold, as they always did.
-PictureKind SurveyPictureKind(const std::filesystem::path& recording);
+// hold, as they always did. `duration` (microseconds), when the caller knows it, spares the
+// survey probing the recording for it.
+PictureKind SurveyPictureKind(const std::filesystem::path& recording,
+                              std::optional<int64_t> duration = std::nullopt);
 
 struct Engine;
 

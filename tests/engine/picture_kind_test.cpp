@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Under 16 s only the start is looked at: whole pictures, which the
                       // decomber keeps, deinterlacing the others one by one.
                       KindCase{"progressive_then_interlaced.mts", PictureKind::kProgressive},
-                      // Stretches found by seeking through 16.4 s.
+                      // 6 s of whole pictures, then 10.4 s of interlaced ones: the stretch the
+                      // survey seeks to in the middle finds the second part.
                       KindCase{"long_progressive_then_interlaced.mts", PictureKind::kMixed}),
     [](const auto& info) {
       std::string name = info.param.clip;

@@ -127,11 +127,11 @@ pulldown_24_in_60i() {
 }
 # The 25p part's fields come from the same 50p picture twice, so both fields of a frame show
 # one instant; the 50i part's come from two.
-progressive_then_interlaced() {  # [size seconds-per-part] output
-  local size=960x540 part=0.8
-  (($# == 3)) && { size=$1 part=$2; shift 2; }
-  ff -f lavfi -i "testsrc2=size=$size:rate=50:duration=$(awk -v p="$part" 'BEGIN { print 2 * p }')" -filter_complex \
-    "[0]split[a][b];[a]trim=end=$part,fps=25,fps=50[whole];[b]trim=start=$part,setpts=PTS-STARTPTS[moving];[whole][moving]concat,tinterlace=mode=interleave_top,setfield=tff" \
+progressive_then_interlaced() {  # [size whole-seconds interlaced-seconds] output
+  local size=960x540 whole=0.8 moving=0.8
+  (($# == 4)) && { size=$1 whole=$2 moving=$3; shift 3; }
+  ff -f lavfi -i "testsrc2=size=$size:rate=50:duration=$(awk -v a="$whole" -v b="$moving" 'BEGIN { print a + b }')" -filter_complex \
+    "[0]split[a][b];[a]trim=end=$whole,fps=25,fps=50[whole];[b]trim=start=$whole,setpts=PTS-STARTPTS[moving];[whole][moving]concat,tinterlace=mode=interleave_top,setfield=tff" \
     "${interlaced_stream[@]}" -x264-params tff=1 "${m2ts[@]}" "$1"
 }
 
@@ -240,7 +240,7 @@ make progressive_30_in_60i.mts progressive_30_in_60i
 make pulldown_24_in_60i.mts pulldown_24_in_60i
 make progressive_then_interlaced.mts progressive_then_interlaced
 # Long enough for the survey to spread its stretches, small enough to be quick.
-make long_progressive_then_interlaced.mts progressive_then_interlaced 480x272 8.2
+make long_progressive_then_interlaced.mts progressive_then_interlaced 480x272 6 10.4
 make resized_interlaced.mts resized_interlaced
 make tone.wav tone_wav
 make video_only.avi video_only
