@@ -4,18 +4,18 @@
 
 namespace {
 
-std::string Rebuilding(bool top_first) {
+std::string Rebuilding(bool top_first, bool one_per_field) {
   // deint=interlaced: bwdif passes the pictures not marked interlaced on as they are.
-  return std::string("bwdif=mode=send_frame:deint=interlaced:parity=") +
-         (top_first ? "tff" : "bff");
+  return std::string(one_per_field ? "bwdif=mode=send_field" : "bwdif=mode=send_frame") +
+         ":deint=interlaced:parity=" + (top_first ? "tff" : "bff");
 }
 
 }  // namespace
 
-Decomber::Decomber(bool top_first)
+Decomber::Decomber(bool top_first, bool one_per_field)
     : top_first_(top_first),
       field_check_(std::string(kFieldCheck), {0, 1}),
-      rebuild_(Rebuilding(top_first), {0, 1}) {}
+      rebuild_(Rebuilding(top_first, one_per_field), {0, 1}) {}
 
 bool Decomber::Push(const AVFrame& picture, int64_t time) {
   TimedPicture judged{FramePtr(av_frame_alloc()), time};

@@ -11,7 +11,9 @@
 
 class Decomber : public PictureFilter {
  public:
-  explicit Decomber(bool top_first);
+  // `one_per_field`: an interlaced picture gives a picture for each field, at twice the rate;
+  // a whole one stays one picture, which the frame clock shows twice.
+  Decomber(bool top_first, bool one_per_field);
 
   bool Push(const AVFrame& picture, int64_t time) override;
   void Finish() override;

@@ -84,12 +84,16 @@ PictureFilterPtr UndoPulldown(const AVStream& source, const AVCodecContext& enco
 
 // What an automatic choice makes of a recording whose pictures were looked at; null when
 // they are interlaced, as the flags say.
-PictureFilterPtr FilterForKind(PictureKind kind, const AVStream& source,
+PictureFilterPtr FilterForKind(const JobSettings& settings, const AVStream& source,
                                const AVCodecContext& encoder) {
-  switch (kind) {
+  const bool top_first = TopShownFirst(source.codecpar->field_order);
+  switch (settings.recording_kind) {
     case PictureKind::kProgressive:
+      return std::make_unique<Decomber>(top_first, false);
     case PictureKind::kMixed:
-      return std::make_unique<Decomber>(TopShownFirst(source.codecpar->field_order));
+      // Its interlaced parts move as smoothly as any interlaced recording's.
+      return std::make_unique<Decomber>(top_first,
+                                        settings.rate_choice == RateChoice::kOnePerField);
     case PictureKind::kPulldown:
       return UndoPulldown(source, encoder);
     default:
@@ -113,8 +117,7 @@ PictureFilterPtr MakePictureFilter(const JobSettings& settings, const AVStream& 
   }
   if (dvd_fields) return KeepFields(order, encoder);
   if (settings.deinterlace == DeinterlaceMode::kAutomatic && interlaced) {
-    if (PictureFilterPtr filter = FilterForKind(settings.recording_kind, source, encoder))
-      return filter;
+    if (PictureFilterPtr filter = FilterForKind(settings, source, encoder)) return filter;
   }
   const bool one_per_field = interlaced && settings.rate_choice == RateChoice::kOnePerField;
   return std::make_unique<Deinterlacer>(interlaced, one_per_field);
