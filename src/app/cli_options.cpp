@@ -54,6 +54,19 @@ std::string FormatFromName(const std::string& value, std::string& format) {
   return {};
 }
 
+// Frame rate entries that have a one-word name on the command line.
+constexpr std::pair<std::string_view, std::string_view> kFpsShortNames[] = {
+    {"source", kFpsSameAsRecording},
+    {"field", kFpsOnePerField},
+};
+
+// --deinterlace's words for the entries of kDeinterlaceList.
+constexpr std::pair<std::string_view, std::string_view> kDeinterlaceNames[] = {
+    {"auto", kDeinterlaceList[0]},
+    {"always", kDeinterlaceList[1]},
+    {"off", kDeinterlaceList[2]},
+};
+
 ConversionChoices Defaults() {
   return {std::string(kFormatList[kDefaultFormat]),
           std::string(kSizeList[kDefaultSize]),
@@ -61,7 +74,7 @@ ConversionChoices Defaults() {
           std::string(kDefaultVideoBitrate),
           std::string(kAudioBitrateList[kDefaultAudioBitrate]),
           std::string(kAspectList[kDefaultAspect]),
-          true};
+          std::string(kDeinterlaceList[0])};
 }
 
 void ApplyPreset(const Preset& preset, ConversionChoices& choices) {
@@ -105,6 +118,12 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
        }},
       {"--fps",
        [](const std::string& value, CliRequest& request) {
+         for (const auto& [short_name, entry] : kFpsShortNames) {
+           if (Lower(value) == short_name) {
+             request.choices.fps = entry;
+             return std::string();
+           }
+         }
          return FromList(kFpsList, "frame rate", value, request.choices.fps);
        }},
       {"--audio-bitrate",
@@ -136,12 +155,13 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
        }},
       {"--deinterlace",
        [](const std::string& value, CliRequest& request) -> std::string {
-         const std::string mode = Lower(value);
-         if (mode != "auto" && mode != "off") {
-           return "unknown deinterlacing '" + value + "'; choose auto or off";
+         for (const auto& [name, entry] : kDeinterlaceNames) {
+           if (Lower(value) == name) {
+             request.choices.deinterlace = entry;
+             return {};
+           }
          }
-         request.choices.deinterlace = mode == "auto";
-         return {};
+         return "unknown deinterlacing '" + value + "'; choose auto, always or off";
        }},
       {"--threads",
        [](const std::string& value, CliRequest& request) -> std::string {
@@ -232,8 +252,12 @@ std::string UsageText() {
          "\n"
          "                         (default 1280x720)\n"
          "  --fps RATE             " +
-         ListOf(kFpsList) +
-         " (default 25)\n"
+         ListOf(std::span(kFpsList).subspan(2)) +
+         ",\n"
+         "                         source: the recording's own rate (25, 29.97, 23.976 once\n"
+         "                         3:2 pulldown is undone, 50 or 59.94), or field: one picture\n"
+         "                         per field of an interlaced recording (50 or 59.94)\n"
+         "                         (default 25)\n"
          "  --video-bitrate KBPS   video bit rate in kbit/s, at most 19000 is used (default 9000)\n"
          "  --audio-bitrate KBPS   " +
          ListOf(kAudioBitrateList) +
@@ -243,9 +267,13 @@ std::string UsageText() {
          "                         override it: " +
          ListOf(presets) +
          "\n"
-         "  --deinterlace MODE     auto: interlaced sources are deinterlaced, or stay interlaced\n"
-         "                         on a DVD of their own field rate; off: their fields are\n"
-         "                         woven into one picture (default auto)\n"
+         "  --deinterlace MODE     auto: the pictures of an interlaced source are looked at;\n"
+         "                         whole pictures stay whole, 3:2 pulldown is undone and\n"
+         "                         interlaced pictures are deinterlaced (a DVD of the source's\n"
+         "                         own field rate stays interlaced); always: every picture is\n"
+         "                         deinterlaced; off: interlacing is kept, encoded as such by\n"
+         "                         MP4 H.264, else the fields are woven into one picture\n"
+         "                         (default auto)\n"
          "  --threads N            keep N cores busy; the results are the same whatever N is\n"
          "                         (default: all cores)\n"
          "  --output-dir DIR       put the results in DIR (default: beside each source)\n"

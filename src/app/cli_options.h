@@ -11,11 +11,11 @@
 struct ConversionChoices {
   std::string format;         // an entry of the format list, e.g. "MPG2"
   std::string size;           // e.g. "1280x720"
-  std::string fps;            // e.g. "25"
+  std::string fps;            // e.g. "25", or "Same as recording"
   std::string video_bitrate;  // kbit/s
   std::string audio_bitrate;  // kbit/s
   std::string aspect;         // "4/3" or "16/9"
-  bool deinterlace = true;    // "Deinterlace" is ticked: --deinterlace auto
+  std::string deinterlace;    // an entry of kDeinterlaceList: "Automatic" for --deinterlace auto
 };
 
 struct CliRequest {

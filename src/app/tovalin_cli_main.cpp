@@ -21,6 +21,7 @@ extern "C" {
 #include "app/cli_options.h"
 #include "app/terminal_progress.h"
 #include "batch/conversion_worker.h"
+#include "batch/option_lists.h"
 #include "batch/row_choices.h"
 #include "batch/size_estimate.h"
 #include "batch/temporary_folder.h"
@@ -43,7 +44,8 @@ void FillControls(TerminalProgress& controls, const CliRequest& request) {
   controls.SetText(control::kVideoBitRate, choices.video_bitrate);
   controls.SetText(control::kAudioBitRate, choices.audio_bitrate);
   controls.SetText(control::kAspect, choices.aspect);
-  controls.SetChecked(control::kDeinterlace, choices.deinterlace);
+  controls.SetText(control::kDeinterlace, choices.deinterlace);
+  controls.SetChecked(control::kDeinterlace, choices.deinterlace != kDeinterlaceList[2]);
   controls.SetChecked(control::kSaveBesideSource, !request.output_folder);
   controls.SetChecked(control::kSaveHere, request.output_folder.has_value());
   if (request.output_folder)

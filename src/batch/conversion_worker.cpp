@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "batch/job_fault.h"
+#include "batch/option_lists.h"
 #include "batch/output_naming.h"
 #include "batch/output_placing.h"
 #include "batch/progress_monitor.h"
@@ -54,8 +55,16 @@ struct EncodingOptions {
   bool dvd_ntsc_size = false;  // "720x480": a group of pictures of 18
 };
 
+// The two rates that follow the recording are words, not numbers.
+RateChoice RateChoiceFor(const std::string& fps) {
+  if (fps == kFpsSameAsRecording) return RateChoice::kSameAsRecording;
+  if (fps == kFpsOnePerField) return RateChoice::kOnePerField;
+  return RateChoice::kAsAsked;
+}
+
 EncodingOptions ReadEncodingOptions(Engine& engine, const RowChoices& choices) {
   EncodingOptions options;
+  engine.settings.rate_choice = RateChoiceFor(choices.fps);
   options.fps = static_cast<float>(std::atof(choices.fps.c_str()));
   const long video_kilobits = std::atol(choices.video_bitrate.c_str());
   options.video_bit_rate =
@@ -120,7 +129,6 @@ class RowConversion {
   bool MakeSoundThenPicture(const SoundSource& source);
   bool TakeSound(const ReadySound& sound);
   bool PlaceSoundAtPicture();
-  void AddNote(const std::string& note);
   // DVD keeps AC-3 sound as it is; any other sound is encoded to AC-3 for it.
   bool DvdKeepsSound() const { return IsMpeg2(*format_) && sound_is_ac3_; }
   // The rate the result's sound is encoded at, Hz; 0: the usual rate.
@@ -133,6 +141,11 @@ class RowConversion {
   bool JoinPictureAndSound();
   void PutResultInPlace();
   void SetTarget();
+  // Adds to what the row's Settings text will say of the result; empty adds nothing.
+  void AddNote(const std::string& note) {
+    if (note.empty()) return;
+    outcome_.note += (outcome_.note.empty() ? "" : "; ") + note;
+  }
   void Finish();
   void DateOutput();
 
@@ -154,6 +167,7 @@ class RowConversion {
   bool picture_clock_damaged_ = false;
   int64_t sound_start_ = 0;    // microseconds on the source's clock
   int64_t picture_start_ = 0;  // microseconds on the source's clock
+  std::string picture_kind_;   // what an interlaced recording's pictures turned out to be
   std::atomic<bool> picture_done_{false};
   PlacedSound placed_sound_;
   bool muxed_ = false;
@@ -356,6 +370,7 @@ bool RowConversion::ConvertPicture() {
   if (job.pictures_written == 0) return Fail(kPictureUnreadable);
   picture_start_ = job.first_picture_time;
   picture_clock_damaged_ = job.picture_clock_damaged;
+  picture_kind_ = DescribePictureKind(job.picture_kind);
   return true;
 }
 
@@ -384,16 +399,13 @@ bool RowConversion::JoinPictureAndSound() {
   if (!Judge(job, false, "the picture and sound could not be joined")) return false;
   if (job.pictures_written == 0) return Fail("the result holds no picture");
   if (survey_.has_sound && job.sound_packets_written == 0) return Fail("the result holds no sound");
+  AddNote(picture_kind_);
   if (!survey_.has_sound) AddNote("the recording has no sound: picture only");
   if (sound_clock_damaged_) AddNote("the sound's clock is damaged: placed at the picture");
   if (picture_clock_damaged_) {
     AddNote("the picture's clock is damaged: converted at its nominal rate");
   }
   return true;
-}
-
-void RowConversion::AddNote(const std::string& note) {
-  outcome_.note += (outcome_.note.empty() ? "" : "; ") + note;
 }
 
 void RowConversion::PutResultInPlace() {

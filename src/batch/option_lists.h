@@ -7,7 +7,8 @@
 #include <optional>
 #include <string_view>
 
-// Entries in the order the window shows them, each once; sizes go by width, then height.
+// Entries in the order the window shows them, each once; sizes go by width, then height, and
+// the rates after the two that follow the recording are sorted.
 // config.ini keeps the entry's text, not its position, so an entry added here leaves the
 // meaning of older files as it was.
 inline constexpr std::array<std::string_view, 7> kFormatList{"Avi",  "FLV",  "MP4", "MP4 H.264",
@@ -17,20 +18,26 @@ inline constexpr std::array<std::string_view, 27> kSizeList{
     "368x208", "384x288", "416x176", "480x272", "480x320",  "560x304",  "608x336",
     "624x352", "640x368", "640x480", "704x480", "704x576",  "720x406",  "720x480",
     "720x576", "768x576", "960x528", "960x720", "1280x720", "1920x1080"};
-inline constexpr std::array<std::string_view, 6> kFpsList{"15", "23.976", "24",
-                                                          "25", "29.97",  "30"};
+inline constexpr std::string_view kFpsSameAsRecording = "Same as recording";
+inline constexpr std::string_view kFpsOnePerField = "Smooth motion (50/60 per second)";
+inline constexpr std::array<std::string_view, 8> kFpsList{
+    kFpsSameAsRecording, kFpsOnePerField, "15", "23.976", "24", "25", "29.97", "30"};
+// What happens to interlaced recordings; the first is the default.
+inline constexpr std::array<std::string_view, 3> kDeinterlaceList{"Automatic", "Always deinterlace",
+                                                                  "Keep interlaced"};
 inline constexpr std::array<std::string_view, 13> kAudioBitrateList{
     "32", "48", "56", "64", "80", "96", "112", "128", "160", "192", "224", "256", "448"};
 inline constexpr std::array<std::string_view, 2> kAspectList{"4/3", "16/9"};
 
 inline constexpr int kDefaultFormat = 5;         // "MPG2"
 inline constexpr int kDefaultSize = 25;          // "1280x720"
-inline constexpr int kDefaultFps = 3;            // "25"
+inline constexpr int kDefaultFps = 5;            // "25"
 inline constexpr int kDefaultAudioBitrate = 11;  // "256"
 inline constexpr int kDefaultAspect = 1;         // "16/9"
 inline constexpr std::string_view kDefaultVideoBitrate = "9000";
 static_assert(kFormatList[kDefaultFormat] == "MPG2");
 static_assert(kSizeList[kDefaultSize] == "1280x720");
+static_assert(kFpsList[kDefaultFps] == "25");
 
 struct Preset {
   std::string_view menu_text;
@@ -44,19 +51,19 @@ struct Preset {
 };
 
 inline constexpr std::array<Preset, 13> kPresetTable{{
-    {"MPEG2 HD", 32777, 5, 25, 1, 3, "9000", 11},
-    {"WMV HD", 32778, 6, 25, 1, 3, "9000", 9},
-    {"DVD PAL", 32786, 5, 21, 1, 3, "6000", 11},
-    {"DVD NTSC", 32787, 5, 20, 1, 4, "6000", 11},
-    {"FLV - Low Quality", 32779, 1, 4, 0, 3, "384", 3},
-    {"FLV - Medium Quality", 32781, 1, 6, 1, 3, "600", 5},
-    {"FLV - High Quality", 32780, 1, 12, 1, 3, "750", 7},
-    {"Ipod Format", 32782, 2, 4, 0, 3, "765", 3},
-    {"Avi - Low Quality", 32783, 0, 6, 1, 3, "500", 5},
-    {"Avi - Medium Quality", 32784, 0, 10, 1, 3, "765", 7},
-    {"Avi - High Quality", 32785, 0, 12, 1, 3, "1200", 8},
-    {"MP4 H.264 HD", 32788, 3, 25, 1, 3, "4000", 7},
-    {"MP4 H.264 Full HD", 32789, 3, 26, 1, 3, "8000", 9},
+    {"MPEG2 HD", 32777, 5, 25, 1, 5, "9000", 11},
+    {"WMV HD", 32778, 6, 25, 1, 5, "9000", 9},
+    {"DVD PAL", 32786, 5, 21, 1, 5, "6000", 11},
+    {"DVD NTSC", 32787, 5, 20, 1, 6, "6000", 11},
+    {"FLV - Low Quality", 32779, 1, 4, 0, 5, "384", 3},
+    {"FLV - Medium Quality", 32781, 1, 6, 1, 5, "600", 5},
+    {"FLV - High Quality", 32780, 1, 12, 1, 5, "750", 7},
+    {"Ipod Format", 32782, 2, 4, 0, 5, "765", 3},
+    {"Avi - Low Quality", 32783, 0, 6, 1, 5, "500", 5},
+    {"Avi - Medium Quality", 32784, 0, 10, 1, 5, "765", 7},
+    {"Avi - High Quality", 32785, 0, 12, 1, 5, "1200", 8},
+    {"MP4 H.264 HD", 32788, 3, 25, 1, 5, "4000", 7},
+    {"MP4 H.264 Full HD", 32789, 3, 26, 1, 5, "8000", 9},
 }};
 static_assert(kSizeList[kPresetTable[2].size] == "720x576");
 static_assert(kSizeList[kPresetTable[3].size] == "720x480");

@@ -2,6 +2,24 @@
 
 #include <cstdlib>
 
+#include "batch/option_lists.h"
+
+namespace {
+
+// A choice of kDeinterlaceList; a plain tick box (ticked: automatic; clear: kept interlaced)
+// where the control holds none of its entries.
+DeinterlaceMode DeinterlaceModeFor(Controls& controls) {
+  const std::string choice = controls.Text(control::kDeinterlace);
+  if (choice == kDeinterlaceList[1]) return DeinterlaceMode::kAlways;
+  if (choice == kDeinterlaceList[2]) return DeinterlaceMode::kKeepInterlaced;
+  if (choice == kDeinterlaceList[0] || controls.IsChecked(control::kDeinterlace)) {
+    return DeinterlaceMode::kAutomatic;
+  }
+  return DeinterlaceMode::kKeepInterlaced;
+}
+
+}  // namespace
+
 RowChoices ReadRowChoices(Controls& controls) {
   RowChoices choices;
   choices.format = controls.Text(control::kFormat);
@@ -10,7 +28,7 @@ RowChoices ReadRowChoices(Controls& controls) {
   choices.video_bitrate = controls.Text(control::kVideoBitRate);
   choices.audio_bitrate = controls.Text(control::kAudioBitRate);
   choices.aspect = controls.Text(control::kAspect);
-  choices.deinterlace = controls.IsChecked(control::kDeinterlace);
+  choices.deinterlace = DeinterlaceModeFor(controls);
   choices.beside_source = controls.IsChecked(control::kSaveBesideSource);
   choices.output_folder = controls.Text(control::kOutputFolder);
   return choices;

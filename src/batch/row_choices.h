@@ -8,6 +8,7 @@
 #include <string>
 
 #include "batch/controls.h"
+#include "engine/job_settings.h"
 
 struct RowChoices {
   std::string format;         // the format list's entry, e.g. "MP4 H.264"
@@ -16,7 +17,7 @@ struct RowChoices {
   std::string video_bitrate;  // kbit/s, e.g. "4000"; "0" or empty: constant quality (H.264)
   std::string audio_bitrate;  // kbit/s, e.g. "128"
   std::string aspect;         // "4/3" or "16/9"
-  bool deinterlace = true;
+  DeinterlaceMode deinterlace = DeinterlaceMode::kAutomatic;
   bool beside_source = true;            // results go beside each source
   std::filesystem::path output_folder;  // else here
 };

@@ -57,7 +57,9 @@ AVFrame* Deinterlacer::Pull(int64_t& time) {
 bool Deinterlacer::Decide(Verdict verdict, const std::string& bwdif_options, const AVFrame* model) {
   verdict_ = verdict;
   if (verdict != Verdict::kDeinterlace) return true;
-  bwdif_options_ = "bwdif=mode=send_frame:" + bwdif_options;
+  bwdif_options_ =
+      std::string(one_per_field_ ? "bwdif=mode=send_field:" : "bwdif=mode=send_frame:") +
+      bwdif_options;
   bwdif_ = PictureFilterGraph::Make(*model, bwdif_options_);
   if (bwdif_) return true;
   verdict_ = Verdict::kWhole;  // without bwdif the pictures go on woven, as with the switch off

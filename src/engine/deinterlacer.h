@@ -16,8 +16,10 @@
 // exactly as they came.
 class Deinterlacer : public PictureFilter {
  public:
-  // `stream_interlaced`: the source stream names a field order.
-  explicit Deinterlacer(bool stream_interlaced) : stream_interlaced_(stream_interlaced) {}
+  // `stream_interlaced`: the source stream names a field order. `one_per_field`: a picture
+  // for each field, at twice the rate, rather than one for each frame.
+  explicit Deinterlacer(bool stream_interlaced, bool one_per_field = false)
+      : stream_interlaced_(stream_interlaced), one_per_field_(one_per_field) {}
 
   bool Push(const AVFrame& picture, int64_t time) override;
   void Finish() override;
@@ -41,6 +43,7 @@ class Deinterlacer : public PictureFilter {
   AVFrame* GiveFront(std::deque<TimedPicture>& queue, int64_t& time);
 
   const bool stream_interlaced_;
+  const bool one_per_field_;
   Verdict verdict_ = Verdict::kUndecided;
   std::string bwdif_options_;
   std::unique_ptr<PictureFilterGraph> bwdif_;

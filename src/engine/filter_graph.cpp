@@ -7,13 +7,15 @@ extern "C" {
 
 namespace {
 
-std::string SourceArguments(const AVFrame& model) {
+std::string SourceArguments(const AVFrame& model, AVRational rate) {
   const AVRational aspect =
       model.sample_aspect_ratio.num > 0 ? model.sample_aspect_ratio : AVRational{1, 1};
   return "video_size=" + std::to_string(model.width) + "x" + std::to_string(model.height) +
          ":pix_fmt=" + std::to_string(model.format) + ":time_base=1/" +
          std::to_string(AV_TIME_BASE) + ":pixel_aspect=" + std::to_string(aspect.num) + "/" +
-         std::to_string(aspect.den);
+         std::to_string(aspect.den) +
+         (rate.num > 0 ? ":frame_rate=" + std::to_string(rate.num) + "/" + std::to_string(rate.den)
+                       : std::string());
 }
 
 // Links the chain between the graph's source and sink, then checks and configures the graph.
@@ -39,7 +41,8 @@ bool LinkChain(AVFilterGraph& graph, AVFilterContext& source, AVFilterContext& s
 }  // namespace
 
 std::unique_ptr<PictureFilterGraph> PictureFilterGraph::Make(const AVFrame& model,
-                                                             const std::string& description) {
+                                                             const std::string& description,
+                                                             AVRational rate) {
   std::unique_ptr<PictureFilterGraph> filter(new PictureFilterGraph);
   filter->graph_.reset(avfilter_graph_alloc());
   filter->pushed_.reset(av_frame_alloc());
@@ -49,7 +52,7 @@ std::unique_ptr<PictureFilterGraph> PictureFilterGraph::Make(const AVFrame& mode
   // One thread, as the codecs have: the machine's other core decodes or encodes elsewhere.
   graph.nb_threads = 1;
   if (avfilter_graph_create_filter(&filter->source_, avfilter_get_by_name("buffer"), "in",
-                                   SourceArguments(model).c_str(), nullptr, &graph) < 0 ||
+                                   SourceArguments(model, rate).c_str(), nullptr, &graph) < 0 ||
       avfilter_graph_create_filter(&filter->sink_, avfilter_get_by_name("buffersink"), "out",
                                    nullptr, nullptr, &graph) < 0 ||
       !LinkChain(graph, *filter->source_, *filter->sink_, description)) {

@@ -21,9 +21,11 @@ using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphFree>;
 class PictureFilterGraph {
  public:
   // A chain such as "bwdif=mode=send_frame" for pictures shaped like `model`. Time stamps are
-  // counted in microseconds. Null when the libraries refuse the chain.
+  // counted in microseconds. `rate`, when given, tells filters that count pictures (decimate)
+  // how many come a second. Null when the libraries refuse the chain.
   static std::unique_ptr<PictureFilterGraph> Make(const AVFrame& model,
-                                                  const std::string& description);
+                                                  const std::string& description,
+                                                  AVRational rate = {0, 1});
 
   // Hands in a picture (the graph takes a reference of its own) with its time.
   bool Push(const AVFrame& picture, int64_t time);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/picture_kind.h"
+
 enum class JobFailure {
   kNone,
   kNoInput,        // no input could be opened
@@ -37,6 +39,8 @@ struct JobOutcome {
   bool sound_clock_damaged = false;
   // The pictures' time stamps made no sense: they were taken one a frame, at the output's rate.
   bool picture_clock_damaged = false;
+  // What the pictures of an interlaced recording turned out to be, when they were looked at.
+  PictureKind picture_kind = PictureKind::kNotLooked;
 
   static constexpr int64_t kNoTime = INT64_MIN;
 

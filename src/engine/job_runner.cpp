@@ -7,6 +7,7 @@
 #include "engine/input_opening.h"
 #include "engine/output_setup.h"
 #include "engine/picture_geometry.h"
+#include "engine/picture_kind_survey.h"
 #include "engine/transcode.h"
 #include "preview/preview_surface.h"
 
@@ -98,10 +99,13 @@ int32_t RunJob(Engine& engine, const std::filesystem::path& first_input,
   TranscodeSession& session = engine.session;
   StartJobStatus(engine.status, first_input);
   engine.outcome = {};
+  settings.recording_kind = PictureKind::kNotLooked;
+  settings.recording_rate = {0, 1};
 
   ApplyAudioRequest(settings);
   ApplyVideoRequest(settings, engine.options);
   OpenInput(engine, first_input);
+  LookAtRecordingPictures(engine, first_input);
   if (!second_input.empty()) OpenInput(engine, second_input);
   if (!session.input_ts_offsets.empty()) {
     session.input_ts_offsets[0] += settings.first_input_start;

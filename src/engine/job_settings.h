@@ -10,12 +10,26 @@
 #include <string>
 #include <thread>
 
+#include "engine/picture_kind.h"
+
 extern "C" {
 #include <libavcodec/codec_id.h>
 #include <libavutil/pixfmt.h>
 #include <libavutil/rational.h>
 #include <libavutil/samplefmt.h>
 }
+
+enum class DeinterlaceMode {
+  kAutomatic,       // each recording treated as its pictures are: see picture_filter.h
+  kAlways,          // every picture of an interlaced stream deinterlaced, as the flags say
+  kKeepInterlaced,  // fields woven as they come; H.264 and a DVD encode them interlaced
+};
+
+enum class RateChoice {
+  kAsAsked,          // req_fps
+  kSameAsRecording,  // the recording's own picture rate, 23.976 after pulldown is removed
+  kOnePerField,      // an interlaced recording's field rate; else as the recording
+};
 
 struct JobSettings {
   // Request fields.
@@ -34,8 +48,8 @@ struct JobSettings {
   int32_t audio_codec_choice = 0;  // 1 to 8
   int32_t target_choice = 0;       // 0, 7 or 8
   int32_t aspect_choice = 0;       // 1 to 7
-  // Interlaced sources are deinterlaced, or kept interlaced on a DVD; off: woven as they come.
-  bool deinterlace = true;
+  DeinterlaceMode deinterlace = DeinterlaceMode::kAutomatic;
+  RateChoice rate_choice = RateChoice::kAsAsked;
   // Where the second input's start lies on the first input's clock, microseconds: the sound
   // of a final pass placed against its picture. Every job starts with 0.
   int64_t second_input_start = 0;
@@ -78,6 +92,10 @@ struct JobSettings {
   AVCodecID video_codec_id = AV_CODEC_ID_NONE;
   uint32_t video_codec_tag = 0;  // four characters, first in the lowest byte; 0 = container's
   AVCodecID audio_codec_id = AV_CODEC_ID_NONE;
+  // What the first input's pictures turned out to be, and the rate a rate choice other than
+  // kAsAsked gives for them ({0, 1}: none). Every job sets them again.
+  PictureKind recording_kind = PictureKind::kNotLooked;
+  AVRational recording_rate{0, 1};
 };
 
 // The number of threads a job works with: the request, or one per core.

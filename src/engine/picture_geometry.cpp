@@ -28,6 +28,10 @@ constexpr std::array<RateRange, 8> kRateRanges{{
 constexpr std::array<float, 6> kExactRates{10, 15, 25, 30, 24, 60};
 
 void ApplyFrameRate(JobSettings& settings) {
+  if (settings.rate_choice != RateChoice::kAsAsked) {
+    if (settings.recording_rate.num > 0) settings.frame_rate = settings.recording_rate;
+    return;
+  }
   const float fps = settings.req_fps;
   for (float exact : kExactRates) {
     if (fps == exact) {

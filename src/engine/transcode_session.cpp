@@ -191,8 +191,7 @@ SetupStep SetUpStream(Engine& engine, OutputStream& output) {
           scaling != SetupStep::kDone) {
         return scaling;
       }
-      output.picture_filter =
-          MakePictureFilter(engine.settings.deinterlace, *input.stream, *output.encoder);
+      output.picture_filter = MakePictureFilter(engine.settings, *input.stream, *output.encoder);
       break;
     case AVMEDIA_TYPE_SUBTITLE:
       break;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "batch/option_lists.h"
+
 namespace {
 
 CliParse Parse(std::vector<std::string> arguments) {
@@ -18,7 +20,7 @@ TEST(CliOptionsTest, DefaultsAreTheWindowsFirstStart) {
   EXPECT_EQ(choices.video_bitrate, "9000");
   EXPECT_EQ(choices.audio_bitrate, "256");
   EXPECT_EQ(choices.aspect, "16/9");
-  EXPECT_TRUE(choices.deinterlace);
+  EXPECT_EQ(choices.deinterlace, "Automatic");
   EXPECT_EQ(parse.request->threads, 0);  // every core
   EXPECT_FALSE(parse.request->output_folder);
   EXPECT_EQ(parse.request->sources, std::vector<std::filesystem::path>{"clip.mts"});
@@ -70,21 +72,34 @@ TEST(CliOptionsTest, FormatsAndPresetsGiveTheListsEntries) {
   }
 }
 
-TEST(CliOptionsTest, DeinterlaceIsAutoOrOffInAnyCase) {
+TEST(CliOptionsTest, DeinterlaceIsAutoAlwaysOrOffInAnyCase) {
   struct Case {
     std::vector<std::string> arguments;
-    bool deinterlace;
+    const char* deinterlace;
   };
   for (const Case& c : {
-           Case{{"--deinterlace", "off", "a.mts"}, false},
-           Case{{"--deinterlace=OFF", "a.mts"}, false},
-           Case{{"--deinterlace", "off", "--deinterlace", "Auto", "a.mts"}, true},
-           // A preset says nothing about fields: the switch stays as it was.
-           Case{{"--deinterlace", "off", "--preset", "DVD PAL", "a.mts"}, false},
+           Case{{"--deinterlace", "off", "a.mts"}, "Keep interlaced"},
+           Case{{"--deinterlace=OFF", "a.mts"}, "Keep interlaced"},
+           Case{{"--deinterlace", "Always", "a.mts"}, "Always deinterlace"},
+           Case{{"--deinterlace", "off", "--deinterlace", "Auto", "a.mts"}, "Automatic"},
+           // A preset says nothing about fields: the choice stays as it was.
+           Case{{"--deinterlace", "off", "--preset", "DVD PAL", "a.mts"}, "Keep interlaced"},
        }) {
     const CliParse parse = Parse(c.arguments);
     ASSERT_TRUE(parse.request) << parse.error;
     EXPECT_EQ(parse.request->choices.deinterlace, c.deinterlace) << c.arguments[1];
+  }
+}
+
+TEST(CliOptionsTest, TheRatesThatFollowTheRecordingHaveOneWordNames) {
+  for (const auto& [argument, entry] :
+       {std::pair<std::string, std::string_view>{"--fps=source", "Same as recording"},
+        {"--fps=Field", kFpsOnePerField},
+        {"--fps=same as recording", "Same as recording"},
+        {"--fps=23.976", "23.976"}}) {
+    const CliParse parse = Parse({argument, "a.mts"});
+    ASSERT_TRUE(parse.request) << parse.error;
+    EXPECT_EQ(parse.request->choices.fps, entry) << argument;
   }
 }
 
@@ -112,7 +127,7 @@ TEST(CliOptionsTest, WrongCommandLinesSayWhatIsWrong) {
            Case{{"--preset", "Best", "a.mts"}, "unknown preset"},
            Case{{"--output-dir", "/no/such/folder", "a.mts"}, "is not a folder"},
            Case{{"--deinterlace", "yes", "a.mts"},
-                "unknown deinterlacing 'yes'; choose auto or off"},
+                "unknown deinterlacing 'yes'; choose auto, always or off"},
            Case{{"--threads", "0", "a.mts"}, "from 1 to 64, not '0'"},
            Case{{"--threads", "65", "a.mts"}, "from 1 to 64, not '65'"},
            Case{{"--threads", "all", "a.mts"}, "number of threads"},

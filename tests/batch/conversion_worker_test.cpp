@@ -116,12 +116,25 @@ TEST_F(WorkerTest, TheDeinterlaceBoxDecidesWhetherADvdKeepsTheSourcesFields) {
     AddSource("interlaced_50.mts", std::string(field_order) + "/clip.mts");
     const std::vector<RowOutcome> outcomes = RunBatch();
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_EQ(engine->settings.deinterlace, ticked);
+    EXPECT_EQ(engine->settings.deinterlace,
+              ticked ? DeinterlaceMode::kAutomatic : DeinterlaceMode::kKeepInterlaced);
     const ProbedFile result = Probe(outcomes.back().output);
     ASSERT_TRUE(result.First("video")) << field_order;
     EXPECT_EQ(result.First("video")->field_order, field_order);
     controls.SetRowImage(0, kRowUnchecked);  // the next round converts its new row alone
   }
+}
+
+TEST_F(WorkerTest, ARowSaysWhatItsPicturesAreAndKeepsTheirOwnRate) {
+  controls.SetText(control::kFrameRate, "Same as recording");
+  controls.SetText(control::kDeinterlace, "Automatic");
+  AddSource("pulldown_24_in_60i.mts", "clip.mts");
+  const std::vector<RowOutcome> outcomes = RunBatch();
+  ASSERT_EQ(outcomes.size(), 1u);
+  ASSERT_TRUE(outcomes[0].converted);
+  EXPECT_EQ(outcomes[0].note, "3:2 pulldown; the recording has no sound: picture only");
+  EXPECT_NE(controls.RowText(0, column::kSettings).find("3:2 pulldown"), std::string::npos);
+  EXPECT_EQ(Probe(outcomes[0].output).First("video")->r_frame_rate, "24000/1001");
 }
 
 TEST_F(WorkerTest, TheWindowIsLockedDuringARowAndResetAfterIt) {

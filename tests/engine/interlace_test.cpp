@@ -16,6 +16,9 @@ constexpr char kMoving50p[] = "testsrc2=size=1920x1080:rate=50:duration=1.2";
 // woven_fields.avi is this one, woven into 25 pictures a second with no field marks at all.
 constexpr char kSmallMoving50p[] = "testsrc2=size=720x576:rate=50:duration=1.2";
 
+constexpr DeinterlaceMode kAuto = DeinterlaceMode::kAutomatic;
+constexpr DeinterlaceMode kWoven = DeinterlaceMode::kKeepInterlaced;
+
 // A deinterlacer must beat weaving by far on a moving picture; within half a dB of the stock
 // tool's bwdif counts as the same.
 constexpr double kWeaveMargin = 3.0;
@@ -32,10 +35,10 @@ std::string ScaledTo(int width, int height) {
 
 class InterlaceTest : public ThreePassTest {
  protected:
-  std::filesystem::path ConvertWith(bool deinterlace, const OutputFormat& format,
+  std::filesystem::path ConvertWith(DeinterlaceMode mode, const OutputFormat& format,
                                     const std::filesystem::path& source,
                                     const VideoRequest& request, const std::string& name) {
-    settings().deinterlace = deinterlace;
+    settings().deinterlace = mode;
     const std::filesystem::path kept = scratch / (name + "." + format.extension);
     std::filesystem::rename(Convert(format, source, request), kept);
     // The passes never overwrite a file: the next conversion needs the folder clear.
@@ -54,7 +57,7 @@ class InterlaceTest : public ThreePassTest {
     RunCommand("ffmpeg -nostdin -v error -y -i " + ShellQuote(source.string()) +
                " -an -vf bwdif=mode=send_frame -c:v libx264 -preset ultrafast -qp 0 " +
                ShellQuote(deinterlaced.string()));
-    settings().deinterlace = true;
+    settings().deinterlace = kAuto;
     if (VideoPass(format, deinterlaced, request) != kJobRan) return {};
     const std::filesystem::path made = scratch / (std::string("stock.") + format.extension);
     std::filesystem::rename(VideoTemp(format), made);
@@ -75,8 +78,8 @@ TEST_P(DeinterlacedOutputTest, AMovingPictureScoresAsTheStockToolsBwdif) {
   const std::filesystem::path source = ClipPath("interlaced_50.mts");
   // 1280x720 is no DVD size, so MPEG-2 is progressive here too.
   const VideoRequest request{1280, 720, 25.0f, 12000000, 128000, false};
-  const std::filesystem::path ours = ConvertWith(true, format, source, request, "ours");
-  const std::filesystem::path woven = ConvertWith(false, format, source, request, "woven");
+  const std::filesystem::path ours = ConvertWith(kAuto, format, source, request, "ours");
+  const std::filesystem::path woven = ConvertWith(kWoven, format, source, request, "woven");
   const std::filesystem::path stock = StockDeinterlaced(format, source, request);
 
   const ProbedFile probed = Probe(ours);
@@ -104,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(ProgressiveFormats, DeinterlacedOutputTest,
 TEST_F(InterlaceTest, FieldsWithoutAnyMarkAreFoundOnTheFirstPictures) {
   const std::filesystem::path source = ClipPath("woven_fields.avi");
   const VideoRequest request{720, 576, 25.0f, 12000000, 128000, true};
-  const std::filesystem::path ours = ConvertWith(true, kMp4, source, request, "ours");
-  const std::filesystem::path woven = ConvertWith(false, kMp4, source, request, "woven");
+  const std::filesystem::path ours = ConvertWith(kAuto, kMp4, source, request, "ours");
+  const std::filesystem::path woven = ConvertWith(kWoven, kMp4, source, request, "woven");
   const double our_score = LumaPsnr(ours, "", kSmallMoving50p, kTopFieldInstants);
   const double woven_score = LumaPsnr(woven, "", kSmallMoving50p, kTopFieldInstants);
   EXPECT_GT(our_score, woven_score + kWeaveMargin) << our_score << " woven " << woven_score;
@@ -115,8 +118,8 @@ TEST_F(InterlaceTest, FieldsWithoutAnyMarkAreFoundOnTheFirstPictures) {
 TEST_F(InterlaceTest, PicturesThatChangeSizePartWayAreAllDeinterlaced) {
   const std::filesystem::path source = ClipPath("resized_interlaced.mts");
   const VideoRequest request{640, 480, 25.0f, 4000000, 128000, true};
-  const std::filesystem::path ours = ConvertWith(true, kAvi, source, request, "ours");
-  const std::filesystem::path woven = ConvertWith(false, kAvi, source, request, "woven");
+  const std::filesystem::path ours = ConvertWith(kAuto, kAvi, source, request, "ours");
+  const std::filesystem::path woven = ConvertWith(kWoven, kAvi, source, request, "woven");
   EXPECT_EQ(DecodeErrors(ours), "");
   const ProbedFile probed = Probe(ours);
   ASSERT_EQ(probed.Count("video"), 1);
@@ -139,15 +142,17 @@ class ProgressiveSourceTest : public InterlaceTest,
 TEST_P(ProgressiveSourceTest, ComesOutByteForByteAsWithTheSwitchOff) {
   const ProgressiveCase& test = GetParam();
   const OutputFormat& format = *test.format;
-  std::string pictures[2];
-  for (bool deinterlace : {false, true}) {
-    settings().deinterlace = deinterlace;
+  std::string pictures[3];
+  const DeinterlaceMode modes[3] = {kWoven, kAuto, DeinterlaceMode::kAlways};
+  for (int mode = 0; mode < 3; ++mode) {
+    settings().deinterlace = modes[mode];
     ASSERT_EQ(VideoPass(format, ClipPath(test.clip), test.request), kJobRan);
-    pictures[deinterlace] = FileBytes(VideoTemp(format));
+    pictures[mode] = FileBytes(VideoTemp(format));
     std::filesystem::remove(VideoTemp(format));
   }
   ASSERT_GT(pictures[0].size(), 1000u);
   EXPECT_TRUE(pictures[0] == pictures[1]);
+  EXPECT_TRUE(pictures[0] == pictures[2]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,7 +179,7 @@ class InterlacedDvdTest : public InterlaceTest, public ::testing::WithParamInter
 TEST_P(InterlacedDvdTest, StaysInterlacedTopFieldFirstAndAuthorsAsADvd) {
   const DvdCase& test = GetParam();
   const VideoRequest request{720, test.height, test.fps, 6000000, 192000, false};
-  const std::filesystem::path dvd = ConvertWith(true, kMpeg2, ClipPath(test.clip), request, "dvd");
+  const std::filesystem::path dvd = ConvertWith(kAuto, kMpeg2, ClipPath(test.clip), request, "dvd");
 
   const ProbedFile probed = Probe(dvd);
   ASSERT_EQ(probed.Count("video"), 1);
@@ -202,8 +207,8 @@ INSTANTIATE_TEST_SUITE_P(TvStandards, InterlacedDvdTest,
 TEST_F(InterlaceTest, EachDvdFieldShowsItsOwnInstant) {
   const std::filesystem::path source = ClipPath("interlaced_50.mts");
   const VideoRequest request{720, 576, 25.0f, 6000000, 192000, false};
-  const std::filesystem::path fields = ConvertWith(true, kMpeg2, source, request, "fields");
-  const std::filesystem::path woven = ConvertWith(false, kMpeg2, source, request, "woven");
+  const std::filesystem::path fields = ConvertWith(kAuto, kMpeg2, source, request, "fields");
+  const std::filesystem::path woven = ConvertWith(kWoven, kMpeg2, source, request, "woven");
   EXPECT_EQ(Probe(woven).First("video")->field_order, "progressive");
   for (const auto& [field, instants] : {std::pair{"field=top", kTopFieldInstants},
                                         std::pair{"field=bottom", kBottomFieldInstants}}) {

@@ -107,6 +107,34 @@ interlaced_50() {
     -x264-params tff=1 -c:a ac3 -b:a 192k "${m2ts[@]}" "$1"
 }
 
+# Camcorders' progressive modes inside interlaced streams, small enough to be quick and large
+# enough for idet: whole pictures stored as fields (25p in 50i top field first, 30p in 60i
+# bottom field first), 24p spread over 60i by 3:2 pulldown, and a recording joined from a
+# 25p part and a 50i part. Each is made from the moving picture its test scores against.
+interlaced_stream=("${h264_high[@]}" -b:v 6M -flags +ildct+ilme)
+progressive_25_in_50i() {
+  ff -f lavfi -i "testsrc2=size=960x540:rate=25:duration=1.2" -vf setfield=tff \
+    "${interlaced_stream[@]}" -x264-params tff=1 "${m2ts[@]}" "$1"
+}
+progressive_30_in_60i() {
+  ff -f lavfi -i "testsrc2=size=960x540:rate=30000/1001:duration=1.2" -vf setfield=bff \
+    "${interlaced_stream[@]}" -x264-params bff=1 "${m2ts[@]}" "$1"
+}
+pulldown_24_in_60i() {
+  ff -f lavfi -i "testsrc2=size=960x540:rate=24000/1001:duration=1.5" \
+    -vf "telecine=first_field=top,setfield=tff" "${interlaced_stream[@]}" -x264-params tff=1 \
+    "${m2ts[@]}" "$1"
+}
+# The 25p part's fields come from the same 50p picture twice, so both fields of a frame show
+# one instant; the 50i part's come from two.
+progressive_then_interlaced() {  # [size whole-seconds interlaced-seconds] output
+  local size=960x540 whole=0.8 moving=0.8
+  (($# == 4)) && { size=$1 whole=$2 moving=$3; shift 3; }
+  ff -f lavfi -i "testsrc2=size=$size:rate=50:duration=$(awk -v a="$whole" -v b="$moving" 'BEGIN { print a + b }')" -filter_complex \
+    "[0]split[a][b];[a]trim=end=$whole,fps=25,fps=50[whole];[b]trim=start=$whole,setpts=PTS-STARTPTS[moving];[whole][moving]concat,tinterlace=mode=interleave_top,setfield=tff" \
+    "${interlaced_stream[@]}" -x264-params tff=1 "${m2ts[@]}" "$1"
+}
+
 # Fields woven into whole pictures by a codec and a container that say nothing about fields.
 woven_fields() {
   ff -f lavfi -i "testsrc2=size=720x576:rate=50:duration=1.2" -vf tinterlace=mode=interleave_top \
@@ -247,6 +275,12 @@ make joined.mts joined
 make subtitled.mts subtitled
 make interlaced_50.mts interlaced_50
 make woven_fields.avi woven_fields
+make progressive_25_in_50i.mts progressive_25_in_50i
+make progressive_30_in_60i.mts progressive_30_in_60i
+make pulldown_24_in_60i.mts pulldown_24_in_60i
+make progressive_then_interlaced.mts progressive_then_interlaced
+# Long enough for the survey to spread its stretches, small enough to be quick.
+make long_progressive_then_interlaced.mts progressive_then_interlaced 480x272 6 10.4
 make resized_interlaced.mts resized_interlaced
 make tone.wav tone_wav
 make video_only.avi video_only

@@ -90,7 +90,10 @@ TEST(StoredOptionPositionTest, MatchesAPrefixInAnyCaseFromPositionOneAndWrapsToZ
   EXPECT_EQ(StoredOptionPosition(kFormatList, "a", kDefaultFormat), 0);     // "Avi", found last
   EXPECT_EQ(StoredOptionPosition(kFormatList, "m", kDefaultFormat), 2);     // "MP4" before "MPG1"
   EXPECT_EQ(StoredOptionPosition(kFormatList, "mp4 ", kDefaultFormat), 3);  // "MP4 H.264"
-  EXPECT_EQ(StoredOptionPosition(kFpsList, "2", kDefaultFps), 1);           // "23.976"
+  EXPECT_EQ(StoredOptionPosition(kFpsList, "2", kDefaultFps), 3);           // "23.976"
+  EXPECT_EQ(StoredOptionPosition(kFpsList, "Same as recording", kDefaultFps), 0);
+  // config.ini keeps 19 characters of a text.
+  EXPECT_EQ(StoredOptionPosition(kFpsList, "Smooth motion (50/6", kDefaultFps), 1);
 }
 
 TEST(IconsTest, TheBadgeIsGreenWithWhiteLettersAtEverySize) {
@@ -351,9 +354,11 @@ TEST_F(MainWindowTest, RestoresEachStoredOptionByItsLookup) {
            Case{"size=704x480", control::kSize, 17},
            Case{"size=1920x1080", control::kSize, 26},
            Case{"size=9999x9999", control::kSize, 25},
-           Case{"fps=29.97", control::kFrameRate, 4},
-           Case{"fps=15", control::kFrameRate, 0},
-           Case{"fps=", control::kFrameRate, 3},
+           Case{"fps=29.97", control::kFrameRate, 6},
+           Case{"fps=15", control::kFrameRate, 2},
+           Case{"fps=", control::kFrameRate, 5},
+           Case{"fps=Same as recording", control::kFrameRate, 0},
+           Case{"fps=Smooth motion (50/6", control::kFrameRate, 1},
            Case{"audiobitrate=448", control::kAudioBitRate, 12},
            Case{"audiobitrate=32", control::kAudioBitRate, 0},
            Case{"audiobitrate=1", control::kAudioBitRate, 6},  // "112", before "128" and "160"
@@ -563,7 +568,7 @@ TEST_F(MainWindowTest, ClosingSavesTheOptionsAsTheControlsShowThem) {
   const std::string text = SettingsText();
   EXPECT_EQ(text.substr(0, text.find("[window]\n")),
             "[output]\n"
-            "fps=23.976\n"
+            "fps=Smooth motion (50/6\n"
             "videobitrate=1234567890123456789\n"
             "audiobitrate=128\n"
             "aspect=16/9\n"

@@ -1,0 +1,23 @@
+#pragma once
+
+// libavfilter's idet as Tovalin asks it whether a picture's two fields show one instant.
+
+#include <string_view>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+// idet looks at the middle half of the picture's width, every line (so that each field stays
+// a field): enough to judge a picture by, at half the cost. At idet's own threshold (1.04)
+// sharp, finely detailed progressive pictures already count as interlaced; twice as much
+// combing between the fields as within them leaves no doubt.
+inline constexpr std::string_view kFieldCheck = "crop=w=iw/2:h=ih:x=iw/4:y=0,idet=intl_thres=2";
+
+enum class FieldVerdict { kDiffer, kMatch, kUndetermined };
+
+// idet's verdict on a picture out of kFieldCheck, judged alone: its smoothed verdict would let
+// a lone combed picture through.
+FieldVerdict ReadFieldVerdict(const AVFrame& checked);
+// One of the picture's fields is the same as in the picture before, as 3:2 pulldown repeats it.
+bool RepeatsAField(const AVFrame& checked);
