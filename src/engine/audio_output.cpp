@@ -20,6 +20,9 @@ constexpr int64_t kGapTolerance = 2000;  // microseconds
 // packets, a bad block on the card). A longer jump is the clock's. A picture's gap is filled
 // up to the same length, so that the two stay together after a stretch both lost.
 constexpr int64_t kLongestSoundGap = AV_TIME_BASE;
+// A clock that jumps back, or further than a gap, this often is not believed at all: the
+// sound goes on without any silence, as it was recorded.
+constexpr int kMostSoundClockJumps = 3;
 
 int EncoderFrameSize(const AVCodecContext& encoder) {
   return encoder.frame_size > 1 ? encoder.frame_size : kSampleEncoderPiece;
@@ -241,12 +244,15 @@ int64_t PlaceChunk(std::string_view joins_container, const AVFormatContext& outp
     stream.samples_to_leave_out = SoundStartAdjustment(joins_container, output, stream);
     silence = std::max<int64_t>(-stream.samples_to_leave_out, 0);
   } else if (const int64_t gap = chunk_time - stream.next_sound_time; gap > kGapTolerance) {
-    if (gap <= kLongestSoundGap) {
-      silence = SamplesIn(gap, rate);
-    } else {
+    if (gap > kLongestSoundGap) ++stream.sound_clock_jumps;
+    if (gap > kLongestSoundGap || stream.sound_clock_jumps >= kMostSoundClockJumps) {
       outcome.sound_clock_damaged = true;
+    } else {
+      silence = SamplesIn(gap, rate);
     }
     stream.next_sound_time = chunk_time;
+  } else if (gap < -kGapTolerance) {
+    ++stream.sound_clock_jumps;
   }
   stream.next_sound_time += av_rescale(samples.nb_samples, AV_TIME_BASE, samples.sample_rate);
   return silence;

@@ -1,5 +1,6 @@
 #include "engine/option_store.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -48,7 +49,11 @@ int OptionStore::SetOption(std::string_view requested_name, std::string_view val
   if (!found.option) found = SetOnScalerDefaults(name, value);
   if (!found.option) found = SetWithTypePrefix(name, value);
   if (!found.option || found.set_result < 0) return -1;
-  set_names_.emplace_back(found.option->name);
+  // Each name once: a long batch sets the same few options for every job, and the value
+  // applied is always the latest one the defaults hold.
+  if (std::find(set_names_.begin(), set_names_.end(), found.option->name) == set_names_.end()) {
+    set_names_.emplace_back(found.option->name);
+  }
   return 0;
 }
 

@@ -47,10 +47,11 @@ TEST_F(OptionStoreTest, AVideoEncoderReceivesTheRecordedRateLimits) {
   EXPECT_EQ(encoder->rc_buffer_size, 1835008);
 }
 
-TEST_F(OptionStoreTest, ANameSetTwiceIsRecordedTwiceAndTheLastValueWins) {
+TEST_F(OptionStoreTest, ANameSetTwiceIsRecordedOnceAndTheLastValueWins) {
   store.SetOption("b", "1000000");
+  store.SetOption("gop", "12");
   store.SetOption("b", "3000000");
-  EXPECT_EQ(std::count(store.set_names().begin(), store.set_names().end(), "b"), 2);
+  EXPECT_EQ(store.set_names(), (std::vector<std::string>{"b", "g"}));
   auto encoder = VideoEncoderContext();
   ApplyToVideoEncoder(encoder.get());
   EXPECT_EQ(encoder->bit_rate, 3000000);
