@@ -14,8 +14,11 @@ namespace {
 
 // The sound between the passes: the rate camcorders record at.
 constexpr int32_t kWavSampleRate = 48000;
-// However short a recording, its sound may start this far from its picture.
+// How far a recording's sound may start from its picture: as far as the recording lasts, but
+// at least a second and at most five. A camera starts the two within a fraction of a second,
+// and a damaged clock can make the recording itself look hours long.
 constexpr int64_t kShortestClockTolerance = AV_TIME_BASE;
+constexpr int64_t kLongestClockTolerance = 5 * AV_TIME_BASE;
 
 void RemoveIfThere(const std::filesystem::path& path) {
   std::error_code ignored;
@@ -70,9 +73,11 @@ class SoundSteps {
     } else {
       SetupJob(engine_, 320, kModeEncodeBoth, 240, 25.0f, 512, 128, 1, 0);
       settings.audio_codec_choice = kAudioChoicePcm;
-      settings.target_choice = kTargetByFileName;
       settings.req_sample_rate = kWavSampleRate;
     }
+    // A plain AC-3 file keeps no time stamps: the sound runs on as the camera recorded it,
+    // whatever its clock did, and is placed against the picture by its start alone.
+    settings.target_choice = kTargetByFileName;
     settings.first_input_is_recording = true;
     RunJob(engine_, source_.recording, "", ready_.file);
     settings.audio_codec_choice = audio_codec_choice;
@@ -159,7 +164,9 @@ PlacedSound EncodeSoundAhead(Engine& engine, const ReadySound& sound, const Soun
 }
 
 void CheckSoundClock(ReadySound& sound, int64_t picture_start, int64_t recording_length) {
-  const int64_t tolerance = std::max(recording_length, kShortestClockTolerance);
+  const int64_t tolerance =
+      std::clamp(recording_length > 0 ? recording_length : kLongestClockTolerance,
+                 kShortestClockTolerance, kLongestClockTolerance);
   if (std::llabs(sound.start - picture_start) <= tolerance) return;
   sound.start = picture_start;
   sound.clock_damaged = true;
