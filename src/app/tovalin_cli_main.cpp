@@ -92,8 +92,9 @@ std::string SpaceShortfallOf(const std::vector<std::filesystem::path>& sources,
   std::vector<SpaceNeed> needs;
   int64_t intermediate = 0;
   for (const std::filesystem::path& source : sources) {
-    int32_t seconds = 0;
-    StreamProbe(source, nullptr, seconds);
+    int32_t container_seconds = 0;
+    StreamProbe(source, nullptr, container_seconds);
+    const double seconds = EstimateSeconds(container_seconds, source);
     const int64_t bytes = EstimateResultBytes(choices, seconds).value_or(0);
     needs.push_back({choices.beside_source ? std::filesystem::absolute(source).parent_path()
                                            : choices.output_folder,

@@ -34,6 +34,15 @@ std::optional<int64_t> EstimateResultBytes(const RowChoices& choices, double dur
   return static_cast<int64_t>(bytes);
 }
 
+double EstimateSeconds(double container_seconds, const std::filesystem::path& source) {
+  // Below the lowest AVCHD rate: a real recording is never cut short by this bound.
+  constexpr double kLowestBitsPerSecond = 1'000'000;
+  std::error_code error;
+  const std::uintmax_t bytes = std::filesystem::file_size(source, error);
+  if (error) return container_seconds;
+  return std::min(container_seconds, static_cast<double>(bytes) * 8 / kLowestBitsPerSecond);
+}
+
 int64_t EstimateIntermediateBytes(int64_t result_bytes, double duration_seconds) {
   return result_bytes + static_cast<int64_t>(std::max(duration_seconds, 0.0) * kWavBytesPerSecond);
 }

@@ -16,6 +16,11 @@
 // with a video bit rate of 0), whose size depends on the pictures themselves.
 std::optional<int64_t> EstimateResultBytes(const RowChoices& choices, double duration_seconds);
 
+// How long the recording in `source` can last, for an estimate: its container's duration, but
+// no longer than its bytes allow at the lowest rate a camcorder records at. A damaged clock
+// can make a recording of seconds claim hours, and its batch must not be refused for room.
+double EstimateSeconds(double container_seconds, const std::filesystem::path& source);
+
 // The intermediate files a row makes at most at once: the picture pass's file and the sound
 // as 16-bit stereo WAV at 48 kHz.
 int64_t EstimateIntermediateBytes(int64_t result_bytes, double duration_seconds);

@@ -590,7 +590,9 @@ void MainWindow::ConnectEstimates() {
 void MainWindow::ShowEstimates() {
   const RowChoices choices = ReadRowChoices(controls_);
   for (int row = 0; row < list_->RowCount(); ++row) {
-    const std::optional<int64_t> bytes = EstimateResultBytes(choices, list_->RowSeconds(row));
+    const std::filesystem::path source = list_->RowText(row, column::kPath).toStdString();
+    const std::optional<int64_t> bytes =
+        EstimateResultBytes(choices, EstimateSeconds(list_->RowSeconds(row), source));
     list_->SetRowText(row, column::kEstimate,
                       bytes ? QString::fromStdString(ByteCountText(*bytes)) : QString());
     list_->SetRowSortKey(row, column::kEstimate, bytes.value_or(0));
@@ -603,9 +605,9 @@ QString MainWindow::SpaceShortfallOfBatch() {
   int64_t intermediate = 0;
   for (int row = 0; row < list_->RowCount(); ++row) {
     if (list_->RowImage(row) != kRowChecked) continue;
-    const int seconds = list_->RowSeconds(row);
-    const int64_t bytes = EstimateResultBytes(choices, seconds).value_or(0);
     const std::filesystem::path source = list_->RowText(row, column::kPath).toStdString();
+    const double seconds = EstimateSeconds(list_->RowSeconds(row), source);
+    const int64_t bytes = EstimateResultBytes(choices, seconds).value_or(0);
     needs.push_back({choices.beside_source ? source.parent_path() : choices.output_folder, bytes});
     // Rows go one after another: the intermediate files of one row at a time.
     intermediate = std::max(intermediate, EstimateIntermediateBytes(bytes, seconds));

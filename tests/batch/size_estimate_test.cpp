@@ -49,6 +49,16 @@ TEST(SizeEstimateTest, ABatchThatCannotFitSaysHowMuchItNeedsAndWhere) {
   EXPECT_EQ(ByteCountText(4'200'000'000), "4.2 GB");
 }
 
+// A damaged clock made a 2 s recording claim eight hours, and its batch was refused for room.
+TEST(SizeEstimateTest, ARecordingLastsNoLongerThanItsBytesAllow) {
+  const std::filesystem::path clip = ClipPath("sound_hour_late.mts");
+  const double bytes_allow = std::filesystem::file_size(clip) * 8 / 1'000'000.0;
+  EXPECT_DOUBLE_EQ(EstimateSeconds(28'800, clip), bytes_allow);
+  EXPECT_LT(bytes_allow, 3.0);
+  EXPECT_EQ(EstimateSeconds(1, clip), 1);
+  EXPECT_EQ(EstimateSeconds(28'800, "/no/such/recording.mts"), 28'800);
+}
+
 // The estimate against what the worker makes of a 32 s recording: within 15 % where the
 // format holds a bit rate.
 TEST_F(WorkerTest, TheEstimateIsWithinAFifteenthOfTheResultForBitRateFormats) {

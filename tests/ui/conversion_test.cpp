@@ -363,7 +363,10 @@ TEST_F(ConversionTest, ABatchThatCannotFitIsRefusedBeforeItStarts) {
   TakeEveryFileForARecording();
   probe_answer = 2'000'000'000;  // seconds: no disk holds that
   Open();
-  AddThroughDialog({Path(Source("anamorphic.mts", "clip.mts"))});
+  const std::filesystem::path clip = Source("anamorphic.mts", "clip.mts");
+  // Sparse: the estimate believes no longer a recording than its bytes could hold.
+  std::filesystem::resize_file(clip, std::uintmax_t{1} << 42);
+  AddThroughDialog({Path(clip)});
   EXPECT_FALSE(List().RowText(0, column::kEstimate).isEmpty());
   Click(control::kConvert);
   EXPECT_FALSE(window->IsConverting());
