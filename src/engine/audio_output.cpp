@@ -20,8 +20,9 @@ constexpr int64_t kGapTolerance = 2000;  // microseconds
 // packets, a bad block on the card). A longer jump is the clock's. A picture's gap is filled
 // up to the same length, so that the two stay together after a stretch both lost.
 constexpr int64_t kLongestSoundGap = AV_TIME_BASE;
-// A clock that jumps back, or further than a gap, this often is not believed at all: the
-// sound goes on without any silence, as it was recorded.
+// A clock that jumps back, or leaves a gap, this often is not believed at all: the sound goes
+// on without any more silence, as it was recorded. So no more than a few seconds of silence
+// are ever added to a recording's sound.
 constexpr int kMostSoundClockJumps = 3;
 
 int EncoderFrameSize(const AVCodecContext& encoder) {
@@ -244,7 +245,8 @@ int64_t PlaceChunk(std::string_view joins_container, const AVFormatContext& outp
     stream.samples_to_leave_out = SoundStartAdjustment(joins_container, output, stream);
     silence = std::max<int64_t>(-stream.samples_to_leave_out, 0);
   } else if (const int64_t gap = chunk_time - stream.next_sound_time; gap > kGapTolerance) {
-    if (gap > kLongestSoundGap) ++stream.sound_clock_jumps;
+    // Every gap counts: a few lost stretches are damage, many are a clock gone wrong.
+    ++stream.sound_clock_jumps;
     if (gap > kLongestSoundGap || stream.sound_clock_jumps >= kMostSoundClockJumps) {
       outcome.sound_clock_damaged = true;
     } else {
