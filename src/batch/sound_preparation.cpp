@@ -15,10 +15,10 @@ namespace {
 // The sound between the passes: the rate camcorders record at.
 constexpr int32_t kWavSampleRate = 48000;
 // How far a recording's sound may start from its picture: as far as the recording lasts, but
-// at least a second and at most five. A camera starts the two within a fraction of a second,
+// at least one second and at most two. A camera starts the two within a fraction of a second,
 // and a damaged clock can make the recording itself look hours long.
 constexpr int64_t kShortestClockTolerance = AV_TIME_BASE;
-constexpr int64_t kLongestClockTolerance = 5 * AV_TIME_BASE;
+constexpr int64_t kLongestClockTolerance = 2 * AV_TIME_BASE;
 
 void RemoveIfThere(const std::filesystem::path& path) {
   std::error_code ignored;

@@ -59,7 +59,8 @@ PlacedSound EncodeSoundAhead(Engine& engine, const ReadySound& sound, const Soun
                              const std::atomic<bool>& cancel);
 
 // A camera starts its sound with its picture. Sound whose clock puts it further from the
-// picture than the whole recording lasts (or than a few seconds) has a damaged clock: it is placed at the picture
+// picture than the whole recording lasts (or than two seconds) has a damaged clock: it is placed at
+// the picture
 // (`start` becomes `picture_start`) and marked so. Times in microseconds on the recording's
 // clock; `recording_length` 0 when unknown.
 void CheckSoundClock(ReadySound& sound, int64_t picture_start, int64_t recording_length);
