@@ -65,10 +65,10 @@ int MostSends(const OutputStream& stream) {
 // Follows the picture's clock from one picture to the next: a jump forward is taken out of the
 // output's clock, and pictures out of order are counted. True once the clock is not believed.
 bool FollowPictureClock(OutputStream& stream, int64_t source_time) {
-  const int64_t step = source_time - stream.last_picture_time;
-  const bool first = stream.last_picture_time == AV_NOPTS_VALUE;
+  const int64_t last = stream.last_picture_time;
   stream.last_picture_time = source_time;
-  if (first) return false;
+  if (last == AV_NOPTS_VALUE) return false;
+  const int64_t step = source_time - last;
   if (step > kLongestStep) {
     stream.time_origin += step - stream.last_picture_step;
     ++stream.disordered_pictures;
