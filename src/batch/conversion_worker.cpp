@@ -309,6 +309,16 @@ bool RowConversion::TakeSound(const ReadySound& sound) {
 bool RowConversion::PlaceSoundAtPicture() {
   ReadySound sound{mux_audio_, sound_start_, {}, sound_clock_damaged_};
   CheckSoundClock(sound, picture_start_, survey_.picture_length);
+  // A picture whose own clock was not believed has no start to place the sound by.
+  if (picture_clock_damaged_ && sound.start != picture_start_) {
+    sound.start = picture_start_;
+    sound.clock_damaged = true;
+  }
+  // Sound encoded ahead from another start is encoded again, by the final pass.
+  if (sound.start != sound_start_ && !placed_sound_.file.empty()) {
+    RemoveIfThere(placed_sound_.file);
+    placed_sound_.file.clear();
+  }
   sound_start_ = sound.start;
   sound_clock_damaged_ = sound.clock_damaged;
   return true;
