@@ -137,7 +137,7 @@ struct OutputStream {
   // is open; afterwards `next_sound_time` (microseconds) is where the next chunk belongs.
   bool sound_started = false;
   int64_t next_sound_time = 0;
-  int sound_clock_jumps = 0;         // back, or further than a gap could be
+  int sound_clock_jumps = 0;         // gaps and steps back of the sound's clock so far
   int64_t samples_to_leave_out = 0;  // of the sound's start, not yet taken out
   int64_t packet_time_shift = 0;     // added to every packet, encoder time base
 };
