@@ -6,31 +6,30 @@
 #include <string>
 
 #include "engine/job_runner.h"
+#include "engine/pass_requests.h"
 
 namespace {
 
-struct Format {
-  const char* name;
-  int video_choice;
-  int target;
-  int audio_choice;
-  bool fast_start = false;
-};
-
-constexpr Format kFormats[] = {{"avi", 12, 0, 2},       {"flv", 15, 0, 2},  {"mp4", 1, 0, 1},
-                               {"h264", 5, 0, 1, true}, {"mpg2", 14, 7, 6}, {"wmv", 4, 0, 4},
-                               {"mpg1", 13, 0, 3}};
+// The benchmarks' names of the formats, by the window's.
+constexpr std::pair<const char*, const char*> kFormatNames[] = {
+    {"avi", "Avi"},   {"flv", "FLV"}, {"mp4", "MP4"},  {"h264", "MP4 H.264"},
+    {"mpg2", "MPG2"}, {"wmv", "WMV"}, {"mpg1", "MPG1"}};
 
 // The window's defaults: 1280x720 at 25 fps, 4000 kbit/s video, 128 kbit/s sound, 16/9.
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
-constexpr float kFps = 25.0f;
-constexpr int kVideoBitRate = 4000000;
-constexpr int kAudioBitRate = 128000;
+EncodingChoices WindowDefaults() {
+  EncodingChoices choices;
+  choices.width = 1280;
+  choices.height = 720;
+  choices.fps = 25.0f;
+  choices.video_bit_rate = 4000000;
+  choices.audio_bit_rate = 128000;
+  choices.aspect_choice = 2;
+  return choices;
+}
 
-const Format* FindFormat(const char* name) {
-  for (const Format& format : kFormats) {
-    if (std::strcmp(format.name, name) == 0) return &format;
+const FormatRow* FormatNamed(const char* name) {
+  for (const auto& [bench_name, list_text] : kFormatNames) {
+    if (std::strcmp(bench_name, name) == 0) return FindFormat(list_text);
   }
   return nullptr;
 }
@@ -40,7 +39,7 @@ const Format* FindFormat(const char* name) {
 int main(int argc, char** argv) {
   const bool mux = argc == 6 && std::strcmp(argv[2], "mux") == 0;
   const bool video = argc == 5 && std::strcmp(argv[2], "video") == 0;
-  const Format* format = argc > 1 ? FindFormat(argv[1]) : nullptr;
+  const FormatRow* format = argc > 1 ? FormatNamed(argv[1]) : nullptr;
   if (!format || !(mux || video)) {
     std::fprintf(stderr, "usage: %s FORMAT video INPUT OUTPUT | FORMAT mux VIDEO AUDIO OUTPUT\n",
                  argv[0]);
@@ -50,19 +49,18 @@ int main(int argc, char** argv) {
   auto engine = InitEngine(status, nullptr, [](const std::string& text, const std::string&) {
     std::fprintf(stderr, "%s\n", text.c_str());
   });
-  JobSettings& settings = engine->settings;
-  settings.video_codec_choice = format->video_choice;
-  settings.target_choice = format->target;
-  settings.audio_codec_choice = format->audio_choice;
-  settings.aspect_choice = 2;
-  settings.thread_count = 1;  // beside the stock tool with one codec thread
-  const bool mpeg2 = format->target != 0;
+  engine->settings.thread_count = 1;  // beside the stock tool with one codec thread
+  JobOutcome outcome;
   if (video) {
-    SetupJob(*engine, kWidth, kModeEncodeBoth, kHeight, kFps, kVideoBitRate, kAudioBitRate, 0, 1);
-    return RunJob(*engine, argv[3], "", argv[4]);
+    outcome = RunJob(*engine, PicturePassRequest(*format, WindowDefaults(), argv[3], argv[4]));
+  } else {
+    FinalInputs inputs;
+    inputs.picture_file = argv[3];
+    inputs.sound_file = argv[4];
+    inputs.output = argv[5];
+    inputs.copy_sound = format->dvd;
+    outcome = RunJob(*engine, FinalJoinRequest(*format, WindowDefaults(), inputs));
   }
-  SetupJob(*engine, kWidth, mpeg2 ? kModeCopyBoth : kModeCopyVideo, kHeight, kFps, kVideoBitRate,
-           kAudioBitRate, 0, 0);
-  settings.fast_start = format->fast_start;
-  return RunJob(*engine, argv[3], argv[4], argv[5]);
+  if (!outcome.made_file()) std::fprintf(stderr, "%s\n", DescribeFailure(outcome).c_str());
+  return outcome.made_file() ? 0 : 1;
 }

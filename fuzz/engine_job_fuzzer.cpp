@@ -10,9 +10,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "batch/conversion_worker.h"
-#include "batch/option_lists.h"
 #include "engine/job_runner.h"
+#include "engine/pass_requests.h"
 #include "engine/recording_check.h"
 #include "fuzz_scratch.h"
 
@@ -35,19 +34,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const FormatChoice* format = FindFormat(std::string(kFormatList[data[0] % kFormatList.size()]));
+  const FormatRow& format = kFormatTable[data[0] % kFormatTable.size()];
   const FuzzScratch& scratch = Scratch();
   const auto source = scratch.Write("source.mts", data + 1, size - 1);
   // What the batch accepts as a source, and nothing else: no playlist leads elsewhere.
   if (RecordingProblem(source).empty()) {
     Engine& engine = TheEngine();
-    engine.settings.video_codec_choice = format->video_codec_choice;
-    engine.settings.target_choice = format->target_choice;
-    engine.settings.audio_codec_choice = format->audio_codec_choice;
-    SetupJob(engine, 320, kModeCopyAudio, 240, 25.0f, 512, 128, 1, 0);
-    RunJob(engine, source, "", scratch / "audio.ac3");
-    SetupJob(engine, 64, kModeEncodeBoth, 48, 25.0f, 500000, 128000, 0, 1);
-    RunJob(engine, source, "", scratch / (std::string("video.") + format->extension));
+    RunJob(engine, SoundCopyOutRequest(source, scratch / "audio.ac3", true));
+    EncodingChoices choices;
+    choices.width = 64;
+    choices.height = 48;
+    choices.fps = 25.0f;
+    choices.video_bit_rate = 500000;
+    choices.audio_bit_rate = 128000;
+    RunJob(engine, PicturePassRequest(format, choices, source,
+                                      scratch / (std::string("video.") + format.extension)));
   }
   scratch.Clear();
   return 0;

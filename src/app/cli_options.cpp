@@ -33,15 +33,11 @@ std::optional<std::string> Entry(std::span<const std::string_view> entries,
   return std::nullopt;
 }
 
-// Format list entries that have a shorter name on the command line, one without a blank.
-constexpr std::pair<std::string_view, std::string_view> kFormatShortNames[] = {
-    {"h264", "MP4 H.264"},
-};
-
+// A format's shorter name on the command line, one without a blank, as its row gives it.
 std::string FormatFromName(const std::string& value, std::string& format) {
-  for (const auto& [short_name, entry] : kFormatShortNames) {
-    if (Lower(value) == short_name) {
-      format = entry;
+  for (const FormatRow& row : kFormatTable) {
+    if (!row.cli_name.empty() && Lower(value) == row.cli_name) {
+      format = row.list_text;
       return {};
     }
   }

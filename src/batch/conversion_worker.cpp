@@ -1,7 +1,6 @@
 #include "batch/conversion_worker.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -19,41 +18,18 @@
 #include "batch/sound_preparation.h"
 #include "batch/temporary_folder.h"
 #include "engine/job_runner.h"
-#include "engine/output_setup.h"
+#include "engine/pass_requests.h"
 #include "engine/recording_check.h"
 #include "engine/recording_date.h"
 #include "engine/source_survey.h"
 
 namespace {
 
-constexpr FormatChoice kFormats[] = {
-    {"avi", 12, kTargetByFileName, 2, "avi"},  {"flv", 15, kTargetByFileName, 2, "flv"},
-    {"mp4", 1, kTargetByFileName, 1, "mp4"},   {"mp4 h.264", 5, kTargetByFileName, 1, "mp4", true},
-    {"mpg2", 14, kTargetDvd, 6, "mpg"},        {"wmv", 4, kTargetByFileName, 4, "wmv", false, true},
-    {"mpg1", 13, kTargetByFileName, 3, "mpg"},
-};
-
 constexpr int32_t kMaxVideoKilobits = 19000;
-// AC-3 encoded for DVD: the rate camcorders record at, which DVD players take.
-constexpr int32_t kDvdSampleRate = 48000;
 // How often the worker looks for a cancel while it waits for the sound steps.
 constexpr auto kCancelCheck = std::chrono::milliseconds(50);
 // How often the sound steps look whether the picture pass has found its first picture.
 constexpr auto kPictureStartCheck = std::chrono::milliseconds(2);
-
-bool IsMpeg2(const FormatChoice& format) {
-  return format.target_choice != kTargetByFileName;
-}
-
-// What a row's choices mean for its video pass.
-struct EncodingOptions {
-  int32_t width = 0;
-  int32_t height = 0;
-  float fps = 0.0f;
-  int32_t video_bit_rate = 0;
-  int32_t audio_bit_rate = 0;
-  bool dvd_ntsc_size = false;  // "720x480": a group of pictures of 18
-};
 
 // The two rates that follow the recording are words, not numbers.
 RateChoice RateChoiceFor(const std::string& fps) {
@@ -62,16 +38,16 @@ RateChoice RateChoiceFor(const std::string& fps) {
   return RateChoice::kAsAsked;
 }
 
-EncodingOptions ReadEncodingOptions(Engine& engine, const RowChoices& choices) {
-  EncodingOptions options;
-  engine.settings.rate_choice = RateChoiceFor(choices.fps);
+EncodingChoices ReadEncodingChoices(const RowChoices& choices) {
+  EncodingChoices options;
+  options.rate_choice = RateChoiceFor(choices.fps);
   options.fps = static_cast<float>(std::atof(choices.fps.c_str()));
   const long video_kilobits = std::atol(choices.video_bitrate.c_str());
   options.video_bit_rate =
       static_cast<int32_t>(std::min<long>(video_kilobits, kMaxVideoKilobits) * 1000);
   options.audio_bit_rate = static_cast<int32_t>(std::atol(choices.audio_bitrate.c_str()) * 1000);
-  engine.settings.aspect_choice = choices.aspect == "4/3" ? 1 : 2;
-  engine.settings.deinterlace = choices.deinterlace;
+  options.aspect_choice = choices.aspect == "4/3" ? 1 : 2;
+  options.deinterlace = choices.deinterlace;
   const PictureSize size = ParsePictureSize(choices.size);
   options.width = size.width;
   options.height = size.height;
@@ -130,9 +106,7 @@ class RowConversion {
   bool TakeSound(const ReadySound& sound);
   bool PlaceSoundAtPicture();
   // DVD keeps AC-3 sound as it is; any other sound is encoded to AC-3 for it.
-  bool DvdKeepsSound() const { return IsMpeg2(*format_) && sound_is_ac3_; }
-  // The rate the result's sound is encoded at, Hz; 0: the usual rate.
-  int32_t FinalSampleRate() const { return IsMpeg2(*format_) ? kDvdSampleRate : 0; }
+  bool DvdKeepsSound() const { return format_->dvd && sound_is_ac3_; }
   bool EncodesSoundAhead() const;
   SoundEncoding FinalSoundEncoding() const;
   std::optional<int64_t> AwaitPictureStart() const;
@@ -140,7 +114,6 @@ class RowConversion {
   bool ConvertPicture();
   bool JoinPictureAndSound();
   void PutResultInPlace();
-  void SetTarget();
   // Adds to what the row's Settings text will say of the result; empty adds nothing.
   void AddNote(const std::string& note) {
     if (note.empty()) return;
@@ -156,9 +129,9 @@ class RowConversion {
   const std::filesystem::path& temporary_;
   const RowChoices choices_;
   RowOutcome outcome_;
-  const FormatChoice* format_ = nullptr;
+  const FormatRow* format_ = nullptr;
   SourceSurvey survey_;
-  EncodingOptions options_;
+  EncodingChoices options_;
   std::filesystem::path named_after_;
   std::filesystem::path video_temp_;
   std::filesystem::path mux_audio_;
@@ -217,10 +190,6 @@ bool RowConversion::Prepare() {
 }
 
 bool RowConversion::ChooseOutput() {
-  JobSettings& settings = engine_.settings;
-  settings.video_codec_choice = format_->video_codec_choice;
-  settings.target_choice = format_->target_choice;
-  settings.audio_codec_choice = format_->audio_codec_choice;
   named_after_ = choices_.beside_source ? outcome_.source : choices_.output_folder / outcome_.title;
   const std::filesystem::path folder = named_after_.parent_path();
   // Found out now rather than after the whole encoding.
@@ -243,9 +212,9 @@ bool RowConversion::Judge(const JobOutcome& job, bool in_temporary, const char* 
 // The sound is made ready, and encoded for the final pass, beside the picture pass when there
 // is a core for it.
 bool RowConversion::MakeSoundAndPicture() {
-  options_ = ReadEncodingOptions(engine_, choices_);
+  options_ = ReadEncodingChoices(choices_);
   if (!survey_.has_sound) return ConvertPicture();
-  const SoundSource source{outcome_.source, temporary_, sound_is_ac3_, IsMpeg2(*format_)};
+  const SoundSource source{outcome_.source, temporary_, sound_is_ac3_, format_->dvd};
   if (ThreadsToUse(engine_.settings) > 1) return MakeSoundBesidePicture(source);
   return MakeSoundThenPicture(source);
 }
@@ -331,9 +300,7 @@ bool RowConversion::EncodesSoundAhead() const {
 }
 
 SoundEncoding RowConversion::FinalSoundEncoding() const {
-  const AVOutputFormat* container = ChooseContainer(format_->target_choice, outcome_.in_making);
-  return {format_->audio_codec_choice, options_.audio_bit_rate, FinalSampleRate(),
-          container ? container->name : ""};
+  return {format_, options_.audio_bit_rate};
 }
 
 // The picture pass's first picture time once it is known; none when the pass ended, or the
@@ -357,25 +324,15 @@ bool RowConversion::EncodeSoundAfterPicture() {
   return !placed_sound_.file.empty();
 }
 
-void RowConversion::SetTarget() {
-  if (IsMpeg2(*format_)) {
-    engine_.settings.target_choice = options_.dvd_ntsc_size ? kTargetDvdNtsc : kTargetDvd;
-  }
-}
-
 bool RowConversion::ConvertPicture() {
   video_temp_ = temporary_ / (std::string("video.") + format_->extension);
-  SetupJob(engine_, options_.width, kModeEncodeBoth, options_.height, options_.fps,
-           options_.video_bit_rate, options_.audio_bit_rate, 0, 1);
-  engine_.settings.first_input_is_recording = true;
   status_.monitor_running = true;
   std::thread monitor(ProgressMonitor, std::ref(status_), std::ref(controls_));
-  SetTarget();
-  RunJob(engine_, outcome_.source, "", video_temp_);
+  const JobOutcome job =
+      RunJob(engine_, PicturePassRequest(*format_, options_, outcome_.source, video_temp_));
   // The job's end cleared monitor_running: the monitor is gone within one tick.
   status_.monitor_running = false;
   monitor.join();
-  const JobOutcome& job = engine_.outcome;
   if (!Judge(job, true, kPictureUnreadable)) return false;
   if (job.pictures_written == 0) return Fail(kPictureUnreadable);
   picture_start_ = job.first_picture_time;
@@ -385,25 +342,20 @@ bool RowConversion::ConvertPicture() {
 }
 
 bool RowConversion::JoinPictureAndSound() {
-  SetTarget();
   // Sound encoded ahead is copied whole, and so is a DVD's AC-3 sound; any other sound is
   // encoded here.
   const bool placed = !placed_sound_.file.empty() && placed_sound_.picture_start == picture_start_;
-  const bool copy_sound = placed || DvdKeepsSound();
-  SetupJob(engine_, options_.width, copy_sound ? kModeCopyBoth : kModeCopyVideo, options_.height,
-           options_.fps, options_.video_bit_rate, options_.audio_bit_rate, 0, 0);
-  JobSettings& settings = engine_.settings;
-  if (FinalSampleRate() > 0) settings.req_sample_rate = FinalSampleRate();
-  settings.second_input_start = placed ? placed_sound_.first_packet : sound_start_ - picture_start_;
-  if (placed) settings.placed_sound_end = placed_sound_.end;
-  std::filesystem::path sound;
-  if (survey_.has_sound) sound = placed ? placed_sound_.file : mux_audio_;
+  FinalInputs inputs;
+  inputs.picture_file = video_temp_;
+  if (survey_.has_sound) inputs.sound_file = placed ? placed_sound_.file : mux_audio_;
+  inputs.output = outcome_.in_making;
+  inputs.copy_sound = placed || DvdKeepsSound();
+  inputs.placement.second_input_start =
+      placed ? placed_sound_.first_packet : sound_start_ - picture_start_;
+  if (placed) inputs.placement.placed_end = placed_sound_.end;
   // Only the final file carries the recording date.
-  settings.creation_time = recorded_ ? recorded_->IsoText() : "";
-  settings.fast_start = format_->fast_start;
-  RunJob(engine_, video_temp_, sound, outcome_.in_making);
-  settings.creation_time.clear();
-  const JobOutcome& job = engine_.outcome;
+  if (recorded_) inputs.creation_time = recorded_->IsoText();
+  const JobOutcome job = RunJob(engine_, FinalJoinRequest(*format_, options_, inputs));
   // A cancel before the first picture was joined leaves nothing worth keeping.
   muxed_ = job.made_file() && job.pictures_written > 0;
   if (!Judge(job, false, "the picture and sound could not be joined")) return false;
@@ -484,16 +436,6 @@ void RowConversion::DateOutput() {
 
 std::string FailedText(const std::string& reason) {
   return reason.empty() ? "Failed" : "Failed: " + reason;
-}
-
-const FormatChoice* FindFormat(const std::string& format_text) {
-  std::string lower = format_text;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  for (const FormatChoice& format : kFormats) {
-    if (lower == format.text) return &format;
-  }
-  return nullptr;
 }
 
 void SetControlsEnabled(Controls& controls, ConversionStatus& status, bool enable) {

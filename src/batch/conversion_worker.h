@@ -44,18 +44,3 @@ std::string FailedText(const std::string& reason);  // "Failed: " and the reason
 
 // Locks the window's controls around a conversion, or unlocks them after it.
 void SetControlsEnabled(Controls& controls, ConversionStatus& status, bool enable);
-
-struct FormatChoice {
-  const char* text;  // the format list's entry in lower case
-  int32_t video_codec_choice;
-  int32_t target_choice;
-  int32_t audio_codec_choice;
-  const char* extension;
-  bool fast_start = false;  // the final file's index goes before its media, for the web
-  // The sound is encoded by the final pass itself, not ahead of it: WMA packets need the block
-  // size their container keeps, which the file between the passes does not.
-  bool sound_encoded_last = false;
-};
-
-// The format for a format list text, compared in lower case; null for an unknown text.
-const FormatChoice* FindFormat(const std::string& format_text);

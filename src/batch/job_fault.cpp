@@ -8,6 +8,7 @@ std::string JobFault(const JobOutcome& job, const std::string& folder, const cha
     case JobFailure::kWriteFailed:
       return FolderFault(DescribeFailure(job), folder);
     case JobFailure::kEncoderFailed:
+    case JobFailure::kEncodingFailed:
     case JobFailure::kRunaway:
       return DescribeFailure(job);
     default:

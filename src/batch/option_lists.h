@@ -7,12 +7,17 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/format_table.h"
+
 // Entries in the order the window shows them, each once; sizes go by width, then height, and
 // the rates after the two that follow the recording are sorted.
 // config.ini keeps the entry's text, not its position, so an entry added here leaves the
 // meaning of older files as it was.
-inline constexpr std::array<std::string_view, 7> kFormatList{"Avi",  "FLV",  "MP4", "MP4 H.264",
-                                                             "MPG1", "MPG2", "WMV"};
+inline constexpr std::array<std::string_view, kFormatTable.size()> kFormatList = [] {
+  std::array<std::string_view, kFormatTable.size()> texts{};
+  for (size_t row = 0; row < kFormatTable.size(); ++row) texts[row] = kFormatTable[row].list_text;
+  return texts;
+}();
 inline constexpr std::array<std::string_view, 27> kSizeList{
     "128x96",  "176x144", "240x176", "320x176", "320x240",  "352x240",  "352x288",
     "368x208", "384x288", "416x176", "480x272", "480x320",  "560x304",  "608x336",

@@ -6,14 +6,11 @@
 
 #include "batch/ac3_wav_extractor.h"
 #include "batch/job_fault.h"
-#include "engine/codec_choices.h"
 #include "engine/job_runner.h"
-#include "engine/output_setup.h"
+#include "engine/pass_requests.h"
 
 namespace {
 
-// The sound between the passes: the rate camcorders record at.
-constexpr int32_t kWavSampleRate = 48000;
 // How far a recording's sound may start from its picture: as far as the recording lasts, but
 // at least one second and at most two. A camera starts the two within a fraction of a second,
 // and a damaged clock can make the recording itself look hours long.
@@ -62,27 +59,10 @@ class SoundSteps {
   // The AC-3 stream copied as it is, or any other sound decoded straight into the WAV file.
   bool CopyOut() {
     ShowPhase("Demuxing audio...");
-    JobSettings& settings = engine_.settings;
-    // The WAV job borrows the codec and target choices; the format's come back afterwards.
-    const int32_t audio_codec_choice = settings.audio_codec_choice;
-    const int32_t target_choice = settings.target_choice;
     ready_.file = source_.is_ac3 ? Ac3Copy(source_.temporary) : WavFile(source_.temporary);
     RemoveIfThere(ready_.file);
-    if (source_.is_ac3) {
-      SetupJob(engine_, 320, kModeCopyAudio, 240, 25.0f, 512, 128, 1, 0);
-    } else {
-      SetupJob(engine_, 320, kModeEncodeBoth, 240, 25.0f, 512, 128, 1, 0);
-      settings.audio_codec_choice = kAudioChoicePcm;
-      settings.req_sample_rate = kWavSampleRate;
-    }
-    // A plain AC-3 file keeps no time stamps: the sound runs on as the camera recorded it,
-    // whatever its clock did, and is placed against the picture by its start alone.
-    settings.target_choice = kTargetByFileName;
-    settings.first_input_is_recording = true;
-    RunJob(engine_, source_.recording, "", ready_.file);
-    settings.audio_codec_choice = audio_codec_choice;
-    settings.target_choice = target_choice;
-    const JobOutcome& job = engine_.outcome;
+    const JobOutcome job =
+        RunJob(engine_, SoundCopyOutRequest(source_.recording, ready_.file, source_.is_ac3));
     if (cancel_.load() || job.stopped) return false;
     if (!job.made_file())
       return Fail(JobFault(job, IntermediateFolderName(source_.temporary), kSoundUnreadable));
@@ -134,19 +114,9 @@ PlacedSound EncodeSoundAhead(Engine& engine, const ReadySound& sound, const Soun
                              const std::atomic<bool>& cancel) {
   PlacedSound placed{EncodedFile(temporary), 0, 0, picture_start, {}};
   RemoveIfThere(placed.file);
-  JobSettings& settings = engine.settings;
-  // The job borrows the target choice: its file is not the format's container.
-  const int32_t target_choice = settings.target_choice;
-  SetupJob(engine, 320, kModeEncodeBoth, 240, 25.0f, 512, encoding.bit_rate, 1, 0);
-  settings.audio_codec_choice = encoding.audio_codec_choice;
-  settings.target_choice = kTargetByFileName;
-  if (encoding.sample_rate > 0) settings.req_sample_rate = encoding.sample_rate;
-  settings.first_input_start = sound.start - picture_start;
-  settings.sound_joins_container = encoding.container;
-  RunJob(engine, sound.file, "", placed.file);
-  settings.sound_joins_container.clear();
-  settings.target_choice = target_choice;
-  const JobOutcome& job = engine.outcome;
+  const JobOutcome job =
+      RunJob(engine, SoundAheadRequest(*encoding.format, encoding.bit_rate, sound.file, placed.file,
+                                       sound.start - picture_start));
   if (!cancel.load() && !job.stopped) {
     if (!job.made_file()) {
       placed.failure = JobFault(job, IntermediateFolderName(temporary), kSoundUnreadable);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/format_table.h"
 
 struct SoundSource {
   std::filesystem::path recording;
@@ -39,12 +40,10 @@ struct PlacedSound {
   std::string failure;        // why it could not be made; empty when stopped by a cancel
 };
 
-// What the final pass would encode the sound to.
+// What the final pass would encode the sound to: the format's codec, at this bit rate.
 struct SoundEncoding {
-  int32_t audio_codec_choice = 0;
-  int32_t bit_rate = 0;     // bit/s
-  int32_t sample_rate = 0;  // Hz; 0: the usual rate
-  std::string container;    // the muxer's name of the file the sound will be joined in
+  const FormatRow* format = nullptr;
+  int32_t bit_rate = 0;  // bit/s
 };
 
 // `cancel` is the batch's cancel flag; `show_phase` tells a watcher what is being done.

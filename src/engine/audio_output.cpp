@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "engine/format_table.h"
 #include "engine/transcode_loop.h"
 
 namespace {
@@ -196,10 +197,9 @@ bool EncodeSilence(Engine& engine, AVFormatContext& output, OutputStream& stream
   return true;
 }
 
-bool ContainerHidesEncoderDelay(std::string_view name) {
-  // MP4 marks the encoder's priming samples in an edit list; the other containers have no
-  // field for it, so there the priming is taken out of the sound itself.
-  return name == "mp4" || name == "mov" || name == "ipod";
+bool ContainerHidesEncoderDelay(std::string_view muxer) {
+  const FormatRow* format = FormatOfContainer(muxer);
+  return format && format->hides_encoder_delay;
 }
 
 bool HasPicture(const AVFormatContext& output) {
@@ -233,7 +233,7 @@ int64_t SoundStartAdjustment(std::string_view joins_container, const AVFormatCon
 // becomes silence of the same length. A jump longer than any such stretch is the clock's, not
 // the sound's: the sound goes on from where it was. Returns the silence to put before the
 // chunk, in samples.
-// `joins_container`: as in JobSettings::sound_joins_container.
+// `joins_container`: as in SoundPlacement.
 int64_t PlaceChunk(std::string_view joins_container, const AVFormatContext& output,
                    OutputStream& stream, const AVFrame& samples, JobOutcome& outcome) {
   const int64_t chunk_time = stream.sync_source->pts;
@@ -267,7 +267,7 @@ void EncodeAudio(Engine& engine, AVFormatContext& output, OutputStream& stream,
   const AVFrame* chunk = InEncoderFormat(engine, stream, samples);
   if (!chunk) return;
   const int64_t silence =
-      PlaceChunk(engine.settings.sound_joins_container, output, stream, samples, engine.outcome);
+      PlaceChunk(engine.settings.request.sound_placement.joins_container, output, stream, samples, engine.outcome);
   if (silence > 0 && !EncodeSilence(engine, output, stream, silence)) return;
   AVAudioFifo& fifo = *stream.fifo;
   if (av_audio_fifo_write(&fifo, reinterpret_cast<void**>(chunk->extended_data),

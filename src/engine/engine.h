@@ -1,7 +1,10 @@
 #pragma once
 
-// The engine's process-wide state, owned by the program's main (or by a test) and handed to
-// every engine operation by reference.
+// The engine of one worker (the window's, tovalin-cli's, a sound step's beside the picture
+// pass, or a test's). What lasts from job to job: the option store and the working values the
+// design carries over, the preview and its beat, the status the monitor reads, and where
+// messages go. What belongs to the running job: its request (in `settings`), its files and
+// streams (`session`) and its outcome, all set anew by `RunJob`.
 
 #include <functional>
 #include <string>
@@ -27,7 +30,7 @@ struct Engine {
   JobSettings settings;
   OptionStore options;
   TranscodeSession session;
-  JobOutcome outcome;  // of the last job
+  JobOutcome outcome;  // of the running job; `RunJob` returns it
   ConversionStatus& status;
   PreviewSurface* preview;  // may be null: no preview
   MessageBoxFn show_message;

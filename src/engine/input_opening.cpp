@@ -65,7 +65,7 @@ InputContainerPtr OpenContainer(const Engine& engine, const std::filesystem::pat
 // holding many pictures of its own the extra one took the result past 200 MB.
 int PictureDecoderThreads(const JobSettings& settings) {
   const int threads = ThreadsToUse(settings);
-  if (threads < 2 || settings.video_codec_id == AV_CODEC_ID_H264) return threads;
+  if (threads < 2 || settings.request.video.codec == AV_CODEC_ID_H264) return threads;
   return threads + 1;
 }
 
@@ -96,7 +96,7 @@ void TakeVideoParameters(Engine& engine, AVStream& stream, AVCodecContext& decod
                               : 0.0f;
   settings.pixel_format = decoder.pix_fmt;
   settings.frame_rate = stream.r_frame_rate;
-  if (settings.drop_video) stream.discard = AVDISCARD_ALL;
+  if (settings.request.video.drop) stream.discard = AVDISCARD_ALL;
 }
 
 void TakeAudioParameters(Engine& engine, AVStream& stream, AVCodecContext& decoder) {
@@ -108,7 +108,7 @@ void TakeAudioParameters(Engine& engine, AVStream& stream, AVCodecContext& decod
   settings.channels = layout.nb_channels;
   settings.sample_rate = decoder.sample_rate;
   settings.sample_format = decoder.sample_fmt;
-  if (settings.drop_audio) stream.discard = AVDISCARD_ALL;
+  if (settings.request.audio.drop) stream.discard = AVDISCARD_ALL;
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ std::string LocalFileUrl(const std::filesystem::path& path) {
 void OpenInput(Engine& engine, const std::filesystem::path& path) {
   TranscodeSession& session = engine.session;
   if (session.input_files.size() >= kMaxJobFiles) return;
-  const bool recording = engine.settings.first_input_is_recording && session.input_files.empty();
+  const bool recording = engine.settings.request.first_input_is_recording && session.input_files.empty();
   InputFile input{OpenContainer(engine, path, recording ? RecordingFormat() : nullptr), {}};
   if (!input.container) return;
 

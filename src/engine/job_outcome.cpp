@@ -42,6 +42,8 @@ std::string DescribeFailure(const JobOutcome& outcome) {
       return "no picture or sound that can be decoded";
     case JobFailure::kEncoderFailed:
       return "encoder could not open with these settings";
+    case JobFailure::kEncodingFailed:
+      return "the encoder failed at the end of the recording";
     case JobFailure::kSetupFailed:
       return "the conversion could not be set up";
     case JobFailure::kRunaway:

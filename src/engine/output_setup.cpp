@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "engine/format_table.h"
 #include "engine/input_opening.h"
 #include "engine/output_streams.h"
 
@@ -20,8 +21,8 @@ constexpr int kMaxDelay = 699999;
 void WriteTargetPresets(Engine& engine) {
   JobSettings& settings = engine.settings;
   OptionStore& options = engine.options;
-  options.SetOption("gop", settings.target_choice == kTargetDvdNtsc ? "18" : "15");
-  const std::string video_bit_rate = std::to_string(settings.req_video_bit_rate);
+  options.SetOption("gop", settings.request.target_choice == kTargetDvdNtsc ? "18" : "15");
+  const std::string video_bit_rate = std::to_string(settings.request.video.bit_rate);
   options.SetOption("b", video_bit_rate);
   options.SetOption("maxrate", video_bit_rate);
   options.SetOption("minrate", "0");
@@ -38,8 +39,8 @@ struct StreamKinds {
 
 StreamKinds WantedStreamKinds(const Engine& engine, const AVOutputFormat& format) {
   const JobSettings& settings = engine.settings;
-  StreamKinds wanted{format.video_codec != AV_CODEC_ID_NONE || settings.video_copy,
-                     format.audio_codec != AV_CODEC_ID_NONE || settings.audio_copy,
+  StreamKinds wanted{format.video_codec != AV_CODEC_ID_NONE || settings.request.video.copy,
+                     format.audio_codec != AV_CODEC_ID_NONE || settings.request.audio.copy,
                      format.subtitle_codec != AV_CODEC_ID_NONE};
   if (!engine.session.input_files.empty()) {
     const StreamSurvey survey = SurveyInputStreams(engine.session);
@@ -47,8 +48,8 @@ StreamKinds WantedStreamKinds(const Engine& engine, const AVOutputFormat& format
     wanted.audio &= survey.has_audio;
     wanted.subtitle &= survey.has_subtitle;
   }
-  if (settings.drop_audio) wanted.audio = false;
-  if (settings.drop_video) wanted.video = false;
+  if (settings.request.audio.drop) wanted.audio = false;
+  if (settings.request.video.drop) wanted.video = false;
   return wanted;
 }
 
@@ -66,14 +67,6 @@ bool CreateOutputFile(OutputFile& output, const std::filesystem::path& path, Job
   return true;
 }
 
-// The metadata key under which a container keeps the recording date: MP4's and ASF's creation
-// time, the AVI INFO list's ICRD, an FLV metadata string. MPEG program streams keep none.
-const char* CreationTimeKey(const AVOutputFormat& format) {
-  if (av_match_name(format.name, "avi")) return "date";
-  if (av_match_name(format.name, "mp4,mov,asf,asf_stream,flv")) return "creation_time";
-  return nullptr;
-}
-
 void SetMuxingParameters(const Engine& engine, AVFormatContext& container) {
   // Today the preload is a private option of the muxers that use it.
   av_opt_set_int(&container, "preload", kPreload, AV_OPT_SEARCH_CHILDREN);
@@ -82,7 +75,7 @@ void SetMuxingParameters(const Engine& engine, AVFormatContext& container) {
   engine.options.ApplyContainerOptions(&container, kEncodingParam);
   // Set here rather than in the option store, whose options would carry over to the jobs of
   // every later format. Muxers without the flag ignore it.
-  if (engine.settings.fast_start) {
+  if (engine.settings.request.fast_start) {
     av_opt_set(&container, "movflags", "+faststart", AV_OPT_SEARCH_CHILDREN);
   }
 }
@@ -122,7 +115,7 @@ void OpenOutput(Engine& engine, const std::filesystem::path& path) {
   TranscodeSession& session = engine.session;
   if (session.output_files.size() >= kMaxJobFiles) return;
   WriteTargetPresets(engine);
-  const AVOutputFormat* format = ChooseContainer(engine.settings.target_choice, path);
+  const AVOutputFormat* format = ChooseContainer(engine.settings.request.target_choice, path);
   if (!format) return;
 
   AVFormatContext* context = nullptr;
@@ -131,9 +124,10 @@ void OpenOutput(Engine& engine, const std::filesystem::path& path) {
   }
   OutputFile output;
   output.container.reset(context);
-  const char* creation_time_key = CreationTimeKey(*format);
-  if (creation_time_key && !engine.settings.creation_time.empty()) {
-    av_dict_set(&context->metadata, creation_time_key, engine.settings.creation_time.c_str(), 0);
+  const FormatRow* row = FormatOfContainer(format->name);
+  if (row && row->creation_time_key && !engine.settings.request.creation_time.empty()) {
+    av_dict_set(&context->metadata, row->creation_time_key,
+                engine.settings.request.creation_time.c_str(), 0);
   }
 
   const StreamKinds wanted = WantedStreamKinds(engine, *format);

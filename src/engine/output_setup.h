@@ -7,11 +7,6 @@
 
 #include "engine/engine.h"
 
-// Container targets of a job.
-inline constexpr int32_t kTargetByFileName = 0;
-inline constexpr int32_t kTargetDvd = 7;
-inline constexpr int32_t kTargetDvdNtsc = 8;  // 720x480: a group of pictures of 18
-
 // The container of a job's output: the DVD muxer for a DVD target, else by the file's name.
 const AVOutputFormat* ChooseContainer(int32_t target_choice, const std::filesystem::path& path);
 

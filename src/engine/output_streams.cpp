@@ -7,7 +7,6 @@ extern "C" {
 }
 
 #include "engine/codec_choices.h"
-#include "engine/job_runner.h"
 #include "engine/picture_geometry.h"
 
 namespace {
@@ -50,7 +49,7 @@ void SetH264Encoding(const JobSettings& settings, AVCodecContext& codec) {
   // x264 would keep a 4:2:2 or 10-bit source as it is, in a profile many players refuse.
   codec.pix_fmt = AV_PIX_FMT_YUV420P;
   // Without a bit rate the quality is held constant instead, at x264's usual level.
-  if (settings.req_video_bit_rate <= 0) av_opt_set(codec.priv_data, "crf", "23", 0);
+  if (settings.request.video.bit_rate <= 0) av_opt_set(codec.priv_data, "crf", "23", 0);
 }
 
 void SetVideoEncoding(Engine& engine, const AVCodec* encoder, AVCodecContext& codec) {
@@ -104,34 +103,30 @@ void SetAudioEncoding(Engine& engine, const AVCodec* encoder, AVCodecContext& co
 void AddVideoStream(Engine& engine, OutputFile& output) {
   JobSettings& settings = engine.settings;
   const AVCodec* encoder = nullptr;
-  if (!settings.video_copy) {
-    // Refreshes size, rate, aspect and codec, and writes the rate limits after the presets.
-    ApplyVideoRequest(settings, engine.options);
+  if (!settings.request.video.copy) {
+    WriteRateLimits(settings.request.video.bit_rate, engine.options);
     encoder = FindEncoder(settings.video_codec_id);
   }
   OutputStreamSetup* added = AddStream(output, encoder, AVMEDIA_TYPE_VIDEO);
   if (!added) return;
   AVCodecContext& codec = *added->codec;
   if (settings.video_codec_tag != 0) codec.codec_tag = settings.video_codec_tag;
-  added->copied = settings.video_copy;
-  if (!settings.video_copy) SetVideoEncoding(engine, encoder, codec);
+  added->copied = settings.request.video.copy;
+  if (!settings.request.video.copy) SetVideoEncoding(engine, encoder, codec);
   codec.sample_aspect_ratio = SampleAspectRatio(settings);
   added->stream->sample_aspect_ratio = codec.sample_aspect_ratio;
-  if (!settings.video_copy) added->stream->time_base = codec.time_base;
+  if (!settings.request.video.copy) added->stream->time_base = codec.time_base;
 }
 
 void AddAudioStream(Engine& engine, OutputFile& output) {
   JobSettings& settings = engine.settings;
   const AVCodec* encoder = nullptr;
-  if (!settings.audio_copy) {
-    ApplyAudioRequest(settings);
-    encoder = FindEncoder(settings.audio_codec_id);
-  }
+  if (!settings.request.audio.copy) encoder = FindEncoder(settings.audio_codec_id);
   OutputStreamSetup* added = AddStream(output, encoder, AVMEDIA_TYPE_AUDIO);
   if (!added) return;
   AVCodecContext& codec = *added->codec;
-  added->copied = settings.audio_copy;
-  if (settings.audio_copy) {
+  added->copied = settings.request.audio.copy;
+  if (settings.request.audio.copy) {
     av_channel_layout_uninit(&codec.ch_layout);
     av_channel_layout_default(&codec.ch_layout, settings.channels);
   } else {

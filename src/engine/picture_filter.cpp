@@ -93,7 +93,7 @@ PictureFilterPtr FilterForKind(const JobSettings& settings, const AVStream& sour
     case PictureKind::kMixed:
       // Its interlaced parts move as smoothly as any interlaced recording's.
       return std::make_unique<Decomber>(top_first,
-                                        settings.rate_choice == RateChoice::kOnePerField);
+                                        settings.request.video.rate_choice == RateChoice::kOnePerField);
     case PictureKind::kPulldown:
       return UndoPulldown(source, encoder);
     default:
@@ -110,15 +110,15 @@ PictureFilterPtr MakePictureFilter(const JobSettings& settings, const AVStream& 
   const bool interlaced = IsInterlacedOrder(order);
   const bool dvd_fields =
       interlaced && IsDvdPicture(encoder) && PicturesComeAt(source, av_inv_q(encoder.time_base));
-  if (settings.deinterlace == DeinterlaceMode::kKeepInterlaced) {
+  if (settings.request.video.deinterlace == DeinterlaceMode::kKeepInterlaced) {
     // Other codecs are not told of fields: the fields go on woven into one picture.
     const bool coded_as_fields = encoder.codec_id == AV_CODEC_ID_H264;
     return interlaced && coded_as_fields ? KeepFields(order, encoder) : nullptr;
   }
   if (dvd_fields) return KeepFields(order, encoder);
-  if (settings.deinterlace == DeinterlaceMode::kAutomatic && interlaced) {
+  if (settings.request.video.deinterlace == DeinterlaceMode::kAutomatic && interlaced) {
     if (PictureFilterPtr filter = FilterForKind(settings, source, encoder)) return filter;
   }
-  const bool one_per_field = interlaced && settings.rate_choice == RateChoice::kOnePerField;
+  const bool one_per_field = interlaced && settings.request.video.rate_choice == RateChoice::kOnePerField;
   return std::make_unique<Deinterlacer>(interlaced, one_per_field);
 }

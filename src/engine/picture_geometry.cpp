@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/codec_choices.h"
 
 namespace {
 
@@ -28,11 +27,11 @@ constexpr std::array<RateRange, 8> kRateRanges{{
 constexpr std::array<float, 6> kExactRates{10, 15, 25, 30, 24, 60};
 
 void ApplyFrameRate(JobSettings& settings) {
-  if (settings.rate_choice != RateChoice::kAsAsked) {
+  if (settings.request.video.rate_choice != RateChoice::kAsAsked) {
     if (settings.recording_rate.num > 0) settings.frame_rate = settings.recording_rate;
     return;
   }
-  const float fps = settings.req_fps;
+  const float fps = settings.request.video.fps;
   for (float exact : kExactRates) {
     if (fps == exact) {
       settings.frame_rate = {static_cast<int>(fps), 1};
@@ -53,19 +52,21 @@ constexpr std::array<const char*, 8> kAspectTexts{nullptr, "4:3", "16:9", "1:1",
 
 }  // namespace
 
-void ApplyVideoRequest(JobSettings& settings, OptionStore& options) {
-  const VideoCodecChoice codec = VideoCodecForChoice(settings.video_codec_choice);
-  settings.video_codec_id = codec.codec_id;
-  settings.video_codec_tag = codec.tag;
+void ApplyVideoRequest(JobSettings& settings) {
+  const VideoRequest& video = settings.request.video;
+  settings.video_codec_id = video.codec;
+  settings.video_codec_tag = video.tag;
   ApplyFrameRate(settings);
-  settings.width = settings.req_width;
-  settings.height = settings.req_height;
-  if (settings.aspect_choice >= 1 && settings.aspect_choice <= 7) {
-    ParseAspect(settings, kAspectTexts[settings.aspect_choice]);
+  settings.width = video.width;
+  settings.height = video.height;
+  if (video.aspect_choice >= 1 && video.aspect_choice <= 7) {
+    ParseAspect(settings, kAspectTexts[video.aspect_choice]);
   }
+}
+
+void WriteRateLimits(int32_t video_bit_rate, OptionStore& options) {
   // The ceiling is never below 9 Mbit/s, whatever the target preset wrote before.
-  const int32_t max_rate =
-      settings.req_video_bit_rate > 9000000 ? settings.req_video_bit_rate : 9000000;
+  const int32_t max_rate = video_bit_rate > 9000000 ? video_bit_rate : 9000000;
   options.SetOption("maxrate", std::to_string(max_rate));
   options.SetOption("minrate", "0");
 }

@@ -210,17 +210,17 @@ void LookAtRecordingPictures(Engine& engine, const std::filesystem::path& record
   settings.recording_kind = PictureKind::kNotLooked;
   settings.recording_rate = {0, 1};
   const AVStream* stream = FirstPictureStream(engine.session);
-  if (!stream || settings.video_copy || settings.drop_video) return;
+  if (!stream || settings.request.video.copy || settings.request.video.drop) return;
   const bool fields = NamesFields(stream->codecpar->field_order);
-  if (fields && settings.deinterlace == DeinterlaceMode::kAutomatic) {
+  if (fields && settings.request.video.deinterlace == DeinterlaceMode::kAutomatic) {
     const int64_t duration = engine.session.input_files[0].container->duration;
     settings.recording_kind = SurveyPictureKind(recording, std::max<int64_t>(duration, 0));
   }
-  const PictureKind assumed = fields && settings.deinterlace != DeinterlaceMode::kKeepInterlaced
+  const PictureKind assumed = fields && settings.request.video.deinterlace != DeinterlaceMode::kKeepInterlaced
                                   ? PictureKind::kInterlaced
                                   : PictureKind::kProgressive;
   const PictureKind kind =
       settings.recording_kind == PictureKind::kNotLooked ? assumed : settings.recording_kind;
-  settings.recording_rate = RateForChoice(PictureRate(*stream), kind, settings.rate_choice);
+  settings.recording_rate = RateForChoice(PictureRate(*stream), kind, settings.request.video.rate_choice);
   engine.outcome.picture_kind = settings.recording_kind;
 }

@@ -5,8 +5,6 @@
 
 #include "engine/engine.h"
 
-inline constexpr int kRunSetupFailed = -1;
-
-// 0 after the loop ended (also after a cancel); negative when the set-up failed. What went
-// wrong is in the engine's outcome.
-int RunTranscode(Engine& engine);
+// kNone after the loop ended and the output was finished (also after a cancel); else what
+// failed: the set-up, the run or the finish.
+JobFailure RunTranscode(Engine& engine);

@@ -261,10 +261,11 @@ bool ShouldStop(const Engine& engine) {
   return SignalReceived() || engine.status.abort_job.load();
 }
 
-void RunTranscodeLoop(Engine& engine) {
+JobFailure RunTranscodeLoop(Engine& engine) {
   TranscodeSession& session = engine.session;
   AVPacket& packet = *session.read_packet;
   LoopState loop;
+  JobFailure failure = JobFailure::kNone;
   bool check_signal = true;
   while (true) {
     if (check_signal && received_signal.load() != 0) break;
@@ -272,7 +273,7 @@ void RunTranscodeLoop(Engine& engine) {
     if (engine.status.abort_job.load()) break;
     if (session.write_failed) break;
     if (RunsAway(session, loop)) {
-      engine.outcome.failure = JobFailure::kRunaway;
+      failure = JobFailure::kRunaway;
       std::fprintf(stderr, "The recording's time stamps are damaged: the conversion stopped\n");
       break;
     }
@@ -290,14 +291,21 @@ void RunTranscodeLoop(Engine& engine) {
     av_packet_unref(&packet);
   }
   engine.outcome.stopped = ShouldStop(engine);
+  return failure;
 }
 
-void FinishTranscode(Engine& engine) {
+JobFailure FinishTranscode(Engine& engine) {
   TranscodeSession& session = engine.session;
+  JobFailure failure = JobFailure::kNone;
   if (!session.write_failed) {
     for (size_t index = 0; index < session.input_streams.size(); ++index) {
       InputStream& stream = session.input_streams[index];
-      if (stream.decoding_needed) ProcessPacket(engine, stream, static_cast<int>(index), nullptr);
+      if (!stream.decoding_needed) continue;
+      // What the decoders and encoders still hold goes out; an encoder that refuses it would
+      // leave the file without its end.
+      if (ProcessPacket(engine, stream, static_cast<int>(index), nullptr) == kAudioFlushFailed) {
+        failure = JobFailure::kEncodingFailed;
+      }
     }
   }
   for (OutputStream& output : session.output_streams) {
@@ -313,7 +321,5 @@ void FinishTranscode(Engine& engine) {
       }
     }
   }
-  if (!written && engine.outcome.failure == JobFailure::kNone) {
-    engine.outcome.failure = JobFailure::kWriteFailed;
-  }
+  return written ? failure : JobFailure::kWriteFailed;
 }

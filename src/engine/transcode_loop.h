@@ -32,6 +32,9 @@ inline constexpr double kRunawaySlack = 5.0;
 // 0 when the packet follows on.
 int64_t TimeStampJump(int64_t packet_dts, int64_t predicted, int64_t current);
 
-void RunTranscodeLoop(Engine& engine);
-// Drains the codecs and writes the trailers; records a failed write in the outcome.
-void FinishTranscode(Engine& engine);
+// Reads, converts and writes until the inputs end, the job is stopped or the time stamps run
+// away (kRunaway).
+JobFailure RunTranscodeLoop(Engine& engine);
+// Drains the codecs and writes the trailers: kWriteFailed when the file could not be
+// finished, kEncodingFailed when an encoder refused the stream's end.
+JobFailure FinishTranscode(Engine& engine);

@@ -357,20 +357,21 @@ void WriteEncodedPackets(TranscodeSession& session, AVFormatContext& output, Out
   }
 }
 
-int RunTranscode(Engine& engine) {
+JobFailure RunTranscode(Engine& engine) {
   engine.session.write_failed = false;
   const JobFailure setup = SetUpRun(engine);
   if (setup != JobFailure::kNone) {
-    engine.outcome.failure = setup;
     ReleaseRun(engine.session);
-    return kRunSetupFailed;
+    return setup;
   }
+  JobFailure failure = JobFailure::kNone;
   {
     const SignalHandlersInstalled signal_handlers;
-    RunTranscodeLoop(engine);
+    failure = RunTranscodeLoop(engine);
   }
-  FinishTranscode(engine);
+  const JobFailure finish = FinishTranscode(engine);
+  if (failure == JobFailure::kNone) failure = finish;
   TallyOutput(engine.session, engine.outcome);
   ReleaseRun(engine.session);
-  return 0;
+  return failure;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// The engine's per-job state. The file tables are filled by input opening and output set-up
-// and emptied by the job runner after every job; the stream tables are built by the run's
-// set-up and released at the end of every run; the rest lives as long as the engine.
+// The running job's files and streams, and what the engine keeps for them from job to job. The
+// file tables are filled by input opening and output set-up and emptied by the job runner after
+// every job; the stream tables are built by the run's set-up and released at the end of every
+// run; the packets, the frame and the preview's picture and beat live as long as the engine.
 
 #include <atomic>
 #include <cstdint>

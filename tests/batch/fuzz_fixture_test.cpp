@@ -9,9 +9,8 @@
 #include <iterator>
 #include <string>
 
-#include "batch/conversion_worker.h"
-#include "batch/option_lists.h"
 #include "engine/job_runner.h"
+#include "engine/pass_requests.h"
 #include "engine/recording_check.h"
 #include "support/media_probe.h"
 
@@ -19,26 +18,25 @@ namespace {
 
 class FuzzFixtureTest : public ::testing::Test {
  protected:
-  JobSettings& settings() { return engine->settings; }
-
   void RunBatchJobs(const std::string& fixture) {
     std::ifstream in(std::filesystem::path(TOVALIN_FIXTURE_DIR) / "engine_job" / fixture,
                      std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
     ASSERT_FALSE(bytes.empty()) << fixture;
-    const FormatChoice* format = FindFormat(
-        std::string(kFormatList[static_cast<unsigned char>(bytes[0]) % kFormatList.size()]));
+    const FormatRow& format = kFormatTable[static_cast<unsigned char>(bytes[0]) % kFormatTable.size()];
     const std::filesystem::path source = scratch / "source.mts";
     std::ofstream(source, std::ios::binary) << bytes.substr(1);
     ASSERT_EQ(RecordingProblem(source), "") << fixture;
 
-    settings().video_codec_choice = format->video_codec_choice;
-    settings().target_choice = format->target_choice;
-    settings().audio_codec_choice = format->audio_codec_choice;
-    SetupJob(*engine, 320, kModeCopyAudio, 240, 25.0f, 512, 128, 1, 0);
-    RunJob(*engine, source, "", scratch / "audio.ac3");
-    SetupJob(*engine, 64, kModeEncodeBoth, 48, 25.0f, 500000, 128000, 0, 1);
-    RunJob(*engine, source, "", scratch / (std::string("video.") + format->extension));
+    RunJob(*engine, SoundCopyOutRequest(source, scratch / "audio.ac3", true));
+    EncodingChoices choices;
+    choices.width = 64;
+    choices.height = 48;
+    choices.fps = 25.0f;
+    choices.video_bit_rate = 500000;
+    choices.audio_bit_rate = 128000;
+    RunJob(*engine, PicturePassRequest(format, choices, source,
+                                       scratch / (std::string("video.") + format.extension)));
   }
 
   ConversionStatus status;

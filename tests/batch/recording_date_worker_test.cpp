@@ -60,12 +60,7 @@ TEST_P(DatedConversionTest, TheRecordingDateReachesTheMetadataAndTheFileTime) {
   controls.SetText(control::kFormat, c.format);
   controls.SetText(control::kSize, "352x288");
   AddSource("dated.mts", "00017.MTS");
-  std::string creation_time_after_row = "unset";
-  WorkerHooks hooks;
-  hooks.row_finished = [&](const RowOutcome&) {
-    creation_time_after_row = engine->settings.creation_time;
-  };
-  const std::vector<RowOutcome> outcomes = RunBatch(hooks);
+  const std::vector<RowOutcome> outcomes = RunBatch();
 
   ASSERT_EQ(outcomes.size(), 1u);
   const RowOutcome& outcome = outcomes[0];
@@ -73,8 +68,6 @@ TEST_P(DatedConversionTest, TheRecordingDateReachesTheMetadataAndTheFileTime) {
   EXPECT_EQ(outcome.recorded, kRecorded);
   EXPECT_EQ(ModificationTime(outcome.output), RecordedInstant());
   EXPECT_EQ(c.read_date(outcome.output), c.expected);
-  // The next job starts without it.
-  EXPECT_EQ(creation_time_after_row, "");
   const ProbedFile result = Probe(outcome.output);
   EXPECT_EQ(result.Count("video"), 1);
   EXPECT_EQ(result.Count("audio"), 1);

@@ -49,7 +49,7 @@ TEST_F(InputOpeningTest, PicturesAreDecodedOnTheJobsThreadsAndOneMore) {
     SCOPED_TRACE(c.job_threads);
     SCOPED_TRACE(avcodec_get_name(c.result_codec));
     settings().thread_count = c.job_threads;
-    settings().video_codec_id = c.result_codec;
+    settings().request.video.codec = c.result_codec;
     OpenInput(*engine, ClipPath("avchd.mts"));
     ASSERT_EQ(session().input_files.size(), 1u);
     for (const CodecContextPtr& decoder : session().input_files[0].decoders) {
@@ -72,7 +72,7 @@ TEST_F(InputOpeningTest, AnamorphicPixelsComeFromTheDecoderWhenTheStreamHasNoRat
 }
 
 TEST_F(InputOpeningTest, ADroppedKindIsDiscardedButItsParametersAreStillTaken) {
-  settings().drop_video = true;
+  settings().request.video.drop = true;
   OpenInput(*engine, ClipPath("interlaced.m2ts"));
   ASSERT_EQ(session().input_files.size(), 1u);
   const InputFile& input = session().input_files[0];

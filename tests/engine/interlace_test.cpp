@@ -37,9 +37,9 @@ class InterlaceTest : public ThreePassTest {
  protected:
   std::filesystem::path ConvertWith(DeinterlaceMode mode, const OutputFormat& format,
                                     const std::filesystem::path& source,
-                                    const VideoRequest& request, const std::string& name) {
-    settings().deinterlace = mode;
-    const std::filesystem::path kept = scratch / (name + "." + format.extension);
+                                    PassChoices request, const std::string& name) {
+    request.deinterlace = mode;
+    const std::filesystem::path kept = scratch / (name + "." + format.row.extension);
     std::filesystem::rename(Convert(format, source, request), kept);
     // The passes never overwrite a file: the next conversion needs the folder clear.
     for (const std::filesystem::path& step : {AudioCopy(), MuxAudio(format), VideoTemp(format)}) {
@@ -52,14 +52,13 @@ class InterlaceTest : public ThreePassTest {
   // (scaler and encoder) as ours, so that only the deinterlacing differs.
   std::filesystem::path StockDeinterlaced(const OutputFormat& format,
                                           const std::filesystem::path& source,
-                                          const VideoRequest& request) {
+                                          const PassChoices& request) {
     const std::filesystem::path deinterlaced = scratch / "stock_bwdif.mkv";
     RunCommand("ffmpeg -nostdin -v error -y -i " + ShellQuote(source.string()) +
                " -an -vf bwdif=mode=send_frame -c:v libx264 -preset ultrafast -qp 0 " +
                ShellQuote(deinterlaced.string()));
-    settings().deinterlace = kAuto;
-    if (VideoPass(format, deinterlaced, request) != kJobRan) return {};
-    const std::filesystem::path made = scratch / (std::string("stock.") + format.extension);
+    if (!VideoPass(format, deinterlaced, request).made_file()) return {};
+    const std::filesystem::path made = scratch / (std::string("stock.") + format.row.extension);
     std::filesystem::rename(VideoTemp(format), made);
     return made;
   }
@@ -77,7 +76,7 @@ TEST_P(DeinterlacedOutputTest, AMovingPictureScoresAsTheStockToolsBwdif) {
   const OutputFormat& format = *GetParam().format;
   const std::filesystem::path source = ClipPath("interlaced_50.mts");
   // 1280x720 is no DVD size, so MPEG-2 is progressive here too.
-  const VideoRequest request{1280, 720, 25.0f, 12000000, 128000, false};
+  const PassChoices request{1280, 720, 25.0f, 12000000, 128000, false};
   const std::filesystem::path ours = ConvertWith(kAuto, format, source, request, "ours");
   const std::filesystem::path woven = ConvertWith(kWoven, format, source, request, "woven");
   const std::filesystem::path stock = StockDeinterlaced(format, source, request);
@@ -106,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(ProgressiveFormats, DeinterlacedOutputTest,
 
 TEST_F(InterlaceTest, FieldsWithoutAnyMarkAreFoundOnTheFirstPictures) {
   const std::filesystem::path source = ClipPath("woven_fields.avi");
-  const VideoRequest request{720, 576, 25.0f, 12000000, 128000, true};
+  const PassChoices request{720, 576, 25.0f, 12000000, 128000, true};
   const std::filesystem::path ours = ConvertWith(kAuto, kMp4, source, request, "ours");
   const std::filesystem::path woven = ConvertWith(kWoven, kMp4, source, request, "woven");
   const double our_score = LumaPsnr(ours, "", kSmallMoving50p, kTopFieldInstants);
@@ -117,7 +116,7 @@ TEST_F(InterlaceTest, FieldsWithoutAnyMarkAreFoundOnTheFirstPictures) {
 
 TEST_F(InterlaceTest, PicturesThatChangeSizePartWayAreAllDeinterlaced) {
   const std::filesystem::path source = ClipPath("resized_interlaced.mts");
-  const VideoRequest request{640, 480, 25.0f, 4000000, 128000, true};
+  const PassChoices request{640, 480, 25.0f, 4000000, 128000, true};
   const std::filesystem::path ours = ConvertWith(kAuto, kAvi, source, request, "ours");
   const std::filesystem::path woven = ConvertWith(kWoven, kAvi, source, request, "woven");
   EXPECT_EQ(DecodeErrors(ours), "");
@@ -133,7 +132,7 @@ struct ProgressiveCase {
   const char* name;
   const char* clip;
   const OutputFormat* format;
-  VideoRequest request;
+  PassChoices request;
 };
 
 class ProgressiveSourceTest : public InterlaceTest,
@@ -145,8 +144,9 @@ TEST_P(ProgressiveSourceTest, ComesOutByteForByteAsWithTheSwitchOff) {
   std::string pictures[3];
   const DeinterlaceMode modes[3] = {kWoven, kAuto, DeinterlaceMode::kAlways};
   for (int mode = 0; mode < 3; ++mode) {
-    settings().deinterlace = modes[mode];
-    ASSERT_EQ(VideoPass(format, ClipPath(test.clip), test.request), kJobRan);
+    PassChoices request = test.request;
+    request.deinterlace = modes[mode];
+    ASSERT_TRUE(VideoPass(format, ClipPath(test.clip), request).made_file());
     pictures[mode] = FileBytes(VideoTemp(format));
     std::filesystem::remove(VideoTemp(format));
   }
@@ -178,7 +178,7 @@ class InterlacedDvdTest : public InterlaceTest, public ::testing::WithParamInter
 
 TEST_P(InterlacedDvdTest, StaysInterlacedTopFieldFirstAndAuthorsAsADvd) {
   const DvdCase& test = GetParam();
-  const VideoRequest request{720, test.height, test.fps, 6000000, 192000, false};
+  const PassChoices request{720, test.height, test.fps, 6000000, 192000, false};
   const std::filesystem::path dvd = ConvertWith(kAuto, kMpeg2, ClipPath(test.clip), request, "dvd");
 
   const ProbedFile probed = Probe(dvd);
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(TvStandards, InterlacedDvdTest,
 
 TEST_F(InterlaceTest, EachDvdFieldShowsItsOwnInstant) {
   const std::filesystem::path source = ClipPath("interlaced_50.mts");
-  const VideoRequest request{720, 576, 25.0f, 6000000, 192000, false};
+  const PassChoices request{720, 576, 25.0f, 6000000, 192000, false};
   const std::filesystem::path fields = ConvertWith(kAuto, kMpeg2, source, request, "fields");
   const std::filesystem::path woven = ConvertWith(kWoven, kMpeg2, source, request, "woven");
   EXPECT_EQ(Probe(woven).First("video")->field_order, "progressive");

@@ -6,13 +6,29 @@
 
 namespace {
 
+// The recording date as the AVI INFO list keeps it.
+std::string AviDate(const std::filesystem::path& path) {
+  std::string value = RunCommand("ffprobe -v error -show_entries format_tags=date "
+                                 "-of default=noprint_wrappers=1:nokey=1 " +
+                                 ShellQuote(path.string()));
+  while (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
+}
+
 class JobRunnerTest : public EngineTest {
  protected:
-  void ChooseAvi() {
-    settings().video_codec_choice = 12;
-    settings().audio_codec_choice = 2;
-    settings().target_choice = 0;
-    settings().aspect_choice = 2;
+  // An AVI picture pass at 640x480.
+  JobRequest Avi(const std::filesystem::path& first_input, const std::filesystem::path& output,
+                 float fps = 25.0f) {
+    JobRequest request;
+    request.first_input = first_input;
+    request.output = output;
+    request.video = {640, 480, fps, RateChoice::kAsAsked, 1800000, AV_CODEC_ID_MSMPEG4V2};
+    request.video.aspect_choice = 2;
+    request.audio.bit_rate = 128000;
+    request.audio.codec = AV_CODEC_ID_MP3;
+    request.audio.drop = true;
+    return request;
   }
   void ExpectReleased() {
     EXPECT_TRUE(session().input_files.empty());
@@ -23,31 +39,19 @@ class JobRunnerTest : public EngineTest {
   }
 };
 
-TEST_F(JobRunnerTest, SetupJobSetsTheRequestAndTheModeFlags) {
-  struct Case {
-    int32_t mode;
-    bool video_copy;
-    bool audio_copy;
-  };
-  for (const Case& c : {Case{kModeEncodeBoth, false, false}, Case{kModeCopyAudio, false, true},
-                        Case{kModeCopyVideo, true, false}, Case{kModeCopyBoth, true, true}}) {
-    SetupJob(*engine, 720, c.mode, 576, 25.0f, 6000000, 192000, 1, 2);
-    EXPECT_EQ(settings().video_copy, c.video_copy);
-    EXPECT_EQ(settings().audio_copy, c.audio_copy);
-  }
-  EXPECT_EQ(settings().req_width, 720);
-  EXPECT_EQ(settings().req_height, 576);
-  EXPECT_EQ(settings().req_sample_rate, 44100);
-  EXPECT_EQ(settings().req_channels, 2);
-  EXPECT_TRUE(settings().drop_video);
-  EXPECT_FALSE(settings().drop_audio);  // only the value 1 drops
+// Each job has a request of its own: the date of one result is not written into the next.
+TEST_F(JobRunnerTest, NothingOfARequestCarriesOverIntoTheNextJob) {
+  JobRequest dated = Avi(ClipPath("avchd.mts"), scratch / "dated.avi");
+  dated.creation_time = "2021-01-17T17:33:17+05:30";
+  ASSERT_TRUE(RunJob(*engine, dated).made_file());
+  EXPECT_EQ(AviDate(scratch / "dated.avi"), "2021-01-17T17:33:17+05:30");
+  ASSERT_TRUE(RunJob(*engine, Avi(ClipPath("avchd.mts"), scratch / "undated.avi")).made_file());
+  EXPECT_EQ(AviDate(scratch / "undated.avi"), "");
 }
 
 TEST_F(JobRunnerTest, AJobRunsAndReleasesEverything) {
-  ChooseAvi();
   status.abort_job = true;  // a Cancel pressed while no job ran
-  SetupJob(*engine, 640, kModeEncodeBoth, 480, 25.0f, 1800000, 128000, 0, 1);
-  EXPECT_EQ(RunJob(*engine, ClipPath("avchd.mts"), "", scratch / "video.avi"), kJobRan);
+  EXPECT_TRUE(RunJob(*engine, Avi(ClipPath("avchd.mts"), scratch / "video.avi")).made_file());
   ExpectReleased();
   EXPECT_FALSE(status.abort_job);
   EXPECT_EQ(status.input_size,
@@ -58,16 +62,14 @@ TEST_F(JobRunnerTest, AJobRunsAndReleasesEverything) {
 }
 
 TEST_F(JobRunnerTest, ARateOutsideTheTableKeepsTheInputRate) {
-  ChooseAvi();
-  SetupJob(*engine, 640, kModeEncodeBoth, 480, 50.0f, 1800000, 128000, 0, 1);
-  EXPECT_EQ(RunJob(*engine, ClipPath("interlaced.m2ts"), "", scratch / "video.avi"), kJobRan);
+  EXPECT_TRUE(
+      RunJob(*engine, Avi(ClipPath("interlaced.m2ts"), scratch / "video.avi", 50.0f)).made_file());
   EXPECT_EQ(av_cmp_q(settings().frame_rate, AVRational{30000, 1001}), 0);
 }
 
-TEST_F(JobRunnerTest, AMissingInputGivesTwoQuietlyAndLeavesNoFile) {
-  ChooseAvi();
-  SetupJob(*engine, 640, kModeEncodeBoth, 480, 25.0f, 1800000, 128000, 0, 1);
-  EXPECT_EQ(RunJob(*engine, ClipPath("no_such_clip.mts"), "", scratch / "video.avi"), kJobNoInput);
+TEST_F(JobRunnerTest, AMissingInputFailsQuietlyAndLeavesNoFile) {
+  EXPECT_EQ(RunJob(*engine, Avi(ClipPath("no_such_clip.mts"), scratch / "video.avi")).failure,
+            JobFailure::kNoInput);
   ExpectReleased();
   EXPECT_EQ(status.input_size, 0);
   EXPECT_FALSE(std::filesystem::exists(scratch / "video.avi"));
@@ -75,29 +77,27 @@ TEST_F(JobRunnerTest, AMissingInputGivesTwoQuietlyAndLeavesNoFile) {
 }
 
 TEST_F(JobRunnerTest, WhenTheFirstInputIsMissingTheSecondRunsAlone) {
-  ChooseAvi();
-  SetupJob(*engine, 640, kModeEncodeBoth, 480, 25.0f, 1800000, 128000, 0, 1);
-  EXPECT_EQ(
-      RunJob(*engine, ClipPath("no_such_clip.mts"), ClipPath("avchd.mts"), scratch / "video.avi"),
-      kJobRan);
+  JobRequest request = Avi(ClipPath("no_such_clip.mts"), scratch / "video.avi");
+  request.second_input = ClipPath("avchd.mts");
+  EXPECT_TRUE(RunJob(*engine, request).made_file());
   EXPECT_EQ(status.input_size, 0);
   ExpectReleased();
 }
 
-TEST_F(JobRunnerTest, NoUsableOutputGivesOne) {
-  ChooseAvi();
-  SetupJob(*engine, 640, kModeEncodeBoth, 480, 25.0f, 1800000, 128000, 0, 1);
-  EXPECT_EQ(RunJob(*engine, ClipPath("avchd.mts"), "", scratch / "clip.unknownextension"),
-            kJobNoOutput);
+TEST_F(JobRunnerTest, NoUsableOutputFailsAndATakenNameIsLeftAlone) {
+  EXPECT_EQ(RunJob(*engine, Avi(ClipPath("avchd.mts"), scratch / "clip.unknownextension")).failure,
+            JobFailure::kNoOutput);
   ExpectReleased();
 
   const std::filesystem::path existing = scratch / "taken.avi";
   std::ofstream(existing) << "precious";
-  EXPECT_EQ(RunJob(*engine, ClipPath("avchd.mts"), "", existing), kJobNoOutput);
+  EXPECT_EQ(RunJob(*engine, Avi(ClipPath("avchd.mts"), existing)).failure,
+            JobFailure::kCannotCreate);
   EXPECT_EQ(std::filesystem::file_size(existing), 8u);
   // Both missing: the output decides.
-  EXPECT_EQ(RunJob(*engine, ClipPath("no_such_clip.mts"), "", scratch / "x.unknownextension"),
-            kJobNoOutput);
+  EXPECT_EQ(
+      RunJob(*engine, Avi(ClipPath("no_such_clip.mts"), scratch / "x.unknownextension")).failure,
+      JobFailure::kNoOutput);
   ExpectReleased();
 }
 

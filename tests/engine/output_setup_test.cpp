@@ -7,25 +7,32 @@ extern "C" {
 }
 
 #include "engine/engine_fixture.h"
+#include "engine/format_table.h"
 #include "engine/input_opening.h"
-#include "engine/picture_geometry.h"
+#include "engine/job_plan.h"
+#include "engine/pass_requests.h"
 
 namespace {
 
 class OutputSetupTest : public EngineTest {
  protected:
-  // Formats as the worker chooses them: video codec, audio codec, target.
-  void Choose(int32_t video, int32_t audio, int32_t target = kTargetByFileName) {
-    settings().video_codec_choice = video;
-    settings().audio_codec_choice = audio;
-    settings().target_choice = target;
+  // The request of a job in the format of this list text, with the target its row gives.
+  JobRequest& Ask(const char* format, int32_t width, int32_t height, float fps,
+                  int32_t video_bit_rate, int32_t audio_bit_rate) {
+    const FormatRow& row = *FindFormat(format);
+    JobRequest& request = settings().request;
+    request = {};
+    request.video = {width,          height,        fps, RateChoice::kAsAsked,
+                     video_bit_rate, row.video_codec, row.video_tag};
+    request.audio.bit_rate = audio_bit_rate;
+    request.audio.codec = row.audio_codec;
+    request.target_choice = ContainerTarget(row, false);
+    return request;
   }
-  // Opens the inputs and the output as the job runner does.
+  // Opens the inputs, works out the plan and opens the output, as the job runner does.
   OutputFile& SetUp(std::initializer_list<const char*> inputs, const char* output_name) {
-    ApplyAudioRequest(settings());
     for (const char* input : inputs) OpenInput(*engine, ClipPath(input));
-    ApplyAudioRequest(settings());
-    ApplyVideoRequest(settings(), engine->options);
+    PlanJob(settings());
     OpenOutput(*engine, scratch / output_name);
     EXPECT_EQ(session().output_files.size(), 1u);
     return session().output_files.back();
@@ -36,9 +43,9 @@ class OutputSetupTest : public EngineTest {
 };
 
 TEST_F(OutputSetupTest, VideoPassOfAnAviConversion) {
-  Choose(12, 2);
-  SetupJob(*engine, 640, kModeEncodeBoth, 480, 25.0f, 1800000, 128000, 0, 1);
-  settings().aspect_choice = 1;
+  JobRequest& request = Ask("Avi", 640, 480, 25.0f, 1800000, 128000);
+  request.audio.drop = true;
+  request.video.aspect_choice = 1;
   OutputFile& output = SetUp({"avchd.mts"}, "video.avi");
   ASSERT_TRUE(output.ready);
   EXPECT_EQ(ContainerName(output), "avi");
@@ -74,8 +81,9 @@ TEST_F(OutputSetupTest, ContainerFollowsTheTarget) {
         Case{kTargetDvdNtsc, "clip.mpg", "dvd", 18},
         Case{kTargetByFileName, "clip.mpg", "mpeg", 15},
         Case{kTargetByFileName, "clip.wmv", "asf", 15}}) {
-    Choose(14, 6, c.target);
-    SetupJob(*engine, 720, kModeCopyAudio, 480, 25.0f, 6000000, 192000, 0, 0);
+    JobRequest& request = Ask("MPG2", 720, 480, 25.0f, 6000000, 192000);
+    request.target_choice = c.target;
+    request.audio.copy = true;
     OutputFile& output = SetUp({}, c.file);
     EXPECT_EQ(ContainerName(output), c.container) << c.file;
     int64_t gop = 0;
@@ -95,9 +103,10 @@ TEST_F(OutputSetupTest, TheRecordingDateGoesWhereTheContainerKeepsOne) {
                         Case{"clip.wmv", "creation_time"}, Case{"clip.flv", "creation_time"},
                         Case{"clip.mpg", nullptr}}) {
     for (const char* date : {"2021-01-17T17:33:17+05:30", ""}) {
-      Choose(12, 2);
-      SetupJob(*engine, 320, kModeCopyAudio, 240, 25.0f, 512, 128, 1, 0);
-      settings().creation_time = date;
+      JobRequest& request = Ask("Avi", 320, 240, 25.0f, 512, 128);
+      request.video.drop = true;
+      request.audio.copy = true;
+      request.creation_time = date;
       const OutputFile& output = SetUp({}, c.file);
       const AVDictionary* metadata = output.container->metadata;
       if (c.key && *date) {
@@ -115,8 +124,7 @@ TEST_F(OutputSetupTest, TheRecordingDateGoesWhereTheContainerKeepsOne) {
 }
 
 TEST_F(OutputSetupTest, TheDvdMuxerGetsPacketSizeMuxRateAndPreload) {
-  Choose(14, 6, kTargetDvd);
-  SetupJob(*engine, 720, kModeEncodeBoth, 576, 25.0f, 6000000, 192000, 0, 0);
+  Ask("MPG2", 720, 576, 25.0f, 6000000, 192000);
   OutputFile& output = SetUp({"avchd.mts"}, "clip.mpg");
   ASSERT_TRUE(output.ready);
   int64_t mux_rate = 0, preload = 0;
@@ -129,8 +137,7 @@ TEST_F(OutputSetupTest, TheDvdMuxerGetsPacketSizeMuxRateAndPreload) {
 }
 
 TEST_F(OutputSetupTest, TheAudioPassCopiesTheSoundAlone) {
-  Choose(12, 2);
-  SetupJob(*engine, 320, kModeCopyAudio, 240, 25.0f, 512, 128, 1, 0);
+  settings().request = SoundCopyOutRequest(ClipPath("avchd.mts"), scratch / "audio.ac3", true);
   OutputFile& output = SetUp({"avchd.mts"}, "audio.ac3");
   ASSERT_EQ(output.streams.size(), 1u);
   EXPECT_TRUE(output.streams[0].copied);
@@ -138,9 +145,9 @@ TEST_F(OutputSetupTest, TheAudioPassCopiesTheSoundAlone) {
 }
 
 TEST_F(OutputSetupTest, TheMuxPassJoinsPictureAndSoundFromTwoFiles) {
-  Choose(12, 2);
-  SetupJob(*engine, 640, kModeCopyVideo, 480, 25.0f, 1800000, 128000, 0, 0);
-  settings().aspect_choice = 1;
+  JobRequest& request = Ask("Avi", 640, 480, 25.0f, 1800000, 128000);
+  request.video.copy = true;
+  request.video.aspect_choice = 1;
   OutputFile& output = SetUp({"video_only.avi", "tone.wav"}, "clip.avi");
   ASSERT_EQ(output.streams.size(), 2u);
   const OutputStreamSetup& video = output.streams[0];
@@ -159,8 +166,7 @@ TEST_F(OutputSetupTest, TheMuxPassJoinsPictureAndSoundFromTwoFiles) {
 }
 
 TEST_F(OutputSetupTest, Mp4AsksGlobalHeadersOnEveryStreamAndDropsSubtitles) {
-  Choose(1, 1);
-  SetupJob(*engine, 1280, kModeEncodeBoth, 720, 25.0f, 4000000, 128000, 0, 0);
+  Ask("MP4", 1280, 720, 25.0f, 4000000, 128000);
   OutputFile& output = SetUp({"subtitled.mts"}, "clip.mp4");
   ASSERT_TRUE(output.ready);
   ASSERT_EQ(output.streams.size(), 2u);  // mp4 has a subtitle codec, but no encoder takes it
@@ -171,14 +177,13 @@ TEST_F(OutputSetupTest, Mp4AsksGlobalHeadersOnEveryStreamAndDropsSubtitles) {
 
 TEST_F(OutputSetupTest, RatesSnapToWhatTheEncoderSupports) {
   struct Case {
-    int32_t choice;
+    const char* format;
     float fps;
     AVRational time_base;
   };
-  for (const Case& c :
-       {Case{12, 29.97f, {1001, 30000}}, Case{13, 12.5f, {1, 12}}, Case{12, 0.0f, {1, 25}}}) {
-    Choose(c.choice, 2);
-    SetupJob(*engine, 640, kModeEncodeBoth, 480, c.fps, 1800000, 128000, 0, 0);
+  for (const Case& c : {Case{"Avi", 29.97f, {1001, 30000}}, Case{"MPG1", 12.5f, {1, 12}},
+                        Case{"Avi", 0.0f, {1, 25}}}) {
+    Ask(c.format, 640, 480, c.fps, 1800000, 128000);
     settings().frame_rate = {0, 0};  // no rate known
     OutputFile& output = SetUp({}, "clip.avi");
     ASSERT_FALSE(output.streams.empty());
@@ -191,15 +196,14 @@ TEST_F(OutputSetupTest, RatesSnapToWhatTheEncoderSupports) {
 TEST_F(OutputSetupTest, AnExistingFileIsNeitherOverwrittenNorReady) {
   const std::filesystem::path existing = scratch / "clip.avi";
   std::ofstream(existing) << "precious";
-  Choose(12, 2);
-  SetupJob(*engine, 640, kModeEncodeBoth, 480, 25.0f, 1800000, 128000, 0, 0);
+  Ask("Avi", 640, 480, 25.0f, 1800000, 128000);
   OutputFile& output = SetUp({"avchd.mts"}, "clip.avi");
   EXPECT_FALSE(output.ready);
   EXPECT_EQ(std::filesystem::file_size(existing), 8u);
 }
 
 TEST_F(OutputSetupTest, NoContainerForTheNameMeansNoOutput) {
-  Choose(12, 2);
+  Ask("Avi", 640, 480, 25.0f, 1800000, 128000);
   OpenOutput(*engine, scratch / "clip.unknownextension");
   EXPECT_TRUE(session().output_files.empty());
 }

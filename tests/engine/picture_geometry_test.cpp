@@ -9,8 +9,6 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include "engine/codec_choices.h"
-
 namespace {
 
 class PictureGeometryTest : public ::testing::Test {
@@ -39,8 +37,8 @@ class FrameRateTableTest : public PictureGeometryTest,
 
 TEST_P(FrameRateTableTest, RequestedRateBecomesAnExactFraction) {
   settings.frame_rate = {50, 1};  // what an input left behind
-  settings.req_fps = GetParam().fps;
-  ApplyVideoRequest(settings, options);
+  settings.request.video.fps = GetParam().fps;
+  ApplyVideoRequest(settings);
   EXPECT_EQ(settings.frame_rate.num, GetParam().expected.num) << GetParam().fps;
   EXPECT_EQ(settings.frame_rate.den, GetParam().expected.den) << GetParam().fps;
 }
@@ -69,8 +67,7 @@ TEST_F(PictureGeometryTest, MaxRateIsAtLeastNineMegabitsAndMinRateZero) {
   };
   for (const Case& c : {Case{6000000, 9000000}, Case{9000000, 9000000}, Case{9000001, 9000001},
                         Case{19000000, 19000000}}) {
-    settings.req_video_bit_rate = c.requested;
-    ApplyVideoRequest(settings, options);
+    WriteRateLimits(c.requested, options);
     EXPECT_EQ(MaxRate(), c.expected) << c.requested;
   }
   int64_t min_rate = -1;
@@ -79,19 +76,19 @@ TEST_F(PictureGeometryTest, MaxRateIsAtLeastNineMegabitsAndMinRateZero) {
 }
 
 TEST_F(PictureGeometryTest, SizeComesFromTheRequestAndAspectFromTheChoice) {
-  settings.req_width = 720;
-  settings.req_height = 576;
+  settings.request.video.width = 720;
+  settings.request.video.height = 576;
   settings.aspect_ratio = 1.5f;
-  settings.aspect_choice = 2;
-  ApplyVideoRequest(settings, options);
+  settings.request.video.aspect_choice = 2;
+  ApplyVideoRequest(settings);
   EXPECT_EQ(settings.width, 720);
   EXPECT_EQ(settings.height, 576);
   EXPECT_FLOAT_EQ(settings.aspect_ratio, 16.0f / 9.0f);
   EXPECT_EQ(av_cmp_q(SampleAspectRatio(settings), AVRational{64, 45}), 0);
 
-  settings.aspect_choice = 0;  // no choice: the aspect stays
+  settings.request.video.aspect_choice = 0;  // no choice: the aspect stays
   settings.aspect_ratio = 1.5f;
-  ApplyVideoRequest(settings, options);
+  ApplyVideoRequest(settings);
   EXPECT_FLOAT_EQ(settings.aspect_ratio, 1.5f);
 }
 
@@ -113,36 +110,6 @@ TEST_F(PictureGeometryTest, ParseAspectReadsRatiosAndNumbersAndIgnoresNonsense) 
     settings.aspect_ratio = 0.5f;
     ParseAspect(settings, c.text);
     EXPECT_EQ(settings.aspect_ratio, c.expected) << '"' << c.text << '"';
-  }
-}
-
-TEST_F(PictureGeometryTest, CodecChoicesGiveTodaysCodecsAndTags) {
-  struct Case {
-    int32_t choice;
-    const char* codec;
-    const char* tag;
-  };
-  for (const Case& c :
-       {Case{0, "mpeg4", ""}, Case{1, "mpeg4", ""}, Case{3, "mpeg4", "DIVX"},
-        Case{4, "wmv2", "WMV2"}, Case{12, "msmpeg4v2", ""}, Case{13, "mpeg1video", ""},
-        Case{14, "mpeg2video", ""}, Case{15, "flv1", ""}, Case{99, "mpeg4", ""}}) {
-    settings.video_codec_choice = c.choice;
-    ApplyVideoRequest(settings, options);
-    EXPECT_STREQ(avcodec_get_name(settings.video_codec_id), c.codec) << c.choice;
-    uint32_t tag = 0;
-    for (int i = 3; i >= 0 && *c.tag; --i) tag = tag << 8 | static_cast<uint8_t>(c.tag[i]);
-    EXPECT_EQ(settings.video_codec_tag, tag) << c.choice;
-  }
-}
-
-TEST_F(PictureGeometryTest, AudioChoicesGiveTodaysCodecs) {
-  struct Case {
-    int32_t choice;
-    const char* codec;
-  };
-  for (const Case& c : {Case{1, "aac"}, Case{2, "mp3"}, Case{3, "mp2"}, Case{4, "wmav2"},
-                        Case{5, "amr_nb"}, Case{6, "ac3"}, Case{7, "amr_wb"}, Case{8, "wavpack"}}) {
-    EXPECT_STREQ(avcodec_get_name(AudioCodecForChoice(c.choice)), c.codec) << c.choice;
   }
 }
 

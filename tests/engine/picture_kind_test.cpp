@@ -22,7 +22,7 @@ constexpr char kJoinedMoving50p[] = "testsrc2=size=960x540:rate=50:duration=1.6"
 constexpr double kTolerance = 0.5;
 constexpr double kClearMargin = 3.0;
 
-const VideoRequest kQuarterHd{960, 540, 25.0f, 12000000, 128000, false};
+const PassChoices kQuarterHd{960, 540, 25.0f, 12000000, 128000, false};
 
 struct KindCase {
   const char* clip;
@@ -62,12 +62,12 @@ class PictureKindTest : public ThreePassTest {
 
   // The video pass alone, its result kept under `name`.
   std::filesystem::path Pictures(DeinterlaceMode mode, RateChoice rate, const OutputFormat& format,
-                                 const std::filesystem::path& source, const VideoRequest& request,
+                                 const std::filesystem::path& source, PassChoices request,
                                  const std::string& name) {
-    settings().deinterlace = mode;
-    settings().rate_choice = rate;
-    EXPECT_EQ(VideoPass(format, source, request), kJobRan);
-    const std::filesystem::path kept = scratch / (name + "." + format.extension);
+    request.deinterlace = mode;
+    request.rate = rate;
+    EXPECT_TRUE(VideoPass(format, source, request).made_file());
+    const std::filesystem::path kept = scratch / (name + "." + format.row.extension);
     std::filesystem::rename(VideoTemp(format), kept);
     return kept;
   }
@@ -75,7 +75,7 @@ class PictureKindTest : public ThreePassTest {
   // The stock tool's `filters`, kept losslessly, then our picture pass at `fps` without a
   // filter of ours, so that only the filtering differs.
   std::filesystem::path Stock(const std::string& filters, const OutputFormat& format,
-                              const std::filesystem::path& source, VideoRequest request,
+                              const std::filesystem::path& source, PassChoices request,
                               float fps) {
     const std::filesystem::path filtered = scratch / "stock_filtered.mkv";
     RunCommand("ffmpeg -nostdin -v error -y -i " + ShellQuote(source.string()) + " -an -vf " +
@@ -139,7 +139,7 @@ TEST_F(PictureKindTest, PulldownIsUndoneBackTo24PicturesASecond) {
 
 TEST_F(PictureKindTest, PulldownAt30PicturesASecondIsNoWorseThanDeinterlacing) {
   const std::filesystem::path source = ClipPath("pulldown_24_in_60i.mts");
-  VideoRequest request = kQuarterHd;
+  PassChoices request = kQuarterHd;
   request.fps = 29.97f;
   const std::filesystem::path ours =
       Pictures(DeinterlaceMode::kAutomatic, RateChoice::kAsAsked, kMp4, source, request, "ours");

@@ -1,6 +1,5 @@
 #include <optional>
 
-#include "engine/output_setup.h"
 #include "engine/three_passes.h"
 
 namespace {
@@ -25,30 +24,21 @@ class PlacedSoundTest : public ThreePassTest,
   void Join(const OutputFormat& format, const std::filesystem::path& sound,
             const std::filesystem::path& output, int64_t sound_start,
             std::optional<int64_t> placed_end) {
-    Choose(format);
-    SetTarget(format, {});
-    SetupJob(*engine, 640, placed_end ? kModeCopyBoth : kModeCopyVideo, 480, 25.0f, 1800000, 128000,
-             0, 0);
-    if (IsMpeg2(format)) settings().req_sample_rate = 48000;
-    settings().second_input_start = sound_start;
-    settings().placed_sound_end = placed_end;
-    ASSERT_EQ(RunJob(*engine, VideoTemp(format), sound, output), kJobRan);
-    ASSERT_TRUE(engine->outcome.made_file());
+    FinalInputs inputs;
+    inputs.picture_file = VideoTemp(format);
+    inputs.sound_file = sound;
+    inputs.output = output;
+    inputs.copy_sound = placed_end.has_value();
+    inputs.placement.second_input_start = sound_start;
+    inputs.placement.placed_end = placed_end;
+    ASSERT_TRUE(
+        RunJob(*engine, FinalJoinRequest(format.row, PassChoices{}.Encoding(), inputs)).made_file());
   }
 
   // Encodes the WAV as the final pass would, into a file between the passes.
   JobOutcome EncodeAhead(const OutputFormat& format, int64_t sound_start,
                          const std::filesystem::path& output) {
-    const std::filesystem::path final_name = scratch / (std::string("x.") + format.extension);
-    const std::string container = ChooseContainer(format.target, final_name)->name;
-    Choose(format);
-    SetupJob(*engine, 320, kModeEncodeBoth, 240, 25.0f, 512, 128000, 1, 0);
-    settings().target_choice = 0;
-    if (IsMpeg2(format)) settings().req_sample_rate = 48000;
-    settings().first_input_start = sound_start;
-    settings().sound_joins_container = container;
-    RunJob(*engine, Wav(), "", output);
-    return engine->outcome;
+    return RunJob(*engine, SoundAheadRequest(format.row, 128000, Wav(), output, sound_start));
   }
 
   static std::string SoundPackets(const std::filesystem::path& file) {
@@ -62,11 +52,11 @@ class PlacedSoundTest : public ThreePassTest,
 TEST_P(PlacedSoundTest, CopiedAheadEqualsEncodedInTheFinalPass) {
   const OutputFormat& format = GetParam().format;
   const int64_t sound_start = GetParam().sound_start;
-  ASSERT_EQ(VideoPass(format, ClipPath("avchd.mts")), kJobRan);
+  ASSERT_TRUE(VideoPass(format, ClipPath("avchd.mts")).made_file());
   RunCommand("ffmpeg -nostdin -v error -y -i " + ShellQuote(ClipPath("avchd.mts").string()) +
              " -vn -ac 2 -ar 48000 -c:a pcm_s16le " + ShellQuote(Wav().string()));
 
-  const std::filesystem::path encoded_last = scratch / (std::string("last.") + format.extension);
+  const std::filesystem::path encoded_last = scratch / (std::string("last.") + format.row.extension);
   Join(format, Wav(), encoded_last, sound_start, std::nullopt);
 
   const std::filesystem::path between = scratch / "sound.nut";
@@ -74,7 +64,7 @@ TEST_P(PlacedSoundTest, CopiedAheadEqualsEncodedInTheFinalPass) {
   ASSERT_TRUE(ahead.made_file());
   ASSERT_GT(ahead.sound_packets_written, 0);
   ASSERT_GT(ahead.sound_end_time, ahead.first_sound_packet_time);
-  const std::filesystem::path copied = scratch / (std::string("ahead.") + format.extension);
+  const std::filesystem::path copied = scratch / (std::string("ahead.") + format.row.extension);
   Join(format, between, copied, ahead.first_sound_packet_time, ahead.sound_end_time);
 
   const std::string expected = SoundPackets(encoded_last);

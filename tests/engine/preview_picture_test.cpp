@@ -212,7 +212,7 @@ TEST_F(PreviewDrawingTest, APictureTheScalerCannotTakeIsNotDrawn) {
 // stays in its overlay until the next is shown: shown again, it fills its place.
 TEST_F(PreviewDrawingTest, AJobShowsEveryTenthPictureAndEndsBlack) {
   status.preview_enabled = true;
-  ASSERT_EQ(VideoPass(kMp4, ClipPath("anamorphic.mts")), kJobRan);
+  ASSERT_TRUE(VideoPass(kMp4, ClipPath("anamorphic.mts")).made_file());
   const int32_t pictures = status.decoded_frames;
   ASSERT_GE(pictures, 10);
   EXPECT_EQ(session().preview_countdown, 10 - pictures % 10);
@@ -241,7 +241,7 @@ TEST_F(PreviewDrawingTest, AJobShowsEveryTenthPictureAndEndsBlack) {
 
 TEST_F(PreviewDrawingTest, ThePictureCountRunsOnIntoTheNextJob) {
   status.preview_enabled = false;
-  ASSERT_EQ(VideoPass(kMp4, ClipPath("short_part.mts")), kJobRan);
+  ASSERT_TRUE(VideoPass(kMp4, ClipPath("short_part.mts")).made_file());
   const int32_t first_job = status.decoded_frames;
   ASSERT_GE(first_job, 10);
   EXPECT_EQ(session().preview_countdown, 10 - first_job);
@@ -250,7 +250,7 @@ TEST_F(PreviewDrawingTest, ThePictureCountRunsOnIntoTheNextJob) {
   // The first picture of the next job is due at once; then every tenth.
   std::filesystem::remove(VideoTemp(kMp4));
   status.preview_enabled = true;
-  ASSERT_EQ(VideoPass(kMp4, ClipPath("anamorphic.mts")), kJobRan);
+  ASSERT_TRUE(VideoPass(kMp4, ClipPath("anamorphic.mts")).made_file());
   const int32_t second_job = status.decoded_frames;
   ASSERT_GE(second_job, 10);
   EXPECT_EQ(session().preview_countdown, 10 - (second_job - 1) % 10);

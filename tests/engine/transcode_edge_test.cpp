@@ -57,7 +57,7 @@ TEST_F(TranscodeEdgeTest, CancelInTheMiddleGivesACompleteShorterFile) {
     while (!done && status.decoded_frames.load() < 25) std::this_thread::yield();
     status.abort_job = true;
   });
-  EXPECT_EQ(VideoPass(kAvi, ClipPath("avchd.mts")), kJobRan);
+  EXPECT_TRUE(VideoPass(kAvi, ClipPath("avchd.mts")).made_file());
   done = true;
   canceller.join();
   const ProbedFile video = Probe(VideoTemp(kAvi));
@@ -68,7 +68,7 @@ TEST_F(TranscodeEdgeTest, CancelInTheMiddleGivesACompleteShorterFile) {
 }
 
 TEST_F(TranscodeEdgeTest, JoinedRecordingsConvertWithoutAGap) {
-  ASSERT_EQ(VideoPass(kMpeg1, ClipPath("joined.mts")), kJobRan);
+  ASSERT_TRUE(VideoPass(kMpeg1, ClipPath("joined.mts")).made_file());
   const ProbedFile video = Probe(VideoTemp(kMpeg1));
   ASSERT_EQ(video.Count("video"), 1);
   const double source_seconds = 2 * Probe(ClipPath("short_part.mts")).First("video")->frames / 25.0;
@@ -80,7 +80,7 @@ TEST_F(TranscodeEdgeTest, APictureSizeThatChangesPartWayIsScaledAsItComes) {
   const std::filesystem::path mixed = scratch / "mixed.mts";
   RunCommand("cat " + ShellQuote(ClipPath("short_part.mts").string()) + " " +
              ShellQuote(ClipPath("anamorphic.mts").string()) + " > " + ShellQuote(mixed.string()));
-  ASSERT_EQ(VideoPass(kMpeg1, mixed), kJobRan);
+  ASSERT_TRUE(VideoPass(kMpeg1, mixed).made_file());
   const ProbedFile video = Probe(VideoTemp(kMpeg1));
   ASSERT_EQ(video.Count("video"), 1);
   EXPECT_EQ(video.First("video")->width, 640);
@@ -89,9 +89,9 @@ TEST_F(TranscodeEdgeTest, APictureSizeThatChangesPartWayIsScaledAsItComes) {
 }
 
 TEST_F(TranscodeEdgeTest, A2997ClipConvertedTo25DropsPictures) {
-  VideoRequest request;
+  PassChoices request;
   request.fps = 25.0f;
-  ASSERT_EQ(VideoPass(kAvi, ClipPath("interlaced.m2ts"), request), kJobRan);
+  ASSERT_TRUE(VideoPass(kAvi, ClipPath("interlaced.m2ts"), request).made_file());
   const ProbedFile video = Probe(VideoTemp(kAvi));
   const int64_t source_pictures = Probe(ClipPath("interlaced.m2ts")).First("video")->frames;
   ASSERT_EQ(video.Count("video"), 1);
@@ -110,11 +110,14 @@ TEST_F(TranscodeEdgeTest, AStreamCopyStartsAtTheFirstKeyFrame) {
                  ShellQuote(cut.string()) + " | head -1");
   ASSERT_EQ(first_flags.substr(0, 2), "__") << "the cut should start inside a group of pictures";
 
-  settings().video_codec_choice = 5;
-  settings().audio_codec_choice = 6;
-  SetupJob(*engine, 1920, kModeCopyBoth, 1080, 25.0f, 4000000, 448000, 0, 1);
-  const std::filesystem::path copy = scratch / "copy.mkv";
-  ASSERT_EQ(RunJob(*engine, cut, "", copy), kJobRan);
+  JobRequest request;
+  request.first_input = cut;
+  request.output = scratch / "copy.mkv";
+  request.video = {1920, 1080, 25.0f, RateChoice::kAsAsked, 4000000, AV_CODEC_ID_H264};
+  request.video.copy = true;
+  request.audio.drop = true;
+  ASSERT_TRUE(RunJob(*engine, request).made_file());
+  const std::filesystem::path& copy = request.output;
   const std::string copied_flags =
       RunCommand("ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 " +
                  ShellQuote(copy.string()) + " | head -1");
@@ -123,8 +126,8 @@ TEST_F(TranscodeEdgeTest, AStreamCopyStartsAtTheFirstKeyFrame) {
 
 TEST_F(TranscodeEdgeTest, AnEncoderThatFailsToOpenSaysSoOnceAndLeavesNoFile) {
   OutputFormat h263 = kAvi;
-  h263.video_choice = 6;  // H.263 knows five picture sizes, and 640x480 is not one of them
-  EXPECT_EQ(VideoPass(h263, ClipPath("avchd.mts")), kJobRan);
+  h263.row.video_codec = AV_CODEC_ID_H263;  // five picture sizes, and 640x480 is not one of them
+  EXPECT_EQ(VideoPass(h263, ClipPath("avchd.mts")).failure, JobFailure::kEncoderFailed);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0],
             "Error while opening codec for output. maybe incorrect parameters such as bit_rate, "
@@ -134,14 +137,15 @@ TEST_F(TranscodeEdgeTest, AnEncoderThatFailsToOpenSaysSoOnceAndLeavesNoFile) {
 
 TEST_F(TranscodeEdgeTest, AMissingEncoderEndsTheRunWithoutAMessage) {
   OutputFormat wmv3 = kWmv;
-  wmv3.video_choice = 9;  // WMV3: no encoder in the library
-  EXPECT_EQ(VideoPass(wmv3, ClipPath("avchd.mts")), kJobRan);
+  wmv3.row.video_codec = AV_CODEC_ID_WMV3;  // no encoder in the library
+  wmv3.row.video_tag = FourCc("WMV3");
+  EXPECT_FALSE(VideoPass(wmv3, ClipPath("avchd.mts")).made_file());
   EXPECT_TRUE(messages.empty());
   EXPECT_FALSE(std::filesystem::exists(VideoTemp(wmv3)));
 }
 
 TEST_F(TranscodeEdgeTest, ABrokenInputEndsCleanlyWithWhatCouldBeRead) {
-  ASSERT_EQ(VideoPass(kMpeg1, ClipPath("truncated.mts")), kJobRan);
+  ASSERT_TRUE(VideoPass(kMpeg1, ClipPath("truncated.mts")).made_file());
   const ProbedFile video = Probe(VideoTemp(kMpeg1));
   ASSERT_EQ(video.Count("video"), 1);
   EXPECT_GT(video.duration, 1.0);
@@ -149,7 +153,9 @@ TEST_F(TranscodeEdgeTest, ABrokenInputEndsCleanlyWithWhatCouldBeRead) {
   EXPECT_EQ(DecodeErrors(VideoTemp(kMpeg1)), "");
 
   for (const char* name : {"not_media.mts", "empty.mts"}) {
-    RunJob(*engine, ClipPath(name), "", scratch / "nothing.mpg");
+    EXPECT_FALSE(RunJob(*engine, PicturePassRequest(kMpeg1.row, PassChoices{}.Encoding(),
+                                                    ClipPath(name), scratch / "nothing.mpg"))
+                     .made_file());
     EXPECT_FALSE(std::filesystem::exists(scratch / "nothing.mpg")) << name;
   }
   EXPECT_TRUE(messages.empty());

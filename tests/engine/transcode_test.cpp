@@ -16,16 +16,16 @@ TEST_P(EveryFormatTest, TheThreePassesGiveAPlayableFileInStep) {
   const ProbedFile original = Probe(source);
   const double frame = 1.0 / 25;
 
-  ASSERT_EQ(AudioPass(format, source), kJobRan);
+  ASSERT_TRUE(AudioPass(format, source).made_file());
   const ProbedFile audio = Probe(AudioCopy());
-  EXPECT_EQ(audio.format_name, IsMpeg2(format) ? "mpeg" : "ac3");
+  EXPECT_EQ(audio.format_name, "ac3");
   ASSERT_TRUE(audio.First("audio"));
   EXPECT_FALSE(audio.First("video"));
   EXPECT_EQ(audio.First("audio")->codec_name, "ac3");
   EXPECT_EQ(audio.First("audio")->frames, original.First("audio")->frames);
   DecodeToWav(format);
 
-  ASSERT_EQ(VideoPass(format, source), kJobRan);
+  ASSERT_TRUE(VideoPass(format, source).made_file());
   const ProbedFile video_file = Probe(VideoTemp(format));
   ASSERT_EQ(video_file.Count("video"), 1);
   EXPECT_EQ(video_file.Count("audio"), 0);
@@ -38,8 +38,8 @@ TEST_P(EveryFormatTest, TheThreePassesGiveAPlayableFileInStep) {
     EXPECT_EQ(video.sample_aspect_ratio, "1:1");
   }
 
-  const std::filesystem::path output = scratch / (std::string("clip.") + format.extension);
-  ASSERT_EQ(MuxPass(format, output), kJobRan);
+  const std::filesystem::path output = scratch / (std::string("clip.") + format.row.extension);
+  ASSERT_TRUE(MuxPass(format, output).made_file());
   const ProbedFile final_file = Probe(output);
   ASSERT_EQ(final_file.Count("video"), 1);
   ASSERT_EQ(final_file.Count("audio"), 1);
@@ -94,8 +94,7 @@ TEST_P(X264Test, OneThreadFourTwoZeroAndTheRateControlAskedFor) {
       std::string(test.source_pixels) + " -c:v libx264 -preset ultrafast " +
       ShellQuote(source.string()));
   ASSERT_EQ(Probe(source).First("video")->pix_fmt, test.source_pixels);
-  ASSERT_EQ(VideoPass(kH264, source, {160, 120, 25.0f, test.video_bit_rate, 128000, true}),
-            kJobRan);
+  ASSERT_TRUE(VideoPass(kH264, source, {160, 120, 25.0f, test.video_bit_rate, 128000, true}).made_file());
   const ProbedFile probed = Probe(VideoTemp(kH264));
   ASSERT_EQ(probed.Count("video"), 1);
   EXPECT_EQ(probed.First("video")->codec_name, "h264");

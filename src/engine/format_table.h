@@ -1,0 +1,66 @@
+#pragma once
+
+// The formats a recording can be converted into: one row each, carrying everything about the
+// format. The window's list, the command line's names, the passes' requests and the
+// container facts all derive from this table.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "engine/job_request.h"
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
+constexpr uint32_t FourCc(const char (&code)[5]) {
+  return static_cast<uint32_t>(code[0]) | static_cast<uint32_t>(code[1]) << 8 |
+         static_cast<uint32_t>(code[2]) << 16 | static_cast<uint32_t>(code[3]) << 24;
+}
+
+struct FormatRow {
+  std::string_view list_text;  // the window's format list shows it so
+  std::string_view cli_name;   // another name tovalin-cli takes for it; empty: none
+  const char* extension;       // of the result
+  // The muxer that writes the result; a DVD's depends on its picture size (`ContainerTarget`).
+  const char* container;
+  AVCodecID video_codec;
+  uint32_t video_tag;  // four-character code; 0 leaves it to the container
+  AVCodecID audio_codec;
+  // Where the container keeps the recording date: MP4's and ASF's creation time, the AVI INFO
+  // list's ICRD, an FLV metadata string; null: MPEG program streams keep none.
+  const char* creation_time_key;
+  // MP4 marks the sound encoder's priming samples in an edit list; the other containers have no
+  // field for it, so there the priming is taken out of the sound itself.
+  bool hides_encoder_delay;
+  bool fast_start = false;  // the result's index goes before its media, for the web
+  // The sound is encoded by the final pass itself, not ahead of it: WMA packets need the block
+  // size their container keeps, which the file between the passes does not.
+  bool sound_encoded_last = false;
+  // A DVD: MPEG-2 program stream for a player, AC-3 sound kept as it is.
+  bool dvd = false;
+};
+
+// In the order the window lists them.
+inline constexpr std::array<FormatRow, 7> kFormatTable{{
+    {"Avi", "", "avi", "avi", AV_CODEC_ID_MSMPEG4V2, 0, AV_CODEC_ID_MP3, "date", false},
+    {"FLV", "", "flv", "flv", AV_CODEC_ID_FLV1, 0, AV_CODEC_ID_MP3, "creation_time", false},
+    {"MP4", "", "mp4", "mp4", AV_CODEC_ID_MPEG4, 0, AV_CODEC_ID_AAC, "creation_time", true},
+    {"MP4 H.264", "h264", "mp4", "mp4", AV_CODEC_ID_H264, 0, AV_CODEC_ID_AAC, "creation_time",
+     true, true},
+    {"MPG1", "", "mpg", "mpeg", AV_CODEC_ID_MPEG1VIDEO, 0, AV_CODEC_ID_MP2, nullptr, false},
+    {"MPG2", "", "mpg", "dvd", AV_CODEC_ID_MPEG2VIDEO, 0, AV_CODEC_ID_AC3, nullptr, false, false,
+     false, true},
+    {"WMV", "", "wmv", "asf", AV_CODEC_ID_WMV2, FourCc("WMV2"), AV_CODEC_ID_WMAV2,
+     "creation_time", false, false, true},
+}};
+
+// The row whose list text or command-line name this is, without regard to case; null for none.
+const FormatRow* FindFormat(std::string_view text);
+
+// The row whose container is this muxer; null for containers no format writes.
+const FormatRow* FormatOfContainer(std::string_view muxer);
+
+// The container target of a format's result: a DVD's group of pictures follows its size.
+int32_t ContainerTarget(const FormatRow& format, bool dvd_ntsc_size);

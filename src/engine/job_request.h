@@ -1,0 +1,90 @@
+#pragma once
+
+// What a caller asks of one job: its files, what becomes of the picture and the sound, and the
+// container. A request is a whole value: every job is given one, and nothing of an earlier
+// job's request carries over into it.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
+enum class DeinterlaceMode {
+  kAutomatic,       // each recording treated as its pictures are: see picture_filter.h
+  kAlways,          // every picture of an interlaced stream deinterlaced, as the flags say
+  kKeepInterlaced,  // fields woven as they come; H.264 and a DVD encode them interlaced
+};
+
+enum class RateChoice {
+  kAsAsked,          // the request's fps
+  kSameAsRecording,  // the recording's own picture rate, 23.976 after pulldown is removed
+  kOnePerField,      // an interlaced recording's field rate; else as the recording
+};
+
+// Container targets of a job.
+inline constexpr int32_t kTargetByFileName = 0;
+inline constexpr int32_t kTargetDvd = 7;
+inline constexpr int32_t kTargetDvdNtsc = 8;  // 720x480: a group of pictures of 18
+
+// Where the sound of a job lies against its picture, microseconds.
+struct SoundPlacement {
+  // Where the first input's start lies on the job's clock: a sound file placed against a
+  // picture that starts at 0.
+  int64_t first_input_start = 0;
+  // Where the second input's start lies on the first input's clock: the sound of a final pass
+  // placed against its picture.
+  int64_t second_input_start = 0;
+  // The sound is made for a picture in another file, with which it will be joined in a
+  // container of this name (such as "mp4"): it is lined up as beside that picture, whose start
+  // is 0 on the job's clock. Empty: the sound is for the job's own output.
+  std::string joins_container;
+  // Set when the second input's sound was lined up against the picture as it was encoded: all
+  // of it is copied, from where `second_input_start` puts its first packet to this end, on the
+  // job's clock. (The file between keeps no packet's length, and the last one ends short.)
+  std::optional<int64_t> placed_end;
+};
+
+struct VideoRequest {
+  int32_t width = 0;
+  int32_t height = 0;
+  float fps = 0.0f;
+  RateChoice rate_choice = RateChoice::kAsAsked;
+  int32_t bit_rate = 0;        // bit/s; 0: a constant quality where the encoder has one
+  AVCodecID codec = AV_CODEC_ID_NONE;
+  uint32_t tag = 0;            // four-character code; 0 leaves it to the container
+  int32_t aspect_choice = 0;   // 1 to 7; 0 keeps the aspect the input gave
+  DeinterlaceMode deinterlace = DeinterlaceMode::kAutomatic;
+  bool copy = false;           // packets passed on unchanged
+  bool drop = false;           // the output gets no picture
+};
+
+struct AudioRequest {
+  int32_t bit_rate = 0;  // bit/s
+  int32_t sample_rate = 44100;
+  int32_t channels = 2;
+  AVCodecID codec = AV_CODEC_ID_NONE;
+  bool copy = false;
+  bool drop = false;
+};
+
+struct JobRequest {
+  std::filesystem::path first_input;
+  std::filesystem::path second_input;  // empty: none
+  std::filesystem::path output;
+  // The first input is a camcorder's recording: it is opened as a transport stream and as
+  // nothing else.
+  bool first_input_is_recording = false;
+  VideoRequest video;
+  AudioRequest audio;
+  SoundPlacement sound_placement;
+  int32_t target_choice = kTargetByFileName;
+  // The recording date for the output's metadata, ISO 8601 with its UTC offset; empty for none.
+  std::string creation_time;
+  // An MP4 output is written with its index before its media, so that a player can start
+  // before the whole file has arrived.
+  bool fast_start = false;
+};

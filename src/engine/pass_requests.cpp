@@ -1,0 +1,95 @@
+#include "engine/pass_requests.h"
+
+namespace {
+
+// Sound-only jobs still carry a small picture request: the target's presets are written from
+// it, and the sound's encoder takes the ones it shares with the picture's.
+constexpr VideoRequest kNoPicture{320, 240, 25.0f, RateChoice::kAsAsked, 512};
+
+VideoRequest PictureOf(const FormatRow& format, const EncodingChoices& choices) {
+  VideoRequest video;
+  video.width = choices.width;
+  video.height = choices.height;
+  video.fps = choices.fps;
+  video.rate_choice = choices.rate_choice;
+  video.bit_rate = choices.video_bit_rate;
+  video.codec = format.video_codec;
+  video.tag = format.video_tag;
+  video.aspect_choice = choices.aspect_choice;
+  video.deinterlace = choices.deinterlace;
+  return video;
+}
+
+AudioRequest SoundOf(const FormatRow& format, int32_t audio_bit_rate) {
+  AudioRequest audio;
+  audio.bit_rate = audio_bit_rate;
+  audio.codec = format.audio_codec;
+  if (format.dvd) audio.sample_rate = kDvdSampleRate;
+  return audio;
+}
+
+}  // namespace
+
+JobRequest SoundCopyOutRequest(const std::filesystem::path& recording,
+                               const std::filesystem::path& file, bool copy_ac3) {
+  JobRequest request;
+  request.first_input = recording;
+  request.output = file;
+  request.first_input_is_recording = true;
+  request.video = kNoPicture;
+  request.video.drop = true;
+  request.audio.bit_rate = 128;
+  if (copy_ac3) {
+    request.audio.copy = true;
+  } else {
+    request.audio.codec = AV_CODEC_ID_PCM_S16LE;
+    request.audio.sample_rate = kWavSampleRate;
+  }
+  return request;
+}
+
+JobRequest PicturePassRequest(const FormatRow& format, const EncodingChoices& choices,
+                              const std::filesystem::path& recording,
+                              const std::filesystem::path& picture_file) {
+  JobRequest request;
+  request.first_input = recording;
+  request.output = picture_file;
+  request.first_input_is_recording = true;
+  request.video = PictureOf(format, choices);
+  request.audio = SoundOf(format, choices.audio_bit_rate);
+  request.audio.drop = true;
+  request.target_choice = ContainerTarget(format, choices.dvd_ntsc_size);
+  return request;
+}
+
+JobRequest SoundAheadRequest(const FormatRow& format, int32_t audio_bit_rate,
+                             const std::filesystem::path& sound,
+                             const std::filesystem::path& placed_file,
+                             int64_t start_on_picture_clock) {
+  JobRequest request;
+  request.first_input = sound;
+  request.output = placed_file;
+  request.video = kNoPicture;
+  request.video.drop = true;
+  request.audio = SoundOf(format, audio_bit_rate);
+  request.sound_placement.first_input_start = start_on_picture_clock;
+  request.sound_placement.joins_container = format.container;
+  return request;
+}
+
+JobRequest FinalJoinRequest(const FormatRow& format, const EncodingChoices& choices,
+                            const FinalInputs& inputs) {
+  JobRequest request;
+  request.first_input = inputs.picture_file;
+  request.second_input = inputs.sound_file;
+  request.output = inputs.output;
+  request.video = PictureOf(format, choices);
+  request.video.copy = true;
+  request.audio = SoundOf(format, choices.audio_bit_rate);
+  request.audio.copy = inputs.copy_sound;
+  request.sound_placement = inputs.placement;
+  request.target_choice = ContainerTarget(format, choices.dvd_ntsc_size);
+  request.creation_time = inputs.creation_time;
+  request.fast_start = format.fast_start;
+  return request;
+}

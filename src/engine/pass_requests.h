@@ -1,0 +1,62 @@
+#pragma once
+
+// The requests of a conversion's passes, each built from the format's row and the row's
+// choices: the sound copied out of the recording, the picture converted, the sound encoded
+// ahead for the final container, and the final pass that joins picture and sound.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "engine/format_table.h"
+#include "engine/job_request.h"
+
+// What a row asks of the picture and the sound, as the passes take it.
+struct EncodingChoices {
+  int32_t width = 0;
+  int32_t height = 0;
+  float fps = 0.0f;
+  RateChoice rate_choice = RateChoice::kAsAsked;
+  int32_t video_bit_rate = 0;  // bit/s
+  int32_t audio_bit_rate = 0;  // bit/s
+  int32_t aspect_choice = 0;   // 1: 4:3, 2: 16:9
+  DeinterlaceMode deinterlace = DeinterlaceMode::kAutomatic;
+  bool dvd_ntsc_size = false;  // 720x480: a DVD's group of pictures is 18
+};
+
+// AC-3 encoded for a DVD: the rate camcorders record at, which DVD players take.
+inline constexpr int32_t kDvdSampleRate = 48000;
+// The sound between the passes, as WAV: the rate camcorders record at.
+inline constexpr int32_t kWavSampleRate = 48000;
+
+// The recording's sound into `file`: its AC-3 copied as it is (a plain AC-3 file keeps no time
+// stamps, so the sound runs on as the camera recorded it, whatever its clock did), or any
+// other sound decoded into 16-bit WAV.
+JobRequest SoundCopyOutRequest(const std::filesystem::path& recording,
+                               const std::filesystem::path& file, bool copy_ac3);
+
+// The recording's picture converted into `picture_file`, in the format's container and codec.
+JobRequest PicturePassRequest(const FormatRow& format, const EncodingChoices& choices,
+                              const std::filesystem::path& recording,
+                              const std::filesystem::path& picture_file);
+
+// The WAV sound encoded with the format's codec into `placed_file`, lined up for a picture
+// that starts `start_on_picture_clock` microseconds before the sound (negative: after).
+JobRequest SoundAheadRequest(const FormatRow& format, int32_t audio_bit_rate,
+                             const std::filesystem::path& sound,
+                             const std::filesystem::path& placed_file,
+                             int64_t start_on_picture_clock);
+
+struct FinalInputs {
+  std::filesystem::path picture_file;
+  std::filesystem::path sound_file;  // empty: the result has no sound
+  std::filesystem::path output;
+  bool copy_sound = false;  // encoded ahead, or a DVD's AC-3: else encoded here
+  // `second_input_start` and, for sound encoded ahead, `placed_end`.
+  SoundPlacement placement;
+  std::string creation_time;  // ISO 8601; empty: none
+};
+
+// The picture and the sound joined into the result.
+JobRequest FinalJoinRequest(const FormatRow& format, const EncodingChoices& choices,
+                            const FinalInputs& inputs);
