@@ -266,8 +266,8 @@ void EncodeAudio(Engine& engine, AVFormatContext& output, OutputStream& stream,
                  const AVFrame& samples) {
   const AVFrame* chunk = InEncoderFormat(engine, stream, samples);
   if (!chunk) return;
-  const int64_t silence =
-      PlaceChunk(engine.settings.request.sound_placement.joins_container, output, stream, samples, engine.outcome);
+  const int64_t silence = PlaceChunk(engine.settings.request.sound_placement.joins_container,
+                                     output, stream, samples, engine.outcome);
   if (silence > 0 && !EncodeSilence(engine, output, stream, silence)) return;
   AVAudioFifo& fifo = *stream.fifo;
   if (av_audio_fifo_write(&fifo, reinterpret_cast<void**>(chunk->extended_data),

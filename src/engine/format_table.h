@@ -47,13 +47,13 @@ inline constexpr std::array<FormatRow, 7> kFormatTable{{
     {"Avi", "", "avi", "avi", AV_CODEC_ID_MSMPEG4V2, 0, AV_CODEC_ID_MP3, "date", false},
     {"FLV", "", "flv", "flv", AV_CODEC_ID_FLV1, 0, AV_CODEC_ID_MP3, "creation_time", false},
     {"MP4", "", "mp4", "mp4", AV_CODEC_ID_MPEG4, 0, AV_CODEC_ID_AAC, "creation_time", true},
-    {"MP4 H.264", "h264", "mp4", "mp4", AV_CODEC_ID_H264, 0, AV_CODEC_ID_AAC, "creation_time",
-     true, true},
+    {"MP4 H.264", "h264", "mp4", "mp4", AV_CODEC_ID_H264, 0, AV_CODEC_ID_AAC, "creation_time", true,
+     true},
     {"MPG1", "", "mpg", "mpeg", AV_CODEC_ID_MPEG1VIDEO, 0, AV_CODEC_ID_MP2, nullptr, false},
     {"MPG2", "", "mpg", "dvd", AV_CODEC_ID_MPEG2VIDEO, 0, AV_CODEC_ID_AC3, nullptr, false, false,
      false, true},
-    {"WMV", "", "wmv", "asf", AV_CODEC_ID_WMV2, FourCc("WMV2"), AV_CODEC_ID_WMAV2,
-     "creation_time", false, false, true},
+    {"WMV", "", "wmv", "asf", AV_CODEC_ID_WMV2, FourCc("WMV2"), AV_CODEC_ID_WMAV2, "creation_time",
+     false, false, true},
 }};
 
 // The row whose list text or command-line name this is, without regard to case; null for none.

@@ -120,7 +120,8 @@ std::string LocalFileUrl(const std::filesystem::path& path) {
 void OpenInput(Engine& engine, const std::filesystem::path& path) {
   TranscodeSession& session = engine.session;
   if (session.input_files.size() >= kMaxJobFiles) return;
-  const bool recording = engine.settings.request.first_input_is_recording && session.input_files.empty();
+  const bool recording =
+      engine.settings.request.first_input_is_recording && session.input_files.empty();
   InputFile input{OpenContainer(engine, path, recording ? RecordingFormat() : nullptr), {}};
   if (!input.container) return;
 

@@ -10,15 +10,15 @@
 
 enum class JobFailure {
   kNone,
-  kNoInput,        // no input could be opened
-  kNoOutput,       // no container for the output, or no stream to write
-  kCannotCreate,   // the output file could not be made (see system_error)
-  kWriteFailed,    // writing, flushing or closing the output failed (see system_error)
-  kUndecodable,    // a stream has no picture or sound the libraries can decode
-  kEncoderFailed,  // an encoder could not be opened with the job's settings
+  kNoInput,         // no input could be opened
+  kNoOutput,        // no container for the output, or no stream to write
+  kCannotCreate,    // the output file could not be made (see system_error)
+  kWriteFailed,     // writing, flushing or closing the output failed (see system_error)
+  kUndecodable,     // a stream has no picture or sound the libraries can decode
+  kEncoderFailed,   // an encoder could not be opened with the job's settings
   kEncodingFailed,  // an encoder refused the end of the stream: the file would be cut short
-  kSetupFailed,    // any other failure before the first packet
-  kRunaway,        // the output grew far past the source's content: damaged time stamps
+  kSetupFailed,     // any other failure before the first packet
+  kRunaway,         // the output grew far past the source's content: damaged time stamps
 };
 
 struct JobOutcome {

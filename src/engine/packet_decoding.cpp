@@ -60,7 +60,8 @@ void ServeDecoded(Engine& engine, int source_index, AVFrame& frame) {
 // before it is left out, unless it was lined up against the picture when it was encoded.
 bool EndsBeforePicture(Engine& engine, const OutputStream& output, const InputStream& input,
                        const AVPacket& packet) {
-  if (output.encoder->codec_type != AVMEDIA_TYPE_AUDIO || engine.settings.request.sound_placement.placed_end) {
+  if (output.encoder->codec_type != AVMEDIA_TYPE_AUDIO ||
+      engine.settings.request.sound_placement.placed_end) {
     return false;
   }
   const AVFormatContext& container = OutputContainer(engine, output);
@@ -76,11 +77,12 @@ bool EndsBeforePicture(Engine& engine, const OutputStream& output, const InputSt
 // the sound did.
 int64_t PlacedDuration(const JobSettings& settings, const OutputStream& output,
                        const AVPacket& packet, AVRational time_base) {
-  if (output.encoder->codec_type != AVMEDIA_TYPE_AUDIO || !settings.request.sound_placement.placed_end ||
-      packet.pts == AV_NOPTS_VALUE) {
+  if (output.encoder->codec_type != AVMEDIA_TYPE_AUDIO ||
+      !settings.request.sound_placement.placed_end || packet.pts == AV_NOPTS_VALUE) {
     return packet.duration;
   }
-  const int64_t end = av_rescale_q(*settings.request.sound_placement.placed_end, AV_TIME_BASE_Q, time_base);
+  const int64_t end =
+      av_rescale_q(*settings.request.sound_placement.placed_end, AV_TIME_BASE_Q, time_base);
   return std::clamp<int64_t>(end - packet.pts, 0, packet.duration);
 }
 

@@ -92,8 +92,8 @@ PictureFilterPtr FilterForKind(const JobSettings& settings, const AVStream& sour
       return std::make_unique<Decomber>(top_first, false);
     case PictureKind::kMixed:
       // Its interlaced parts move as smoothly as any interlaced recording's.
-      return std::make_unique<Decomber>(top_first,
-                                        settings.request.video.rate_choice == RateChoice::kOnePerField);
+      return std::make_unique<Decomber>(
+          top_first, settings.request.video.rate_choice == RateChoice::kOnePerField);
     case PictureKind::kPulldown:
       return UndoPulldown(source, encoder);
     default:
@@ -119,6 +119,7 @@ PictureFilterPtr MakePictureFilter(const JobSettings& settings, const AVStream& 
   if (settings.request.video.deinterlace == DeinterlaceMode::kAutomatic && interlaced) {
     if (PictureFilterPtr filter = FilterForKind(settings, source, encoder)) return filter;
   }
-  const bool one_per_field = interlaced && settings.request.video.rate_choice == RateChoice::kOnePerField;
+  const bool one_per_field =
+      interlaced && settings.request.video.rate_choice == RateChoice::kOnePerField;
   return std::make_unique<Deinterlacer>(interlaced, one_per_field);
 }

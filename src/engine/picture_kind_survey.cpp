@@ -216,11 +216,13 @@ void LookAtRecordingPictures(Engine& engine, const std::filesystem::path& record
     const int64_t duration = engine.session.input_files[0].container->duration;
     settings.recording_kind = SurveyPictureKind(recording, std::max<int64_t>(duration, 0));
   }
-  const PictureKind assumed = fields && settings.request.video.deinterlace != DeinterlaceMode::kKeepInterlaced
-                                  ? PictureKind::kInterlaced
-                                  : PictureKind::kProgressive;
+  const PictureKind assumed =
+      fields && settings.request.video.deinterlace != DeinterlaceMode::kKeepInterlaced
+          ? PictureKind::kInterlaced
+          : PictureKind::kProgressive;
   const PictureKind kind =
       settings.recording_kind == PictureKind::kNotLooked ? assumed : settings.recording_kind;
-  settings.recording_rate = RateForChoice(PictureRate(*stream), kind, settings.request.video.rate_choice);
+  settings.recording_rate =
+      RateForChoice(PictureRate(*stream), kind, settings.request.video.rate_choice);
   engine.outcome.picture_kind = settings.recording_kind;
 }

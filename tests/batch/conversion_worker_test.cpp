@@ -67,7 +67,9 @@ TEST_F(WorkerTest, Mpeg2MuxesTheSoundTrackItselfAndUsesTheNtscTargetOnlyAt720x48
     AddSource("anamorphic.mts", std::string(c.size) + "/clip.mts");
     int32_t target_in_mux = -1;
     WorkerHooks hooks;
-    hooks.row_finished = [&](const RowOutcome&) { target_in_mux = engine->settings.request.target_choice; };
+    hooks.row_finished = [&](const RowOutcome&) {
+      target_in_mux = engine->settings.request.target_choice;
+    };
     const std::vector<RowOutcome> outcomes = RunBatch(hooks);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(target_in_mux, c.target) << c.size;

@@ -23,7 +23,8 @@ class FuzzFixtureTest : public ::testing::Test {
                      std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
     ASSERT_FALSE(bytes.empty()) << fixture;
-    const FormatRow& format = kFormatTable[static_cast<unsigned char>(bytes[0]) % kFormatTable.size()];
+    const FormatRow& format =
+        kFormatTable[static_cast<unsigned char>(bytes[0]) % kFormatTable.size()];
     const std::filesystem::path source = scratch / "source.mts";
     std::ofstream(source, std::ios::binary) << bytes.substr(1);
     ASSERT_EQ(RecordingProblem(source), "") << fixture;

@@ -23,12 +23,9 @@ struct Expected {
 
 // What each format makes, as a player's prober names it.
 constexpr Expected kExpected[] = {
-    {"Avi", "msmpeg4v2", "", "mp3", "avi"},
-    {"FLV", "flv1", "", "mp3", "flv"},
-    {"MP4", "mpeg4", "", "aac", "mp4"},
-    {"MP4 H.264", "h264", "", "aac", "mp4"},
-    {"MPG1", "mpeg1video", "", "mp2", "mpeg"},
-    {"MPG2", "mpeg2video", "", "ac3", "dvd"},
+    {"Avi", "msmpeg4v2", "", "mp3", "avi"},    {"FLV", "flv1", "", "mp3", "flv"},
+    {"MP4", "mpeg4", "", "aac", "mp4"},        {"MP4 H.264", "h264", "", "aac", "mp4"},
+    {"MPG1", "mpeg1video", "", "mp2", "mpeg"}, {"MPG2", "mpeg2video", "", "ac3", "dvd"},
     {"WMV", "wmv2", "WMV2", "wmav2", "asf"},
 };
 

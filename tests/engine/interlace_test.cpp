@@ -36,8 +36,8 @@ std::string ScaledTo(int width, int height) {
 class InterlaceTest : public ThreePassTest {
  protected:
   std::filesystem::path ConvertWith(DeinterlaceMode mode, const OutputFormat& format,
-                                    const std::filesystem::path& source,
-                                    PassChoices request, const std::string& name) {
+                                    const std::filesystem::path& source, PassChoices request,
+                                    const std::string& name) {
     request.deinterlace = mode;
     const std::filesystem::path kept = scratch / (name + "." + format.row.extension);
     std::filesystem::rename(Convert(format, source, request), kept);

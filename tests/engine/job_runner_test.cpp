@@ -8,9 +8,10 @@ namespace {
 
 // The recording date as the AVI INFO list keeps it.
 std::string AviDate(const std::filesystem::path& path) {
-  std::string value = RunCommand("ffprobe -v error -show_entries format_tags=date "
-                                 "-of default=noprint_wrappers=1:nokey=1 " +
-                                 ShellQuote(path.string()));
+  std::string value = RunCommand(
+      "ffprobe -v error -show_entries format_tags=date "
+      "-of default=noprint_wrappers=1:nokey=1 " +
+      ShellQuote(path.string()));
   while (!value.empty() && value.back() == '\n') value.pop_back();
   return value;
 }

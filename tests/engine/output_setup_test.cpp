@@ -22,7 +22,7 @@ class OutputSetupTest : public EngineTest {
     const FormatRow& row = *FindFormat(format);
     JobRequest& request = settings().request;
     request = {};
-    request.video = {width,          height,        fps, RateChoice::kAsAsked,
+    request.video = {width,          height,          fps,          RateChoice::kAsAsked,
                      video_bit_rate, row.video_codec, row.video_tag};
     request.audio.bit_rate = audio_bit_rate;
     request.audio.codec = row.audio_codec;

@@ -75,8 +75,7 @@ class PictureKindTest : public ThreePassTest {
   // The stock tool's `filters`, kept losslessly, then our picture pass at `fps` without a
   // filter of ours, so that only the filtering differs.
   std::filesystem::path Stock(const std::string& filters, const OutputFormat& format,
-                              const std::filesystem::path& source, PassChoices request,
-                              float fps) {
+                              const std::filesystem::path& source, PassChoices request, float fps) {
     const std::filesystem::path filtered = scratch / "stock_filtered.mkv";
     RunCommand("ffmpeg -nostdin -v error -y -i " + ShellQuote(source.string()) + " -an -vf " +
                filters + " -c:v libx264 -preset ultrafast -qp 0 " + ShellQuote(filtered.string()));

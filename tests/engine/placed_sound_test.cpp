@@ -31,8 +31,8 @@ class PlacedSoundTest : public ThreePassTest,
     inputs.copy_sound = placed_end.has_value();
     inputs.placement.second_input_start = sound_start;
     inputs.placement.placed_end = placed_end;
-    ASSERT_TRUE(
-        RunJob(*engine, FinalJoinRequest(format.row, PassChoices{}.Encoding(), inputs)).made_file());
+    ASSERT_TRUE(RunJob(*engine, FinalJoinRequest(format.row, PassChoices{}.Encoding(), inputs))
+                    .made_file());
   }
 
   // Encodes the WAV as the final pass would, into a file between the passes.
@@ -56,7 +56,8 @@ TEST_P(PlacedSoundTest, CopiedAheadEqualsEncodedInTheFinalPass) {
   RunCommand("ffmpeg -nostdin -v error -y -i " + ShellQuote(ClipPath("avchd.mts").string()) +
              " -vn -ac 2 -ar 48000 -c:a pcm_s16le " + ShellQuote(Wav().string()));
 
-  const std::filesystem::path encoded_last = scratch / (std::string("last.") + format.row.extension);
+  const std::filesystem::path encoded_last =
+      scratch / (std::string("last.") + format.row.extension);
   Join(format, Wav(), encoded_last, sound_start, std::nullopt);
 
   const std::filesystem::path between = scratch / "sound.nut";

@@ -115,8 +115,7 @@ class ThreePassTest : public EngineTest {
     AudioPass(format, source);
     DecodeToWav(format);
     VideoPass(format, source, choices);
-    const std::filesystem::path output =
-        scratch / (std::string("clip.") + format.row.extension);
+    const std::filesystem::path output = scratch / (std::string("clip.") + format.row.extension);
     MuxPass(format, output, choices);
     return output;
   }

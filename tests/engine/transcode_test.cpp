@@ -94,7 +94,8 @@ TEST_P(X264Test, OneThreadFourTwoZeroAndTheRateControlAskedFor) {
       std::string(test.source_pixels) + " -c:v libx264 -preset ultrafast " +
       ShellQuote(source.string()));
   ASSERT_EQ(Probe(source).First("video")->pix_fmt, test.source_pixels);
-  ASSERT_TRUE(VideoPass(kH264, source, {160, 120, 25.0f, test.video_bit_rate, 128000, true}).made_file());
+  ASSERT_TRUE(
+      VideoPass(kH264, source, {160, 120, 25.0f, test.video_bit_rate, 128000, true}).made_file());
   const ProbedFile probed = Probe(VideoTemp(kH264));
   ASSERT_EQ(probed.Count("video"), 1);
   EXPECT_EQ(probed.First("video")->codec_name, "h264");
