@@ -19,10 +19,14 @@ constexpr char kClosingError[] = "example.tovalin.Tovalin.Error.Closing";
 // longer is stuck, and its user is better served by a window of their own.
 constexpr int kAnswerMs = 5000;
 
-QStringList AbsolutePaths(const QStringList& paths) {
-  QStringList absolute;
-  for (const QString& path : paths) absolute << QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-  return absolute;
+QString FullPath(const QString& path) {
+  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QStringList FullPaths(const QStringList& paths) {
+  QStringList full;
+  for (const QString& path : paths) full << FullPath(path);
+  return full;
 }
 
 }  // namespace
@@ -33,7 +37,7 @@ bool HandToOpenWindow(const QStringList& paths, bool convert) {
   QDBusMessage call = QDBusMessage::createMethodCall(
       QString::fromLatin1(kWindowBusName), QString::fromLatin1(kWindowBusPath),
       QString::fromLatin1(kInterface), QStringLiteral("AddFiles"));
-  call << AbsolutePaths(paths) << convert;
+  call << FullPaths(paths) << convert;
   // Only a window that is open already: the bus must not start one.
   call.setAutoStartService(false);
   return bus.call(call, QDBus::Block, kAnswerMs).type() == QDBusMessage::ReplyMessage;
@@ -74,7 +78,8 @@ void WindowBus::AddFiles(const QStringList& paths, bool convert) {
 QStringList WindowBus::ListedFiles() const {
   const FileList& list = *window_->file_list();
   QStringList paths;
-  for (int row = 0; row < list.RowCount(); ++row) paths << list.RowText(row, column::kPath);
+  for (int row = 0; row < list.RowCount(); ++row)
+    paths << FullPath(list.RowText(row, column::kPath));
   return paths;
 }
 
@@ -82,7 +87,7 @@ QStringList WindowBus::TickedFiles() const {
   const FileList& list = *window_->file_list();
   QStringList paths;
   for (int row = 0; row < list.RowCount(); ++row) {
-    if (list.RowImage(row) == kRowChecked) paths << list.RowText(row, column::kPath);
+    if (list.RowImage(row) == kRowChecked) paths << FullPath(list.RowText(row, column::kPath));
   }
   return paths;
 }

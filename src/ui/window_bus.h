@@ -38,7 +38,8 @@ class WindowBus : public QObject, protected QDBusContext {
   // when the window is idle, or after the batch in hand unless that one is cancelled. The other
   // ticked rows sit that batch out and are ticked again after it.
   Q_SCRIPTABLE void AddFiles(const QStringList& paths, bool convert);
-  // The full paths of the list's rows, top to bottom.
+  // The full paths of the list's rows, top to bottom (a window's own command line may have
+  // given them relative to its working folder).
   Q_SCRIPTABLE QStringList ListedFiles() const;
   // Those of the ticked rows.
   Q_SCRIPTABLE QStringList TickedFiles() const;
