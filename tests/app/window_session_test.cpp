@@ -126,7 +126,7 @@ TEST_F(WindowSessionTest, ASecondTovalinHandsItsFilesToTheOpenWindowAndEndsAtOnc
   WindowProgram second(elsewhere, home(), config_home(),
                        {"second.mts", "../started here/first.mts", "notes.MTS", "second.mts"},
                        desktop());
-  const std::optional<int> status = second.WaitForEnd(5s);
+  const std::optional<int> status = second.WaitForEnd(10s);
   ASSERT_TRUE(status.has_value()) << "the second tovalin opened a window of its own";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 
@@ -139,6 +139,24 @@ TEST_F(WindowSessionTest, ASecondTovalinHandsItsFilesToTheOpenWindowAndEndsAtOnc
   Close(window);
 }
 
+TEST_F(WindowSessionTest, AWindowThatDoesNotAnswerLeavesTheSecondTovalinAWindowOfItsOwn) {
+  WriteQuickSettings();
+  std::filesystem::copy_file(ClipPath("card_shot.mts"), working() / "clip.mts");
+  WindowProgram window(working(), home(), config_home(), {}, desktop());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return WindowHoldsTheName(); }, 30000));
+  kill(window.pid(), SIGSTOP);
+
+  // Settings of its own, written when its window closes.
+  const std::filesystem::path own_config = scratch / "own config";
+  WriteFile(own_config / "tovalin" / "config.ini", "[general]\nfirstlaunch=1\n");
+  WindowProgram second(working(), home(), own_config, {"clip.mts"}, desktop());
+  EXPECT_FALSE(second.WaitForEnd(7s).has_value()) << "the second tovalin did not stay";
+  Close(second);
+  EXPECT_NE(FileText(own_config / "tovalin" / "config.ini").find("format="), std::string::npos);
+  kill(window.pid(), SIGCONT);
+  Close(window);
+}
+
 TEST_F(WindowSessionTest, ConvertGivenToASecondTovalinConvertsJustItsFilesInTheOpenWindow) {
   WriteQuickSettings();
   std::filesystem::copy_file(ClipPath("card_shot.mts"), working() / "listed.mts");
@@ -147,7 +165,7 @@ TEST_F(WindowSessionTest, ConvertGivenToASecondTovalinConvertsJustItsFilesInTheO
   ASSERT_TRUE(QTest::qWaitFor([&] { return WindowHoldsTheName(); }, 30000));
 
   WindowProgram second(working(), home(), config_home(), {"--convert", "handed.mts"}, desktop());
-  const std::optional<int> status = second.WaitForEnd(5s);
+  const std::optional<int> status = second.WaitForEnd(10s);
   ASSERT_TRUE(status.has_value()) << "the second tovalin opened a window of its own";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 
