@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr char kInterface[] = "example.tovalin.Tovalin";
 constexpr char kClosingError[] = "example.tovalin.Tovalin.Error.Closing";
 
 // The open window answers from its event loop, which a batch leaves free. One that takes
@@ -36,7 +35,7 @@ bool HandToOpenWindow(const QStringList& paths, bool convert) {
   if (!bus.isConnected()) return false;
   QDBusMessage call = QDBusMessage::createMethodCall(
       QString::fromLatin1(kWindowBusName), QString::fromLatin1(kWindowBusPath),
-      QString::fromLatin1(kInterface), QStringLiteral("AddFiles"));
+      QString::fromLatin1(kWindowBusName), QStringLiteral("AddFiles"));
   call << FullPaths(paths) << convert;
   // Only a window that is open already: the bus must not start one.
   call.setAutoStartService(false);

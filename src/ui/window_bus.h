@@ -11,6 +11,7 @@
 
 class MainWindow;
 
+// The name on the bus, which is also the object's interface.
 inline constexpr char kWindowBusName[] = "example.tovalin.Tovalin";
 inline constexpr char kWindowBusPath[] = "/example/tovalin/Tovalin";
 
