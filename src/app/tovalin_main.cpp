@@ -1,5 +1,6 @@
 // Tovalin: the window. `tovalin [--convert] [--verbose] [FILE...]` opens the window with the
-// files listed in the order given; Qt's own options (such as -platform) are honoured too.
+// files listed in the order given, or hands them to the window already open in the desktop
+// session; Qt's own options (such as -platform) are honoured too.
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -14,6 +15,7 @@ extern "C" {
 #include "ui/main_window.h"
 #include "ui/media_facts.h"
 #include "ui/quit_signals.h"
+#include "ui/window_bus.h"
 
 namespace {
 
@@ -63,11 +65,14 @@ int main(int argc, char** argv) {
   const WindowRequest request = ParseArguments(application);
   // The libraries' notes on every stream would bury what the window says about each file.
   av_log_set_level(request.verbose ? AV_LOG_INFO : AV_LOG_FATAL);
+  if (HandToOpenWindow(request.files, request.convert)) return 0;
 
   MainWindow window;
   const QuitSignalWatcher quit_signals(&window, [&window] { window.QuitNow(); });
   window.AddFilesInOrder(request.files);
   window.show();
+  WindowBus window_bus(&window);
+  window_bus.Serve();
   if (request.convert) window.RunCommand(control::kConvert);
   return application.exec();
 }

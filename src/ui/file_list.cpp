@@ -234,19 +234,19 @@ void FileList::UpdateActions() {
   open_folder_action_->setEnabled(item && !item->text(column::kResult).isEmpty());
 }
 
-bool FileList::Lists(const QString& path) const {
+int FileList::RowOf(const QString& path) const {
   const QString clean = CleanPath(path);
   for (int row = 0; row < RowCount(); ++row) {
-    if (CleanPath(RowText(row, column::kPath)) == clean) return true;
+    if (CleanPath(RowText(row, column::kPath)) == clean) return row;
   }
-  return false;
+  return -1;
 }
 
 bool FileList::AddFileToList(const QString& path) {
   if (!HasCamcorderEnding(path)) return false;
   // A folder is no recording, whatever its name.
   if (QFileInfo(path).isDir()) return false;
-  if (Lists(path)) return false;
+  if (RowOf(path) >= 0) return false;
   const int slash = path.lastIndexOf('/');
   auto* item = new ListRow;
   item->setText(column::kTitle, path.mid(slash + 1));

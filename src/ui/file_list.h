@@ -80,6 +80,8 @@ class FileList : public QTreeWidget {
   void SetRowImage(int row, int image);
   QString RowText(int row, int column) const;
   void SetRowText(int row, int column, const QString& text);
+  // The row listing the file at `path` (relative paths from the working folder); -1 for none.
+  int RowOf(const QString& path) const;
   // A message about the row (the engine's words, say), shown with its "Done" column's text.
   void AddRowNote(int row, const QString& note);
   // The row's value for sorting in `column` when its text would sort wrongly (sizes, times).
@@ -123,7 +125,6 @@ class FileList : public QTreeWidget {
   void SetUpHeader();
   void UpdateActions();
   void SortByColumn(int column);
-  bool Lists(const QString& path) const;
   // The row of the tick box a press landed on; -1 for none.
   int TickBoxAt(const QPoint& position) const;
 

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
   server_ = fork();
   if (server_ == 0) {
     close(ready[0]);
+    // A test that dies takes its server along.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     const std::string fd = std::to_string(ready[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
