@@ -16,16 +16,12 @@ constexpr std::pair<const char*, const char*> kFormatNames[] = {
     {"mpg2", "MPG2"}, {"wmv", "WMV"}, {"mpg1", "MPG1"}};
 
 // The window's defaults: 1280x720 at 25 fps, 4000 kbit/s video, 128 kbit/s sound, 16/9.
-EncodingChoices WindowDefaults() {
-  EncodingChoices choices;
-  choices.width = 1280;
-  choices.height = 720;
-  choices.fps = 25.0f;
-  choices.video_bit_rate = 4000000;
-  choices.audio_bit_rate = 128000;
-  choices.aspect_choice = 2;
-  return choices;
-}
+constexpr EncodingChoices kWindowDefaults{.width = 1280,
+                                          .height = 720,
+                                          .fps = 25.0f,
+                                          .video_bit_rate = 4000000,
+                                          .audio_bit_rate = 128000,
+                                          .aspect_choice = 2};
 
 const FormatRow* FormatNamed(const char* name) {
   for (const auto& [bench_name, list_text] : kFormatNames) {
@@ -52,14 +48,14 @@ int main(int argc, char** argv) {
   engine->settings.thread_count = 1;  // beside the stock tool with one codec thread
   JobOutcome outcome;
   if (video) {
-    outcome = RunJob(*engine, PicturePassRequest(*format, WindowDefaults(), argv[3], argv[4]));
+    outcome = RunJob(*engine, PicturePassRequest(*format, kWindowDefaults, argv[3], argv[4]));
   } else {
     FinalInputs inputs;
     inputs.picture_file = argv[3];
     inputs.sound_file = argv[4];
     inputs.output = argv[5];
     inputs.copy_sound = format->dvd;
-    outcome = RunJob(*engine, FinalJoinRequest(*format, WindowDefaults(), inputs));
+    outcome = RunJob(*engine, FinalJoinRequest(*format, kWindowDefaults, inputs));
   }
   if (!outcome.made_file()) std::fprintf(stderr, "%s\n", DescribeFailure(outcome).c_str());
   return outcome.made_file() ? 0 : 1;

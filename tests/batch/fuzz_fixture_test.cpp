@@ -30,12 +30,11 @@ class FuzzFixtureTest : public ::testing::Test {
     ASSERT_EQ(RecordingProblem(source), "") << fixture;
 
     RunJob(*engine, SoundCopyOutRequest(source, scratch / "audio.ac3", true));
-    EncodingChoices choices;
-    choices.width = 64;
-    choices.height = 48;
-    choices.fps = 25.0f;
-    choices.video_bit_rate = 500000;
-    choices.audio_bit_rate = 128000;
+    const EncodingChoices choices{.width = 64,
+                                  .height = 48,
+                                  .fps = 25.0f,
+                                  .video_bit_rate = 500000,
+                                  .audio_bit_rate = 128000};
     RunJob(*engine, PicturePassRequest(format, choices, source,
                                        scratch / (std::string("video.") + format.extension)));
   }
