@@ -81,9 +81,11 @@ JobOutcome RunJob(Engine& engine, const JobRequest& request) {
     session.input_ts_offsets[1] += request.sound_placement.second_input_start;
   }
   PlanJob(settings);
-  OpenOutput(engine, request.output);
-
+  OutputOpening output = OpenOutput(settings, engine.options, session.input_files, request.output);
   JobOutcome& outcome = engine.outcome;
+  if (output.system_error != 0) outcome.system_error = output.system_error;
+  if (output.file) session.output_files.push_back(std::move(*output.file));
+
   if (session.output_files.empty() || AnyOutputNotReady(session)) {
     const bool file_refused = !session.output_files.empty() && outcome.system_error != 0;
     outcome.failure = file_refused ? JobFailure::kCannotCreate : JobFailure::kNoOutput;

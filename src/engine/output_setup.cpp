@@ -18,11 +18,9 @@ namespace {
 constexpr int kPreload = 500000;
 constexpr int kMaxDelay = 699999;
 
-void WriteTargetPresets(Engine& engine) {
-  JobSettings& settings = engine.settings;
-  OptionStore& options = engine.options;
-  options.SetOption("gop", settings.request.target_choice == kTargetDvdNtsc ? "18" : "15");
-  const std::string video_bit_rate = std::to_string(settings.request.video.bit_rate);
+void WriteTargetPresets(const JobRequest& request, OptionStore& options) {
+  options.SetOption("gop", request.target_choice == kTargetDvdNtsc ? "18" : "15");
+  const std::string video_bit_rate = std::to_string(request.video.bit_rate);
   options.SetOption("b", video_bit_rate);
   options.SetOption("maxrate", video_bit_rate);
   options.SetOption("minrate", "0");
@@ -37,27 +35,27 @@ struct StreamKinds {
   bool subtitle = false;
 };
 
-StreamKinds WantedStreamKinds(const Engine& engine, const AVOutputFormat& format) {
-  const JobSettings& settings = engine.settings;
-  StreamKinds wanted{format.video_codec != AV_CODEC_ID_NONE || settings.request.video.copy,
-                     format.audio_codec != AV_CODEC_ID_NONE || settings.request.audio.copy,
+StreamKinds WantedStreamKinds(const JobRequest& request, const std::vector<InputFile>& inputs,
+                              const AVOutputFormat& format) {
+  StreamKinds wanted{format.video_codec != AV_CODEC_ID_NONE || request.video.copy,
+                     format.audio_codec != AV_CODEC_ID_NONE || request.audio.copy,
                      format.subtitle_codec != AV_CODEC_ID_NONE};
-  if (!engine.session.input_files.empty()) {
-    const StreamSurvey survey = SurveyInputStreams(engine.session);
+  if (!inputs.empty()) {
+    const StreamSurvey survey = SurveyInputStreams(inputs);
     wanted.video &= survey.has_video;
     wanted.audio &= survey.has_audio;
     wanted.subtitle &= survey.has_subtitle;
   }
-  if (settings.request.audio.drop) wanted.audio = false;
-  if (settings.request.video.drop) wanted.video = false;
+  if (request.audio.drop) wanted.audio = false;
+  if (request.video.drop) wanted.video = false;
   return wanted;
 }
 
 // Creates the file, refusing to overwrite one that is already there or to follow a link.
-bool CreateOutputFile(OutputFile& output, const std::filesystem::path& path, JobOutcome& outcome) {
+bool CreateOutputFile(OutputFile& output, const std::filesystem::path& path, int& system_error) {
   output.sink = std::make_unique<OutputFileSink>(path);
   if (!output.sink->io()) {
-    outcome.system_error = output.sink->error();
+    system_error = output.sink->error();
     output.sink.reset();
     return false;
   }
@@ -67,15 +65,16 @@ bool CreateOutputFile(OutputFile& output, const std::filesystem::path& path, Job
   return true;
 }
 
-void SetMuxingParameters(const Engine& engine, AVFormatContext& container) {
+void SetMuxingParameters(const JobRequest& request, const OptionStore& options,
+                         AVFormatContext& container) {
   // Today the preload is a private option of the muxers that use it.
   av_opt_set_int(&container, "preload", kPreload, AV_OPT_SEARCH_CHILDREN);
   container.max_delay = kMaxDelay;
   container.flags |= AVFMT_FLAG_NONBLOCK;
-  engine.options.ApplyContainerOptions(&container, kEncodingParam);
+  options.ApplyContainerOptions(&container, kEncodingParam);
   // Set here rather than in the option store, whose options would carry over to the jobs of
   // every later format. Muxers without the flag ignore it.
-  if (engine.settings.request.fast_start) {
+  if (request.fast_start) {
     av_opt_set(&container, "movflags", "+faststart", AV_OPT_SEARCH_CHILDREN);
   }
 }
@@ -89,9 +88,9 @@ const AVOutputFormat* ChooseContainer(int32_t target_choice, const std::filesyst
   return av_guess_format(nullptr, path.filename().string().c_str(), nullptr);
 }
 
-StreamSurvey SurveyInputStreams(const TranscodeSession& session) {
+StreamSurvey SurveyInputStreams(const std::vector<InputFile>& inputs) {
   StreamSurvey survey;
-  for (const InputFile& input : session.input_files) {
+  for (const InputFile& input : inputs) {
     for (unsigned index = 0; index < input.container->nb_streams; ++index) {
       switch (input.container->streams[index]->codecpar->codec_type) {
         case AVMEDIA_TYPE_VIDEO:
@@ -111,33 +110,34 @@ StreamSurvey SurveyInputStreams(const TranscodeSession& session) {
   return survey;
 }
 
-void OpenOutput(Engine& engine, const std::filesystem::path& path) {
-  TranscodeSession& session = engine.session;
-  if (session.output_files.size() >= kMaxJobFiles) return;
-  WriteTargetPresets(engine);
-  const AVOutputFormat* format = ChooseContainer(engine.settings.request.target_choice, path);
-  if (!format) return;
+OutputOpening OpenOutput(const JobSettings& settings, OptionStore& options,
+                         const std::vector<InputFile>& inputs, const std::filesystem::path& path) {
+  const JobRequest& request = settings.request;
+  OutputOpening opening;
+  WriteTargetPresets(request, options);
+  const AVOutputFormat* format = ChooseContainer(request.target_choice, path);
+  if (!format) return opening;
 
   AVFormatContext* context = nullptr;
   if (avformat_alloc_output_context2(&context, format, nullptr, LocalFileUrl(path).c_str()) < 0) {
-    return;
+    return opening;
   }
-  OutputFile output;
+  OutputFile& output = opening.file.emplace();
   output.container.reset(context);
   const FormatRow* row = FormatOfContainer(format->name);
-  if (row && row->creation_time_key && !engine.settings.request.creation_time.empty()) {
-    av_dict_set(&context->metadata, row->creation_time_key,
-                engine.settings.request.creation_time.c_str(), 0);
+  if (row && row->creation_time_key && !request.creation_time.empty()) {
+    av_dict_set(&context->metadata, row->creation_time_key, request.creation_time.c_str(), 0);
   }
 
-  const StreamKinds wanted = WantedStreamKinds(engine, *format);
-  if (wanted.video) AddVideoStream(engine, output);
-  if (wanted.audio) AddAudioStream(engine, output);
-  if (wanted.subtitle) AddSubtitleStream(engine, output);
+  const StreamKinds wanted = WantedStreamKinds(request, inputs, *format);
+  if (wanted.video) AddVideoStream(settings, options, output);
+  if (wanted.audio) AddAudioStream(settings, options, output);
+  if (wanted.subtitle) AddSubtitleStream(options, output);
 
-  session.output_files.push_back(std::move(output));
-  OutputFile& entered = session.output_files.back();
-  if (!(format->flags & AVFMT_NOFILE) && !CreateOutputFile(entered, path, engine.outcome)) return;
-  SetMuxingParameters(engine, *entered.container);
-  entered.ready = true;
+  if (!(format->flags & AVFMT_NOFILE) && !CreateOutputFile(output, path, opening.system_error)) {
+    return opening;
+  }
+  SetMuxingParameters(request, options, *output.container);
+  output.ready = true;
+  return opening;
 }

@@ -4,15 +4,27 @@
 // stream it gets, the file on disk and the muxing parameters.
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
-#include "engine/engine.h"
+#include "engine/job_settings.h"
+#include "engine/option_store.h"
+#include "engine/transcode_session.h"
 
 // The container of a job's output: the DVD muxer for a DVD target, else by the file's name.
 const AVOutputFormat* ChooseContainer(int32_t target_choice, const std::filesystem::path& path);
 
-// Enters the output in the output table once its container is known; the entry is `ready`
-// only when its file is open and every parameter took. An existing file is never overwritten.
-void OpenOutput(Engine& engine, const std::filesystem::path& path);
+struct OutputOpening {
+  // None when no container takes the path. It is `ready` only when its file is open and every
+  // parameter took.
+  std::optional<OutputFile> file;
+  int system_error = 0;  // errno of a file that could not be made
+};
+
+// Makes the job's output, with the streams the request and the opened `inputs` call for. The
+// target's presets are written into `options`. An existing file is never overwritten.
+OutputOpening OpenOutput(const JobSettings& settings, OptionStore& options,
+                         const std::vector<InputFile>& inputs, const std::filesystem::path& path);
 
 struct StreamSurvey {
   bool has_video = false;
@@ -20,5 +32,5 @@ struct StreamSurvey {
   bool has_subtitle = false;
 };
 
-// Which kinds of stream the job's inputs carry.
-StreamSurvey SurveyInputStreams(const TranscodeSession& session);
+// Which kinds of stream the inputs carry.
+StreamSurvey SurveyInputStreams(const std::vector<InputFile>& inputs);

@@ -52,11 +52,11 @@ void SetH264Encoding(const JobSettings& settings, AVCodecContext& codec) {
   if (settings.request.video.bit_rate <= 0) av_opt_set(codec.priv_data, "crf", "23", 0);
 }
 
-void SetVideoEncoding(Engine& engine, const AVCodec* encoder, AVCodecContext& codec) {
-  const JobSettings& settings = engine.settings;
+void SetVideoEncoding(const JobSettings& settings, const OptionStore& options,
+                      const AVCodec* encoder, AVCodecContext& codec) {
   codec.codec_id = settings.video_codec_id;
-  engine.options.ApplyOptions(engine.options.codec_defaults(AVMEDIA_TYPE_VIDEO), &codec,
-                              kVideoParam | kEncodingParam);
+  options.ApplyOptions(options.codec_defaults(AVMEDIA_TYPE_VIDEO), &codec,
+                       kVideoParam | kEncodingParam);
   const AVRational rate = EncoderFrameRate(settings, encoder);
   codec.framerate = rate;
   codec.time_base = av_inv_q(rate);
@@ -77,10 +77,10 @@ void SetVideoEncoding(Engine& engine, const AVCodec* encoder, AVCodecContext& co
   if (codec.codec_id == AV_CODEC_ID_H264 && codec.priv_data) SetH264Encoding(settings, codec);
 }
 
-void SetAudioEncoding(Engine& engine, const AVCodec* encoder, AVCodecContext& codec) {
-  const JobSettings& settings = engine.settings;
-  engine.options.ApplyOptions(engine.options.codec_defaults(AVMEDIA_TYPE_AUDIO), &codec,
-                              kAudioParam | kEncodingParam);
+void SetAudioEncoding(const JobSettings& settings, const OptionStore& options,
+                      const AVCodec* encoder, AVCodecContext& codec) {
+  options.ApplyOptions(options.codec_defaults(AVMEDIA_TYPE_AUDIO), &codec,
+                       kAudioParam | kEncodingParam);
   // Today's libraries keep the count in the layout: the input's layout when it has the
   // requested number of channels, else the usual layout of that many.
   av_channel_layout_uninit(&codec.ch_layout);
@@ -100,11 +100,10 @@ void SetAudioEncoding(Engine& engine, const AVCodec* encoder, AVCodecContext& co
 
 }  // namespace
 
-void AddVideoStream(Engine& engine, OutputFile& output) {
-  JobSettings& settings = engine.settings;
+void AddVideoStream(const JobSettings& settings, OptionStore& options, OutputFile& output) {
   const AVCodec* encoder = nullptr;
   if (!settings.request.video.copy) {
-    WriteRateLimits(settings.request.video.bit_rate, engine.options);
+    WriteRateLimits(settings.request.video.bit_rate, options);
     encoder = FindEncoder(settings.video_codec_id);
   }
   OutputStreamSetup* added = AddStream(output, encoder, AVMEDIA_TYPE_VIDEO);
@@ -112,14 +111,13 @@ void AddVideoStream(Engine& engine, OutputFile& output) {
   AVCodecContext& codec = *added->codec;
   if (settings.video_codec_tag != 0) codec.codec_tag = settings.video_codec_tag;
   added->copied = settings.request.video.copy;
-  if (!settings.request.video.copy) SetVideoEncoding(engine, encoder, codec);
+  if (!settings.request.video.copy) SetVideoEncoding(settings, options, encoder, codec);
   codec.sample_aspect_ratio = SampleAspectRatio(settings);
   added->stream->sample_aspect_ratio = codec.sample_aspect_ratio;
   if (!settings.request.video.copy) added->stream->time_base = codec.time_base;
 }
 
-void AddAudioStream(Engine& engine, OutputFile& output) {
-  JobSettings& settings = engine.settings;
+void AddAudioStream(const JobSettings& settings, const OptionStore& options, OutputFile& output) {
   const AVCodec* encoder = nullptr;
   if (!settings.request.audio.copy) encoder = FindEncoder(settings.audio_codec_id);
   OutputStreamSetup* added = AddStream(output, encoder, AVMEDIA_TYPE_AUDIO);
@@ -130,7 +128,7 @@ void AddAudioStream(Engine& engine, OutputFile& output) {
     av_channel_layout_uninit(&codec.ch_layout);
     av_channel_layout_default(&codec.ch_layout, settings.channels);
   } else {
-    SetAudioEncoding(engine, encoder, codec);
+    SetAudioEncoding(settings, options, encoder, codec);
   }
   // After the named options, so the request beats any option of the same meaning.
   codec.bit_rate = settings.audio_bit_rate;
@@ -138,7 +136,7 @@ void AddAudioStream(Engine& engine, OutputFile& output) {
   codec.time_base = {1, settings.sample_rate};
 }
 
-void AddSubtitleStream(Engine& engine, OutputFile& output) {
+void AddSubtitleStream(const OptionStore& options, OutputFile& output) {
   // No subtitle codec is ever chosen, so no encoder could take the stream and the run could
   // not start: such a stream is left out, and the picture and sound are converted.
   const AVCodecID subtitle_codec = AV_CODEC_ID_NONE;
@@ -146,7 +144,7 @@ void AddSubtitleStream(Engine& engine, OutputFile& output) {
   if (!encoder) return;
   OutputStreamSetup* added = AddStream(output, encoder, AVMEDIA_TYPE_SUBTITLE);
   if (!added) return;
-  engine.options.ApplyOptions(engine.options.codec_defaults(AVMEDIA_TYPE_SUBTITLE),
-                              added->codec.get(), kSubtitleParam | kEncodingParam);
+  options.ApplyOptions(options.codec_defaults(AVMEDIA_TYPE_SUBTITLE), added->codec.get(),
+                       kSubtitleParam | kEncodingParam);
   added->codec->codec_id = subtitle_codec;
 }

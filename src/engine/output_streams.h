@@ -4,8 +4,11 @@
 // what its encoder (or, for a copied stream, the muxer) needs. A stream that cannot be added
 // is left out.
 
-#include "engine/engine.h"
+#include "engine/job_settings.h"
+#include "engine/option_store.h"
+#include "engine/transcode_session.h"
 
-void AddVideoStream(Engine& engine, OutputFile& output);
-void AddAudioStream(Engine& engine, OutputFile& output);
-void AddSubtitleStream(Engine& engine, OutputFile& output);
+// The picture's encoder also writes its rate limits into the store, after the target's presets.
+void AddVideoStream(const JobSettings& settings, OptionStore& options, OutputFile& output);
+void AddAudioStream(const JobSettings& settings, const OptionStore& options, OutputFile& output);
+void AddSubtitleStream(const OptionStore& options, OutputFile& output);

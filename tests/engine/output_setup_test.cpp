@@ -33,7 +33,10 @@ class OutputSetupTest : public EngineTest {
   OutputFile& SetUp(std::initializer_list<const char*> inputs, const char* output_name) {
     for (const char* input : inputs) OpenInput(*engine, ClipPath(input));
     PlanJob(settings());
-    OpenOutput(*engine, scratch / output_name);
+    OutputOpening opening =
+        OpenOutput(settings(), engine->options, session().input_files, scratch / output_name);
+    EXPECT_TRUE(opening.file);
+    if (opening.file) session().output_files.push_back(std::move(*opening.file));
     EXPECT_EQ(session().output_files.size(), 1u);
     return session().output_files.back();
   }
@@ -204,17 +207,16 @@ TEST_F(OutputSetupTest, AnExistingFileIsNeitherOverwrittenNorReady) {
 
 TEST_F(OutputSetupTest, NoContainerForTheNameMeansNoOutput) {
   Ask("Avi", 640, 480, 25.0f, 1800000, 128000);
-  OpenOutput(*engine, scratch / "clip.unknownextension");
-  EXPECT_TRUE(session().output_files.empty());
+  EXPECT_FALSE(OpenOutput(settings(), engine->options, {}, scratch / "clip.unknownextension").file);
 }
 
 TEST_F(OutputSetupTest, SurveyFindsEachKindInAnyInput) {
   OpenInput(*engine, ClipPath("video_only.avi"));
-  StreamSurvey survey = SurveyInputStreams(session());
+  StreamSurvey survey = SurveyInputStreams(session().input_files);
   EXPECT_TRUE(survey.has_video);
   EXPECT_FALSE(survey.has_audio);
   OpenInput(*engine, ClipPath("subtitled.mts"));
-  survey = SurveyInputStreams(session());
+  survey = SurveyInputStreams(session().input_files);
   EXPECT_TRUE(survey.has_audio);
   EXPECT_TRUE(survey.has_subtitle);
 }
