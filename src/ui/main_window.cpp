@@ -100,9 +100,9 @@ constexpr ControlSpec kControlTable[] = {
      "Video bit rate in kbit/s, 0 for constant quality"},
     {1024, Kind::kText, "kbit/s", 364, 207, 23, 9, nullptr},
     {1017, Kind::kDropDown, "", 385, 175, 31, 12, "Aspect ratio"},
-    {1025, Kind::kCheckBox, "Previe&w during conversion", 17, 220, 101, 10, nullptr},
-    {1028, Kind::kText, "Dein&terlace:", 122, 221, 45, 8, nullptr, 1027},
-    {1027, Kind::kDropDown, "", 168, 219, 82, 12, "Deinterlacing"},
+    {1025, Kind::kCheckBox, "Previe&w during conversion", 17, 220, 103, 10, nullptr},
+    {1028, Kind::kText, "Dein&terlace:", 123, 221, 45, 8, nullptr, 1027},
+    {1027, Kind::kDropDown, "", 169, 219, 81, 12, "Deinterlacing"},
     {1026, Kind::kGroup, "Option", 8, 208, 248, 29, nullptr},
 };
 

@@ -160,9 +160,9 @@ constexpr ControlCase kControls[] = {
     {1023, "9000", 329, 205, 29, 12},
     {1024, "kbit/s", 364, 207, 23, 9},
     {1017, "16/9", 385, 175, 31, 12},
-    {1025, "Previe&w during conversion", 17, 220, 101, 10},
-    {1028, "Dein&terlace:", 122, 221, 45, 8},
-    {1027, "Automatic", 168, 219, 82, 12},
+    {1025, "Previe&w during conversion", 17, 220, 103, 10},
+    {1028, "Dein&terlace:", 123, 221, 45, 8},
+    {1027, "Automatic", 169, 219, 81, 12},
     {1026, "Option", 8, 208, 248, 29},
 };
 
