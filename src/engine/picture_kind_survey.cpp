@@ -12,7 +12,7 @@ namespace {
 
 // Stretches of 15 pictures (three rhythms of 3:2 pulldown): one at the start and the others
 // spread over the rest, so that a part of another kind in a joined recording is seen. A
-// stretch for every 8 s, four at most, keeps the survey near 1 % of a conversion (surveying a
+// stretch for every 8 s, four at most, keeps the survey under 2 % of a conversion (decoding a
 // 1080 picture costs about a sixth of converting it to H.264). A recording shorter than 16 s
 // has its start looked at alone; whatever its other part is, the decomber that progressive
 // pictures get deinterlaces the interlaced pictures among them one by one.
