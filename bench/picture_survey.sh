@@ -40,10 +40,6 @@ cpu_seconds() {  # COMMAND...: the CPU seconds (user and system) of one run
   awk '{ printf "%.2f\n", $1 + $2 }' "$work/time"
 }
 
-best_cpu_seconds() {  # COMMAND...: the least CPU seconds of three runs, for the short ones
-  measure "$work/none" "$@" | cut -d' ' -f1
-}
-
 printf '%-6s %12s %10s %9s %10s %9s %9s\n' clip "convert s" "survey s" "survey %" "idet s" \
   "idet %" "both %"
 for seconds in "${lengths[@]}"; do
@@ -52,17 +48,13 @@ for seconds in "${lengths[@]}"; do
   convert=$(cpu_seconds "$cli" --preset "MP4 H.264 Full HD" --fps source --threads 1 \
     --output-dir "$work/out" "$clip")
   # The survey times itself, without opening the recording for its duration as the
-  # conversion does anyway.
-  surveyed=$(for run in 1 2 3; do "$survey" "$clip" 2>/dev/null | tail -1; done | sort -n | head -1)
-  # idet on the luma of as many generated pictures, less making them: steadier than less
-  # decoding them.
-  pictures="testsrc2=size=1920x1080:rate=25:duration=$seconds"
-  made=$(best_cpu_seconds ffmpeg -nostdin -v error -f lavfi -i "$pictures" -vf format=gray \
-    -f null -)
-  checked=$(best_cpu_seconds ffmpeg -nostdin -v error -f lavfi -i "$pictures" \
-    -vf "format=gray,crop=w=iw/2:h=ih:x=iw/4:y=0,idet=intl_thres=2" -f null -)
-  awk -v c="${seconds}s" -v t="$convert" -v s="$surveyed" -v d="$made" -v i="$checked" 'BEGIN {
-    idet = i - d; if (idet < 0) idet = 0
+  # conversion does anyway, and then idet on the luma of a hundred pictures without decoding
+  # them: the least of three runs each, idet's a picture times the clip's 25 a second.
+  runs=$(for run in 1 2 3; do "$survey" "$clip" 2>/dev/null | tail -2 | paste -sd' '; done)
+  surveyed=$(cut -d' ' -f1 <<<"$runs" | sort -n | head -1)
+  checked=$(cut -d' ' -f2 <<<"$runs" | sort -n | head -1)
+  awk -v c="${seconds}s" -v t="$convert" -v s="$surveyed" -v i="$checked" -v n="$seconds" 'BEGIN {
+    idet = i * 25 * n
     printf "%-6s %12.2f %10.2f %8.1f%% %10.2f %8.1f%% %8.1f%%\n", c, t, s, 100 * s / t, idet,
       100 * idet / t, 100 * (s + idet) / t }'
 done
