@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # What looking at an interlaced recording's pictures costs next to its conversion: the
-# survey before the picture pass (a few stretches through idet) and idet on every picture of a
-# recording found progressive, each as a share of the CPU time of tovalin-cli converting it
-# with the "MP4 H.264 Full HD" preset (one run; the short measurements are the best of three). The clips are made once and kept in the build folder:
-# 20 s and 4 s of 1080 25p stored as 1080i50 (the short one is surveyed whole).
-# Usage: bench/picture_survey.sh [BUILD_FOLDER]   (default build/; run scripts/build first)
+# survey before the picture pass (a few stretches through idet) and idet on the luma of every
+# picture of a recording found progressive, each and both as a share of the CPU time of
+# tovalin-cli converting it with the "MP4 H.264 Full HD" preset (one run; the short
+# measurements are the best of three). The clips, 1080 25p stored as 1080i50 of the lengths
+# asked for (60, 20 and 4 s unless told; one under 16 s is surveyed from its start only), are
+# made once and kept in the build folder.
+# Usage: bench/picture_survey.sh [BUILD_FOLDER [SECONDS...]]   (default build/; run
+# scripts/build first)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here/.."
 source "$here/bench_common.sh"
 build=${1:-build}
+shift $(($# > 0 ? 1 : 0))
+lengths=("$@")
+((${#lengths[@]} > 0)) || lengths=(60 20 4)
 cli=$build/src/app/tovalin-cli
 survey=$build/bench/tovalin_picture_survey_bench
 require_built "$cli"
@@ -34,25 +40,21 @@ cpu_seconds() {  # COMMAND...: the CPU seconds (user and system) of one run
   awk '{ printf "%.2f\n", $1 + $2 }' "$work/time"
 }
 
-best_cpu_seconds() {  # COMMAND...: the least CPU seconds of three runs, for the short ones
-  measure "$work/none" "$@" | cut -d' ' -f1
-}
-
-printf '%-6s %12s %10s %9s %10s %9s\n' clip "convert s" "survey s" "survey %" "idet s" "idet %"
-for seconds in 20 4; do
+printf '%-6s %12s %10s %9s %10s %9s %9s\n' clip "convert s" "survey s" "survey %" "idet s" \
+  "idet %" "both %"
+for seconds in "${lengths[@]}"; do
   clip=$(interlaced_clip "$seconds")
   rm -rf "$work/out" && mkdir "$work/out"
   convert=$(cpu_seconds "$cli" --preset "MP4 H.264 Full HD" --fps source --threads 1 \
     --output-dir "$work/out" "$clip")
   # The survey times itself, without opening the recording for its duration as the
-  # conversion does anyway.
-  surveyed=$(for run in 1 2 3; do "$survey" "$clip" 2>/dev/null | tail -1; done | sort -n | head -1)
-  # idet on as many generated pictures, less making them: steadier than less decoding them.
-  pictures="testsrc2=size=1920x1080:rate=25:duration=$seconds"
-  made=$(best_cpu_seconds ffmpeg -nostdin -v error -f lavfi -i "$pictures" -vf null -f null -)
-  checked=$(best_cpu_seconds ffmpeg -nostdin -v error -f lavfi -i "$pictures" \
-    -vf "crop=w=iw/2:h=ih:x=iw/4:y=0,idet=intl_thres=2" -f null -)
-  awk -v c="${seconds}s" -v t="$convert" -v s="$surveyed" -v d="$made" -v i="$checked" 'BEGIN {
-    idet = i - d; if (idet < 0) idet = 0
-    printf "%-6s %12.2f %10.2f %8.1f%% %10.2f %8.1f%%\n", c, t, s, 100 * s / t, idet, 100 * idet / t }'
+  # conversion does anyway, and then idet on the luma of a hundred pictures without decoding
+  # them: the least of three runs each, idet's a picture times the clip's 25 a second.
+  runs=$(for run in 1 2 3; do "$survey" "$clip" 2>/dev/null | tail -2 | paste -sd' '; done)
+  surveyed=$(cut -d' ' -f1 <<<"$runs" | sort -n | head -1)
+  checked=$(cut -d' ' -f2 <<<"$runs" | sort -n | head -1)
+  awk -v c="${seconds}s" -v t="$convert" -v s="$surveyed" -v i="$checked" -v n="$seconds" 'BEGIN {
+    idet = i * 25 * n
+    printf "%-6s %12.2f %10.2f %8.1f%% %10.2f %8.1f%% %8.1f%%\n", c, t, s, 100 * s / t, idet,
+      100 * idet / t, 100 * (s + idet) / t }'
 done

@@ -21,7 +21,8 @@ bool Decomber::Push(const AVFrame& picture, int64_t time) {
   TimedPicture judged{FramePtr(av_frame_alloc()), time};
   if (!judged.picture || av_frame_ref(judged.picture.get(), &picture) < 0) return false;
   judged_.push_back(std::move(judged));
-  return field_check_.Push(picture, time) && PassChecked();
+  const FramePtr luma = LumaView(picture);
+  return field_check_.Push(luma ? *luma : picture, time) && PassChecked();
 }
 
 void Decomber::Finish() {

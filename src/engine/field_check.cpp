@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavutil/dict.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace {
@@ -13,7 +14,29 @@ const char* Metadata(const AVFrame& checked, const char* key) {
   return entry ? entry->value : "";
 }
 
+bool HasLumaPlane(const AVPixFmtDescriptor& format) {
+  constexpr uint64_t kNotLuma =
+      AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BAYER;
+  return (format.flags & AV_PIX_FMT_FLAG_PLANAR) && !(format.flags & kNotLuma) &&
+         format.comp[0].plane == 0 && format.comp[0].step == 1 && format.comp[0].depth == 8;
+}
+
 }  // namespace
+
+FramePtr LumaView(const AVFrame& picture) {
+  const AVPixFmtDescriptor* format =
+      av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture.format));
+  if (!format || !HasLumaPlane(*format)) return nullptr;
+  FramePtr view(av_frame_alloc());
+  if (!view || av_frame_ref(view.get(), &picture) < 0) return nullptr;
+  // The same pixels, read as a grey picture: nothing is copied.
+  view->format = AV_PIX_FMT_GRAY8;
+  for (int plane = 1; plane < AV_NUM_DATA_POINTERS; ++plane) {
+    view->data[plane] = nullptr;
+    view->linesize[plane] = 0;
+  }
+  return view;
+}
 
 FieldVerdict ReadFieldVerdict(const AVFrame& checked) {
   const char* verdict = Metadata(checked, "lavfi.idet.single.current_frame");

@@ -4,15 +4,18 @@
 
 #include <string_view>
 
-extern "C" {
-#include <libavutil/frame.h>
-}
+#include "engine/av_handles.h"
 
 // idet looks at the middle half of the picture's width, every line (so that each field stays
 // a field): enough to judge a picture by, at half the cost. At idet's own threshold (1.04)
 // sharp, finely detailed progressive pictures already count as interlaced; twice as much
 // combing between the fields as within them leaves no doubt.
 inline constexpr std::string_view kFieldCheck = "crop=w=iw/2:h=ih:x=iw/4:y=0,idet=intl_thres=2";
+
+// The picture as kFieldCheck is handed it: its luma plane alone, which shows two fields apart as
+// well as all three planes do, at two thirds of idet's cost. Null for a picture without an
+// 8-bit luma plane of its own: it is then checked whole.
+FramePtr LumaView(const AVFrame& picture);
 
 enum class FieldVerdict { kDiffer, kMatch, kUndetermined };
 

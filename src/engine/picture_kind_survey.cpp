@@ -12,7 +12,7 @@ namespace {
 
 // Stretches of 15 pictures (three rhythms of 3:2 pulldown): one at the start and the others
 // spread over the rest, so that a part of another kind in a joined recording is seen. A
-// stretch for every 8 s, four at most, keeps the survey near 1 % of a conversion (surveying a
+// stretch for every 8 s, four at most, keeps the survey under 2 % of a conversion (decoding a
 // 1080 picture costs about a sixth of converting it to H.264). A recording shorter than 16 s
 // has its start looked at alone; whatever its other part is, the decomber that progressive
 // pictures get deinterlaces the interlaced pictures among them one by one.
@@ -20,10 +20,21 @@ constexpr int kStretchPictures = 15;
 constexpr int64_t kRecordingPerStretch = 8 * int64_t{AV_TIME_BASE};
 constexpr int kMostStretches = 4;
 
+// More than half a stretch found alike, with no field repeated, outvotes whatever the rest
+// would say, and 3:2 pulldown never gives as many alike in a row: the stretch ends there.
+// Most recordings are all of one kind, so most stretches cost little more than half as much.
+constexpr int kSettlingVerdicts = kStretchPictures / 2 + 1;
+
 struct StretchCounts {
   int interlaced = 0;
   int progressive = 0;
   int repeated = 0;  // pictures with one field the same as the picture before's
+
+  bool Settled() const {
+    if (repeated > 0) return false;
+    return (interlaced >= kSettlingVerdicts && progressive == 0) ||
+           (progressive >= kSettlingVerdicts && interlaced == 0);
+  }
 };
 
 void Count(const AVFrame& checked, StretchCounts& counts) {
@@ -83,6 +94,8 @@ class PictureReader {
     av_seek_frame(container_.get(), -1, static_cast<int64_t>(static_cast<double>(size) * fraction),
                   AVSEEK_FLAG_BYTE);
     avcodec_flush_buffers(decoder_.get());
+    packets_before_key_ = 0;
+    awaiting_key_ = true;
   }
 
   // The next decoded picture, or null at the end.
@@ -103,7 +116,7 @@ class PictureReader {
       if (av_read_frame(container_.get(), packet_.get()) < 0) {
         return avcodec_send_packet(decoder_.get(), nullptr) >= 0;
       }
-      const bool ours = packet_->stream_index == stream_;
+      const bool ours = packet_->stream_index == stream_ && !BeforeKey(*packet_);
       // A damaged packet costs the survey one picture, not its verdict.
       if (ours) static_cast<void>(avcodec_send_packet(decoder_.get(), packet_.get()));
       av_packet_unref(packet_.get());
@@ -111,25 +124,40 @@ class PictureReader {
     }
   }
 
+  // After a seek, the pictures before the next key picture lack what they refer to: decoding
+  // them would cost as much as the stretch's own pictures, only to throw them away. A stream
+  // that marks no key pictures is decoded all the same after 60 packets (two seconds at 60i).
+  bool BeforeKey(const AVPacket& packet) {
+    if (!awaiting_key_) return false;
+    awaiting_key_ = !(packet.flags & AV_PKT_FLAG_KEY) && ++packets_before_key_ <= kMostBeforeKey;
+    return awaiting_key_;
+  }
+
+  static constexpr int kMostBeforeKey = 60;
+
   InputContainerPtr container_;
   CodecContextPtr decoder_;
   PacketPtr packet_;
   FramePtr picture_;
   int stream_ = -1;
+  bool awaiting_key_ = false;
+  int packets_before_key_ = 0;
 };
 
 StretchCounts CountStretch(PictureReader& reader) {
   StretchCounts counts;
   std::unique_ptr<PictureFilterGraph> field_check;
-  for (int read = 0; read < kStretchPictures; ++read) {
-    const AVFrame* picture = reader.Next();
-    if (!picture) break;
-    if (!field_check) field_check = PictureFilterGraph::Make(*picture, std::string(kFieldCheck));
+  for (int read = 0; read < kStretchPictures && !counts.Settled(); ++read) {
+    const AVFrame* decoded = reader.Next();
+    if (!decoded) break;
+    const FramePtr luma = LumaView(*decoded);
+    const AVFrame& picture = luma ? *luma : *decoded;
+    if (!field_check) field_check = PictureFilterGraph::Make(picture, std::string(kFieldCheck));
     // idet is made for one picture size: a stretch ends where the size changes.
-    if (!field_check || !field_check->Takes(*picture) || !field_check->Push(*picture, read)) break;
+    if (!field_check || !field_check->Takes(picture) || !field_check->Push(picture, read)) break;
     while (const AVFrame* checked = field_check->Pull()) Count(*checked, counts);
   }
-  if (field_check && field_check->Finish()) {
+  if (field_check && !counts.Settled() && field_check->Finish()) {
     while (const AVFrame* checked = field_check->Pull()) Count(*checked, counts);
   }
   return counts;

@@ -100,8 +100,9 @@ constexpr ControlSpec kControlTable[] = {
      "Video bit rate in kbit/s, 0 for constant quality"},
     {1024, Kind::kText, "kbit/s", 364, 207, 23, 9, nullptr},
     {1017, Kind::kDropDown, "", 385, 175, 31, 12, "Aspect ratio"},
-    {1025, Kind::kCheckBox, "Previe&w during conversion", 17, 220, 141, 10, nullptr},
-    {1027, Kind::kCheckBox, "Dein&terlace", 165, 220, 80, 10, nullptr},
+    {1025, Kind::kCheckBox, "Previe&w during conversion", 17, 220, 103, 10, nullptr},
+    {1028, Kind::kText, "Dein&terlace:", 123, 221, 45, 8, nullptr, 1027},
+    {1027, Kind::kDropDown, "", 169, 219, 81, 12, "Deinterlacing"},
     {1026, Kind::kGroup, "Option", 8, 208, 248, 29, nullptr},
 };
 
@@ -404,15 +405,10 @@ void MainWindow::CreateControls() {
       case Kind::kDropDown:
         widget = new QComboBox(client_);
         break;
-      case Kind::kCheckBox: {
-        if (spec.id == control::kDeinterlace) {
-          widget = deinterlace_box_ = new QCheckBox(text, client_);
-          break;
-        }
+      case Kind::kCheckBox:
         widget = preview_box_ = new QCheckBox(text, client_);
         connect(preview_box_, &QCheckBox::clicked, this, [this] { RunCommand(control::kPreview); });
         break;
-      }
     }
     widget->setGeometry(units_.Rect(spec.x, spec.y, spec.width, spec.height));
     if (spec.accessible) widget->setAccessibleName(QString::fromLatin1(spec.accessible));
@@ -435,6 +431,7 @@ void MainWindow::CreateControls() {
   fps_ = static_cast<QComboBox*>(Control(control::kFrameRate));
   audio_bitrate_ = static_cast<QComboBox*>(Control(control::kAudioBitRate));
   aspect_ = static_cast<QComboBox*>(Control(control::kAspect));
+  deinterlace_ = static_cast<QComboBox*>(Control(control::kDeinterlace));
   Control(control::kCancel)->setEnabled(false);
 }
 
@@ -497,6 +494,7 @@ void MainWindow::RestoreSettings(const StoredSettings& stored) {
   Fill(fps_, kFpsList);
   Fill(audio_bitrate_, kAudioBitrateList);
   Fill(aspect_, kAspectList);
+  Fill(deinterlace_, kDeinterlaceList);
 
   format_->setCurrentIndex(StoredOptionPosition(kFormatList, options.format, kDefaultFormat));
   size_->setCurrentIndex(StoredOptionPosition(kSizeList, options.size, kDefaultSize));
@@ -507,7 +505,7 @@ void MainWindow::RestoreSettings(const StoredSettings& stored) {
   aspect_->setCurrentIndex(StoredOptionPosition(kAspectList, options.aspect, kDefaultAspect));
   preview_box_->setChecked(options.preview);
   status_.preview_enabled = options.preview;
-  deinterlace_box_->setChecked(options.deinterlace);
+  deinterlace_->setCurrentIndex(StoredOptionPosition(kDeinterlaceList, options.deinterlace, 0));
   RestoreWindowShape();
 }
 
@@ -743,7 +741,7 @@ void MainWindow::SaveOnce() {
   options.size = size_->currentText().toStdString();
   options.format = format_->currentText().toStdString();
   options.preview = preview_box_->isChecked();
-  options.deinterlace = deinterlace_box_->isChecked();
+  options.deinterlace = deinterlace_->currentText().toStdString();
   options.save_into_folder = !save_beside_->isChecked();
   SaveSettings(setup_.settings, options);
   SaveWindowShape();

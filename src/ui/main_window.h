@@ -200,8 +200,8 @@ class MainWindow : public QDialog {
   QComboBox* fps_ = nullptr;
   QComboBox* audio_bitrate_ = nullptr;
   QComboBox* aspect_ = nullptr;
+  QComboBox* deinterlace_ = nullptr;
   QCheckBox* preview_box_ = nullptr;
-  QCheckBox* deinterlace_box_ = nullptr;
 
   // What the rows of the batch in hand came to, counted on the window's thread.
   struct BatchTally {

@@ -19,6 +19,36 @@ constexpr size_t kLongestOptionText = 19;
 
 constexpr std::string_view kBlanks = " \t";
 
+// How "deinterlace" keeps each entry of kDeinterlaceList. Versions with a tick box wrote 1
+// (ticked: looked at, then deinterlaced as found) and 0 (clear), and read any other number as
+// ticked.
+struct StoredDeinterlace {
+  std::string_view entry;
+  long long number;
+};
+constexpr StoredDeinterlace kStoredDeinterlace[] = {
+    {kDeinterlaceList[0], 1},
+    {kDeinterlaceList[1], 2},
+    {kDeinterlaceList[2], 0},
+};
+
+std::string DeinterlaceNumber(std::string_view entry) {
+  for (const StoredDeinterlace& stored : kStoredDeinterlace) {
+    if (stored.entry == entry) return std::to_string(stored.number);
+  }
+  return DeinterlaceNumber(kDeinterlaceList[0]);
+}
+
+std::string DeinterlaceEntry(std::string_view text) {
+  if (!text.empty()) {
+    const long long number = SettingNumber(text);
+    for (const StoredDeinterlace& stored : kStoredDeinterlace) {
+      if (stored.number == number) return std::string(stored.entry);
+    }
+  }
+  return std::string(kDeinterlaceList[0]);
+}
+
 std::string_view Trim(std::string_view text) {
   const size_t first = text.find_first_not_of(kBlanks);
   if (first == std::string_view::npos) return {};
@@ -234,7 +264,7 @@ void SaveSettings(const SettingsFile& file, const OutputOptions& options) {
   save("format", options.format);
   save("preview", options.preview ? "1" : "0");
   save("savemode", options.save_into_folder ? "1" : "0");
-  save("deinterlace", options.deinterlace ? "1" : "0");
+  save("deinterlace", DeinterlaceNumber(options.deinterlace));
 }
 
 StoredSettings ReadStoredSettings(const SettingsFile& file) {
@@ -254,9 +284,7 @@ StoredSettings ReadStoredSettings(const SettingsFile& file) {
   if (SettingNumber(options.video_bitrate) == 0) options.video_bitrate = "9000";
   options.aspect = read("aspect");
   options.preview = SettingNumber(read("preview")) != 0;
-  // Ticked unless a saved setting says otherwise.
-  const std::string deinterlace = read("deinterlace");
-  options.deinterlace = deinterlace.empty() || SettingNumber(deinterlace) != 0;
+  options.deinterlace = DeinterlaceEntry(read("deinterlace"));
   stored.first_launch_done = SettingNumber(ReadSetting(file, "general", "firstlaunch")) != 0;
   return stored;
 }

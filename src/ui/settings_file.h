@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "batch/option_lists.h"
+
 // Where every read and write of a run goes.
 struct SettingsFile {
   std::filesystem::path path;
@@ -50,12 +52,15 @@ struct OutputOptions {
   std::string aspect;             // the selected aspect entry, "4/3" or "16/9"
   bool preview = false;           // "Preview during conversion" is checked
   bool save_into_folder = false;  // "Save here: " rather than "Save in the file's directory"
-  bool deinterlace = true;        // "Deinterlace" is checked
+  // The selected entry of kDeinterlaceList, e.g. "Automatic".
+  std::string deinterlace{kDeinterlaceList[0]};
 };
 
 // Writes the nine option keys of "output", each text cut to its first 19 characters, in the
 // order fps, videobitrate, audiobitrate, aspect, size, format, preview, savemode, deinterlace.
-// The output folder is not among them: it is written when it is picked.
+// "deinterlace" is a number that versions with a "Deinterlace" tick box read as ticked (not 0)
+// or clear (0): 1 for "Automatic", 2 for "Always deinterlace", 0 for "Keep interlaced". The
+// output folder is not among them: it is written when it is picked.
 void SaveSettings(const SettingsFile& file, const OutputOptions& options);
 
 // What the window restores at start.
@@ -65,6 +70,8 @@ struct StoredSettings {
   std::filesystem::path output_folder;
   // The list texts as stored, for the window to match against its lists (an empty text
   // matches nothing); the video bit rate is "9000" when the stored text has no number but 0.
+  // The deinterlacing entry is read back from its number: "Automatic" when none is stored or
+  // the number is another than 0 or 2, as a tick box from an older version means.
   OutputOptions options;
   bool first_launch_done = false;  // the welcome page has been opened once
 };

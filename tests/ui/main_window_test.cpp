@@ -160,8 +160,9 @@ constexpr ControlCase kControls[] = {
     {1023, "9000", 329, 205, 29, 12},
     {1024, "kbit/s", 364, 207, 23, 9},
     {1017, "16/9", 385, 175, 31, 12},
-    {1025, "Previe&w during conversion", 17, 220, 141, 10},
-    {1027, "Dein&terlace", 165, 220, 80, 10},
+    {1025, "Previe&w during conversion", 17, 220, 103, 10},
+    {1028, "Dein&terlace:", 123, 221, 45, 8},
+    {1027, "Automatic", 169, 219, 81, 12},
     {1026, "Option", 8, 208, 248, 29},
 };
 
@@ -259,7 +260,7 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleNameAndEachLabelItsShortcut) {
   for (const auto& [label, buddy] :
        {std::pair{1014, control::kFormat}, std::pair{1016, control::kSize},
         std::pair{1022, control::kFrameRate}, std::pair{1019, control::kVideoBitRate},
-        std::pair{1020, control::kAudioBitRate}}) {
+        std::pair{1020, control::kAudioBitRate}, std::pair{1028, control::kDeinterlace}}) {
     EXPECT_EQ(Get<QLabel>(label)->buddy(), Get(buddy)) << label;
     EXPECT_TRUE(LabelText(label).contains('&')) << label;
   }
@@ -317,7 +318,7 @@ TEST_F(MainWindowTest, FirstStartWithoutSettingsShowsTheDefaultsAndOpensNoPage) 
   EXPECT_EQ(Selected(control::kAspect), "16/9");
   EXPECT_FALSE(Checked(control::kPreview));
   EXPECT_FALSE(window->status().preview_enabled);
-  EXPECT_TRUE(Checked(control::kDeinterlace));
+  EXPECT_EQ(Selected(control::kDeinterlace), "Automatic");
   EXPECT_TRUE(Checked(control::kSaveBesideSource));
   EXPECT_FALSE(Checked(control::kSaveHere));
   EXPECT_FALSE(Enabled(control::kBrowse));
@@ -420,14 +421,49 @@ TEST_F(MainWindowTest, RestoresTheNumbersAndSwitchesByTheirLeadingNumber) {
   }
 }
 
-TEST_F(MainWindowTest, TheDeinterlaceBoxIsTickedUnlessTheSettingsSayOtherwise) {
-  for (const auto& [stored, ticked] :
-       {std::pair{"fps=25", true}, std::pair{"deinterlace=1", true},
-        std::pair{"deinterlace=0", false}, std::pair{"deinterlace=off", false}}) {
+// "deinterlace" keeps a number, so that a version with a tick box reads the choice as ticked
+// (any number but 0) or clear (0), and this one reads what such a version wrote.
+TEST_F(MainWindowTest, TheDeinterlaceChoiceIsRestoredFromItsNumberAndOlderTickBoxes) {
+  for (const auto& [stored, choice] :
+       {std::pair{"fps=25", "Automatic"}, std::pair{"deinterlace=1", "Automatic"},
+        std::pair{"deinterlace=0", "Keep interlaced"},
+        std::pair{"deinterlace=off", "Keep interlaced"},
+        std::pair{"deinterlace=2", "Always deinterlace"},
+        std::pair{"deinterlace=7", "Automatic"}}) {
     SCOPED_TRACE(stored);
     WriteSettings(std::string("[output]\n") + stored + "\n[general]\nfirstlaunch=1\n");
     Open();
-    EXPECT_EQ(Checked(control::kDeinterlace), ticked);
+    EXPECT_EQ(Selected(control::kDeinterlace), choice);
+    window.reset();
+  }
+}
+
+// The window offers kDeinterlaceList's entries; the rows of a batch are converted as the one
+// shown says, and it is kept for the next run.
+TEST_F(MainWindowTest, EachDeinterlaceChoiceReachesTheRowsAndIsKept) {
+  struct Case {
+    const char* choice;
+    DeinterlaceMode mode;
+    const char* stored;
+  };
+  Open();
+  QStringList offered;
+  for (int entry = 0; entry < Get<QComboBox>(control::kDeinterlace)->count(); ++entry) {
+    offered << Get<QComboBox>(control::kDeinterlace)->itemText(entry);
+  }
+  EXPECT_EQ(offered, (QStringList{"Automatic", "Always deinterlace", "Keep interlaced"}));
+  window.reset();
+  for (const Case& test : {Case{"Always deinterlace", DeinterlaceMode::kAlways, "2"},
+                           Case{"Keep interlaced", DeinterlaceMode::kKeepInterlaced, "0"},
+                           Case{"Automatic", DeinterlaceMode::kAutomatic, "1"}}) {
+    SCOPED_TRACE(test.choice);
+    Open();
+    Get<QComboBox>(control::kDeinterlace)->setCurrentText(test.choice);
+    EXPECT_EQ(ReadRowChoices(window->controls()).deinterlace, test.mode);
+    window.reset();
+    EXPECT_EQ(ReadSetting(settings, "output", "deinterlace"), test.stored);
+    Open();
+    EXPECT_EQ(Selected(control::kDeinterlace), test.choice);
     window.reset();
   }
 }
@@ -561,7 +597,7 @@ TEST_F(MainWindowTest, ClosingSavesTheOptionsAsTheControlsShowThem) {
   Get<QComboBox>(control::kFrameRate)->setCurrentIndex(1);
   Get<QLineEdit>(control::kVideoBitRate)->setText("1234567890123456789012345");
   Click(control::kPreview);
-  Click(control::kDeinterlace);
+  Get<QComboBox>(control::kDeinterlace)->setCurrentIndex(2);
   Click(control::kSaveHere);
   EXPECT_TRUE(window->close());
   // The window's own section follows, with sizes in pixels that depend on the fonts.

@@ -231,7 +231,8 @@ TEST_F(SettingsFileTest, DealioIsTrueOnlyWhenItSaysExactlyTrue) {
 }
 
 TEST_F(SettingsFileTest, SavingWritesTheNineOptionKeysInOrderAndLeavesThePathAlone) {
-  const OutputOptions options{"WMV", "720x576", "29.97", "192", "6000", "4/3", true, true, false};
+  OutputOptions options{"WMV", "720x576", "29.97", "192", "6000", "4/3", true, true};
+  options.deinterlace = "Keep interlaced";
   SaveSettings(file, options);
   const std::string saved =
       "fps=29.97\n"
@@ -255,7 +256,8 @@ TEST_F(SettingsFileTest, SavingWritesTheNineOptionKeysInOrderAndLeavesThePathAlo
 TEST_F(SettingsFileTest, SavedOptionsAreRestoredAsTheyWere) {
   std::filesystem::create_directory(scratch / "videos");
   SaveOutputFolder(file, scratch / "videos");
-  const OutputOptions saved{"FLV", "352x288", "25", "96", "600", "16/9", true, true, false};
+  OutputOptions saved{"FLV", "352x288", "25", "96", "600", "16/9", true, true};
+  saved.deinterlace = "Always deinterlace";
   SaveSettings(file, saved);
   const StoredSettings stored = ReadStoredSettings(file);
   EXPECT_EQ(stored.output_folder, scratch / "videos");
@@ -268,7 +270,38 @@ TEST_F(SettingsFileTest, SavedOptionsAreRestoredAsTheyWere) {
   EXPECT_EQ(options.aspect, saved.aspect);
   EXPECT_TRUE(options.preview);
   EXPECT_TRUE(options.save_into_folder);
-  EXPECT_FALSE(options.deinterlace);
+  EXPECT_EQ(options.deinterlace, saved.deinterlace);
+}
+
+// "deinterlace" was a tick box's 1 or 0, and a version with the box reads any number but 0 as
+// ticked: each choice is kept as a number that such a version understands as near as it can,
+// and what it wrote is read as it meant it.
+TEST_F(SettingsFileTest, TheDeinterlaceChoiceIsANumberThatOlderVersionsRead) {
+  struct Case {
+    const char* choice;
+    const char* stored;
+    bool ticked_for_older;
+  };
+  for (const Case& test : {Case{"Automatic", "1", true}, Case{"Always deinterlace", "2", true},
+                           Case{"Keep interlaced", "0", false}}) {
+    SCOPED_TRACE(test.choice);
+    OutputOptions options;
+    options.deinterlace = test.choice;
+    SaveSettings(file, options);
+    const std::string stored = ReadSetting(file, "output", "deinterlace");
+    EXPECT_EQ(stored, test.stored);
+    EXPECT_EQ(SettingNumber(stored) != 0, test.ticked_for_older);
+    EXPECT_EQ(ReadStoredSettings(file).options.deinterlace, test.choice);
+  }
+  for (const auto& [written, choice] :
+       {std::pair{"", "Automatic"}, std::pair{"1", "Automatic"}, std::pair{"0", "Keep interlaced"},
+        std::pair{" 0 ", "Keep interlaced"}, std::pair{"off", "Keep interlaced"},
+        std::pair{"2", "Always deinterlace"}, std::pair{"-1", "Automatic"},
+        std::pair{"12", "Automatic"}}) {
+    SCOPED_TRACE(written);
+    WriteSetting(file, "output", "deinterlace", written);
+    EXPECT_EQ(ReadStoredSettings(file).options.deinterlace, choice);
+  }
 }
 
 TEST_F(SettingsFileTest, OptionTextsAreSavedCutTo19Characters) {
