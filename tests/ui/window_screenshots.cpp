@@ -1,0 +1,97 @@
+// The README's pictures of the window: a batch under way, one good recording converting and a
+// text file named .MTS failed with its reason. Run by scripts/screenshots; takes the clip to
+// convert, the folder to work in and the PNG to write. QT_SCALE_FACTOR=2 makes the large one.
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTimer>
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "batch/controls.h"
+#include "ui/file_list.h"
+#include "ui/main_window.h"
+#include "ui/media_facts.h"
+
+namespace {
+
+// How far the good recording has come when the picture is taken.
+constexpr int kPercentShown = 40;
+
+WindowSetup ScreenshotSetup(const std::filesystem::path& folder) {
+  WindowSetup setup;
+  setup.settings.path = folder / "settings.ini";
+  setup.services.notify = [](const QString&, const QString&) {};
+  setup.services.confirm_stop = [](QWidget*) { return true; };
+  return setup;
+}
+
+// The two rows: a text file that a camcorder's name does not make a recording, and a clip.
+QStringList PlaceRecordings(const std::filesystem::path& clip,
+                            const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder / "AVCHD");
+  const std::filesystem::path text = folder / "AVCHD" / "00041.MTS";
+  std::ofstream(text) << "Shopping list: milk, bread, tape for the camcorder\n";
+  const std::filesystem::path recording = folder / "AVCHD" / "00042.MTS";
+  std::filesystem::copy_file(clip, recording, std::filesystem::copy_options::overwrite_existing);
+  return {QString::fromStdString(text.string()), QString::fromStdString(recording.string())};
+}
+
+int DonePercent(const QString& done) {
+  return done.section(' ', 0, 0).toInt();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: window_screenshots CLIP FOLDER PICTURE.png\n");
+    return 2;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  UseUtf8FileNames();
+  const std::filesystem::path folder = argv[2];
+  const QString picture = QString::fromLocal8Bit(argv[3]);
+
+  MainWindow window(ScreenshotSetup(folder));
+  window.resize(1280, 800);
+  window.show();
+  Controls& controls = window.controls();
+  controls.SetText(control::kFormat, "MP4 H.264");
+  controls.SetText(control::kSize, "1280x720");
+  controls.SetText(control::kVideoBitRate, "0");
+  window.AddFilesInOrder(PlaceRecordings(argv[1], folder));
+  const std::filesystem::path results = folder / "Converted";
+  std::filesystem::create_directories(results);
+  controls.SetText(control::kOutputFolder, results.string());
+  window.RunCommand(control::kSaveHere);
+
+  int status = 1;
+  QTimer look;
+  look.setInterval(100);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    FileList& list = *window.file_list();
+    if (!window.IsConverting()) {
+      // Once the recording's estimate is known: its sample is converted first.
+      const QString estimate = list.RowText(1, column::kEstimate);
+      if (!estimate.isEmpty() && estimate != QStringLiteral("…")) {
+        window.RunCommand(control::kConvert);
+      }
+      return;
+    }
+    const bool failed = list.RowText(0, column::kDone).startsWith(QStringLiteral("Failed"));
+    if (!failed || DonePercent(list.RowText(1, column::kDone)) < kPercentShown) return;
+    look.stop();
+    status = window.grab().save(picture, "PNG", 0) ? 0 : 1;
+    window.CloseWithoutAsking();
+    application.quit();
+  });
+  look.start();
+  application.exec();
+  return status;
+}
