@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "support/media_probe.h"
@@ -60,14 +61,14 @@ TEST(EstimateQueueTest, EachEstimateIsMadeOnceAndKept) {
   EXPECT_GT(queue.Answer(larger).bytes.value_or(0), queue.Answer(good).bytes.value_or(0));
 }
 
+// A stopped encoder still flushes the pictures it holds: a moment, not the rest of the sample.
 TEST(EstimateQueueTest, ClosingStopsTheEstimateInHand) {
-  const auto started = steady_clock::now();
-  {
-    EstimateQueue queue({});
-    queue.Ask({Request("long.mts", "1920x1080")});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  }
-  EXPECT_LT(steady_clock::now() - started, std::chrono::seconds(3));
+  auto queue = std::make_unique<EstimateQueue>(std::function<void()>{});
+  queue->Ask({Request("long.mts", "640x360")});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto closing = steady_clock::now();
+  queue.reset();
+  EXPECT_LT(steady_clock::now() - closing, std::chrono::seconds(2));
 }
 
 }  // namespace

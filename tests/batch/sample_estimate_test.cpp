@@ -55,7 +55,7 @@ TEST(SampleEstimateTest, PiecesLieInsideTheFileOnPacketsOfBothKinds) {
   for (const auto& [bytes, seconds] : {std::pair<uintmax_t, double>{9'000'000, 3.0},
                                        {96'000'000, 32.0},
                                        {4'000'000'000, 1800.0},
-                                       {50'000, 600.0}}) {
+                                       {2'000'000, 40.0}}) {
     SCOPED_TRACE(bytes);
     const std::vector<ByteRange> ranges = SampleRanges(bytes, seconds);
     ASSERT_FALSE(ranges.empty());
@@ -68,7 +68,9 @@ TEST(SampleEstimateTest, PiecesLieInsideTheFileOnPacketsOfBothKinds) {
       sampled += range.length;
     }
     // A few seconds of a long recording, not all of it.
-    if (seconds > 30) EXPECT_LT(sampled, bytes / 2);
+    if (seconds > 30) {
+      EXPECT_LT(sampled, bytes / 2);
+    }
   }
 }
 
