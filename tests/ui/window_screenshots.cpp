@@ -3,7 +3,8 @@
 // convert, the folder to work in and the PNG to write. QT_SCALE_FACTOR=2 makes the large one.
 
 #include <QApplication>
-#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTimer>
 #include <clocale>
@@ -21,9 +22,16 @@ namespace {
 // How far the good recording has come when the picture is taken.
 constexpr int kPercentShown = 40;
 
+// The options a user after small files for the web would pick, results in a folder of their own.
 WindowSetup ScreenshotSetup(const std::filesystem::path& folder) {
+  const std::filesystem::path results = folder / "Converted";
+  std::filesystem::create_directories(results);
   WindowSetup setup;
   setup.settings.path = folder / "settings.ini";
+  std::ofstream(setup.settings.path)
+      << "[output]\npath=" << results.string()
+      << "\nsavemode=1\nformat=MP4 H.264\nsize=1280x720\naudiobitrate=128\n"
+         "[general]\nfirstlaunch=1\n";
   setup.services.notify = [](const QString&, const QString&) {};
   setup.services.confirm_stop = [](QWidget*) { return true; };
   return setup;
@@ -61,15 +69,11 @@ int main(int argc, char** argv) {
   MainWindow window(ScreenshotSetup(folder));
   window.resize(1280, 800);
   window.show();
-  Controls& controls = window.controls();
-  controls.SetText(control::kFormat, "MP4 H.264");
-  controls.SetText(control::kSize, "1280x720");
-  controls.SetText(control::kVideoBitRate, "0");
+  // Kept settings take no 0 for the video bit rate: constant quality is picked each time.
+  window.controls().SetText(control::kVideoBitRate, "0");
   window.AddFilesInOrder(PlaceRecordings(argv[1], folder));
-  const std::filesystem::path results = folder / "Converted";
-  std::filesystem::create_directories(results);
-  controls.SetText(control::kOutputFolder, results.string());
-  window.RunCommand(control::kSaveHere);
+  // The window lists the text file unticked, saying why; ticked anyway, its row fails.
+  window.file_list()->SetRowImage(0, kRowChecked);
 
   int status = 1;
   QTimer look;
@@ -87,6 +91,9 @@ int main(int argc, char** argv) {
     const bool failed = list.RowText(0, column::kDone).startsWith(QStringLiteral("Failed"));
     if (!failed || DonePercent(list.RowText(1, column::kDone)) < kPercentShown) return;
     look.stop();
+    list.header()->resizeSections(QHeaderView::ResizeToContents);
+    list.setFocus();
+    qobject_cast<QLineEdit*>(window.Control(control::kOutputFolder))->deselect();
     status = window.grab().save(picture, "PNG", 0) ? 0 : 1;
     window.CloseWithoutAsking();
     application.quit();
