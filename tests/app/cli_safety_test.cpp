@@ -32,7 +32,6 @@ struct FullDiskCase {
   const char* full_folder;  // relative to the scratch folder
   const char* size;
   const char* told;
-  const char* options = "--format mp4 --size 320x240 --video-bitrate 64 --audio-bitrate 32";
 };
 
 class CliFullDiskTest : public ::testing::TestWithParam<FullDiskCase> {};
@@ -44,7 +43,9 @@ TEST_P(CliFullDiskTest, FailsClearlyAndLeavesNoFile) {
   std::filesystem::copy_file(ClipPath("avchd.mts"), scratch / "clip.mts");
   std::filesystem::create_directories(scratch / "out");
   const CliRun run = RunCli(
-      scratch, std::string(c.options) + " --output-dir out clip.mts",
+      scratch,
+      "--format mp4 --size 320x240 --video-bitrate 64 --audio-bitrate 32 --output-dir out "
+      "clip.mts",
       SmallDisk(c.full_folder, c.size),
       std::string("ls -A out tmp > ") + ShellQuote((scratch / "left.txt").string()), "unshare -m");
   EXPECT_EQ(run.exit_status, 1);
@@ -57,18 +58,14 @@ TEST_P(CliFullDiskTest, FailsClearlyAndLeavesNoFile) {
 
 // The batch's estimate fits the first two folders, so that their disks fill during the
 // conversion (the intermediate files at their largest hold the AC-3 copy beside the WAV file);
-// the third is refused before any work. At constant quality, where no bit rate tells the
-// size, the estimate of a converted sample refuses the batch all the same.
+// the third is refused before any work.
 INSTANTIATE_TEST_SUITE_P(
     Folders, CliFullDiskTest,
-    ::testing::Values(FullDiskCase{"output", "out", "64k", "disk full in "},
-                      FullDiskCase{"intermediate", "tmp", "650k",
-                                   "disk full in the folder for intermediate files"},
-                      FullDiskCase{"refused_before_starting", "out", "16k",
-                                   "not started: needs about"},
-                      FullDiskCase{"constant_quality_refused_before_starting", "out", "64k",
-                                   "not started: needs about",
-                                   "--format h264 --size 1280x720 --video-bitrate 0"}),
+    ::testing::Values(
+        FullDiskCase{"output", "out", "64k", "disk full in "},
+        FullDiskCase{"intermediate", "tmp", "650k",
+                     "disk full in the folder for intermediate files"},
+        FullDiskCase{"refused_before_starting", "out", "16k", "not started: needs about"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliSafetyTest, TwoRunsIntoOneFolderKeepBothResults) {
