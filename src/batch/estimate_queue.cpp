@@ -51,7 +51,8 @@ void EstimateQueue::Ask(const std::vector<SampleRequest>& requests) {
     for (const SampleRequest& request : requests) {
       const bool by_rates =
           EstimateResultBytes(request.choices, request.duration_seconds).has_value();
-      if (!by_rates && !known_.contains(KeyOf(request))) waiting_.push_back(request);
+      const std::string key = KeyOf(request);
+      if (!by_rates && key != in_hand_ && !known_.contains(key)) waiting_.push_back(request);
     }
   }
   wake_.notify_all();
@@ -66,13 +67,15 @@ void EstimateQueue::Work() {
       if (ending_) return;
       request = waiting_.front();
       waiting_.erase(waiting_.begin());
+      in_hand_ = KeyOf(request);
     }
     const std::optional<int64_t> bytes =
         EstimateBySample(request.choices, request.source, request.duration_seconds, status_);
     {
       std::lock_guard guard(lock_);
       if (ending_) return;  // stopped: the estimate may be cut short
-      known_[KeyOf(request)] = bytes;
+      known_[in_hand_] = bytes;
+      in_hand_.clear();
     }
     if (answered_) answered_();
   }

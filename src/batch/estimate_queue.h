@@ -54,6 +54,7 @@ class EstimateQueue {
   std::condition_variable wake_;
   std::vector<SampleRequest> waiting_;
   std::map<std::string, std::optional<int64_t>> known_;
+  std::string in_hand_;  // the key of the estimate being made
   bool ending_ = false;
   std::thread thread_;
 };

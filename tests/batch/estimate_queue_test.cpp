@@ -48,7 +48,11 @@ TEST(EstimateQueueTest, EachEstimateIsMadeOnceAndKept) {
   const SampleRequest text = Request("not_media.mts", "320x180");
   EXPECT_FALSE(queue.Answer(good).known);
   queue.Ask({good, text});
+  // The window asks again whenever its list changes, also while an estimate is being made.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  queue.Ask({good, text});
   ASSERT_TRUE(AllKnown(queue, {good, text}));
+  std::this_thread::sleep_for(std::chrono::seconds(3));
   EXPECT_GT(queue.Answer(good).bytes.value_or(0), 0);
   EXPECT_FALSE(queue.Answer(text).bytes);
   EXPECT_EQ(answers, 2);
