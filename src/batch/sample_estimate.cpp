@@ -94,15 +94,17 @@ std::optional<SampleResult> ConvertSample(ConversionStatus& status, const RowCho
   const std::filesystem::path temporary = folder / "intermediate";
   std::error_code error;
   std::filesystem::create_directories(results, error);
-  std::filesystem::create_directories(temporary, error);
+  if (!error) std::filesystem::create_directories(temporary, error);
   if (error || !CopyBytes(source, range, piece)) return std::nullopt;
   const std::filesystem::path made = ConvertPiece(status, choices, piece, results, temporary);
   std::filesystem::remove(piece, error);
   if (made.empty()) return std::nullopt;
-  const SampleResult result{static_cast<int64_t>(std::filesystem::file_size(made, error)),
-                            SurveySource(made).picture_length / 1e6};
+  const uintmax_t bytes = std::filesystem::file_size(made, error);
+  const bool measured = !error;
+  const SampleResult result{static_cast<int64_t>(bytes), SurveySource(made).picture_length / 1e6};
+  // What a removal leaves goes with the temporary folder.
   std::filesystem::remove(made, error);
-  if (error || result.seconds <= 0.0) return std::nullopt;
+  if (!measured || result.seconds <= 0.0) return std::nullopt;
   return result;
 }
 
