@@ -58,12 +58,20 @@ void EstimateQueue::Ask(const std::vector<SampleRequest>& requests) {
   wake_.notify_all();
 }
 
+void EstimateQueue::Hold(bool held) {
+  {
+    std::lock_guard guard(lock_);
+    held_ = held;
+  }
+  wake_.notify_all();
+}
+
 void EstimateQueue::Work() {
   for (;;) {
     SampleRequest request;
     {
       std::unique_lock guard(lock_);
-      wake_.wait(guard, [this] { return ending_ || !waiting_.empty(); });
+      wake_.wait(guard, [this] { return ending_ || (!held_ && !waiting_.empty()); });
       if (ending_) return;
       request = waiting_.front();
       waiting_.erase(waiting_.begin());

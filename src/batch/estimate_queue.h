@@ -44,6 +44,8 @@ class EstimateQueue {
   // Replaces what waits with the requests not known yet, made in this order. Those the bit
   // rates tell are known at once.
   void Ask(const std::vector<SampleRequest>& requests);
+  // While held, no estimate is started: a batch has the cores to itself. One in hand ends.
+  void Hold(bool held);
 
  private:
   void Work();
@@ -56,5 +58,6 @@ class EstimateQueue {
   std::map<std::string, std::optional<int64_t>> known_;
   std::string in_hand_;  // the key of the estimate being made
   bool ending_ = false;
+  bool held_ = false;
   std::thread thread_;
 };

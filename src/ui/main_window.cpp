@@ -638,6 +638,7 @@ void MainWindow::StartConversion() {
     return;
   }
   controls_.HoldForBatch(true);
+  estimates_->Hold(true);
   tally_ = {};
   batch_outcome_->clear();
   std::vector<int64_t> row_bytes;
@@ -709,6 +710,7 @@ void MainWindow::WorkerFinished() {
   if (!worker_.joinable()) return;
   worker_.join();
   controls_.HoldForBatch(false);
+  estimates_->Hold(false);
   times_timer_.stop();
   setWindowTitle(QString::fromLatin1(kWindowTitle));
   if (status_.cancel_batch) tally_.cancelled = true;

@@ -65,6 +65,18 @@ TEST(EstimateQueueTest, EachEstimateIsMadeOnceAndKept) {
   EXPECT_GT(queue.Answer(larger).bytes.value_or(0), queue.Answer(good).bytes.value_or(0));
 }
 
+// A batch has the cores to itself: a held queue starts nothing until it is let go.
+TEST(EstimateQueueTest, AHeldQueueWaitsForTheBatch) {
+  EstimateQueue queue({});
+  const SampleRequest good = Request("avchd.mts", "320x180");
+  queue.Hold(true);
+  queue.Ask({good});
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_FALSE(queue.Answer(good).known);
+  queue.Hold(false);
+  EXPECT_TRUE(AllKnown(queue, {good}));
+}
+
 // A stopped encoder still flushes the pictures it holds: a moment, not the rest of the sample.
 TEST(EstimateQueueTest, ClosingStopsTheEstimateInHand) {
   auto queue = std::make_unique<EstimateQueue>(std::function<void()>{});
