@@ -76,14 +76,21 @@ int main(int argc, char** argv) {
   window.file_list()->SetRowImage(0, kRowChecked);
 
   int status = 1;
+  bool started = false;
   QTimer look;
   look.setInterval(100);
   QObject::connect(&look, &QTimer::timeout, [&] {
     FileList& list = *window.file_list();
     if (!window.IsConverting()) {
+      if (started) {  // refused, or over before the picture could be taken
+        std::fprintf(stderr, "window_screenshots: the batch ended before its picture\n");
+        application.exit(1);
+        return;
+      }
       // Once the recording's estimate is known: its sample is converted first.
       const QString estimate = list.RowText(1, column::kEstimate);
       if (!estimate.isEmpty() && estimate != QStringLiteral("…")) {
+        started = true;
         window.RunCommand(control::kConvert);
       }
       return;
