@@ -23,6 +23,7 @@ extern "C" {
 #include "batch/conversion_worker.h"
 #include "batch/option_lists.h"
 #include "batch/row_choices.h"
+#include "batch/sample_estimate.h"
 #include "batch/size_estimate.h"
 #include "batch/temporary_folder.h"
 #include "engine/job_runner.h"
@@ -91,11 +92,12 @@ std::string SpaceShortfallOf(const std::vector<std::filesystem::path>& sources,
   const RowChoices choices = ReadRowChoices(controls);
   std::vector<SpaceNeed> needs;
   int64_t intermediate = 0;
+  ConversionStatus sampling;  // the estimate at constant quality converts a sample
   for (const std::filesystem::path& source : sources) {
     int32_t container_seconds = 0;
     StreamProbe(source, nullptr, container_seconds);
     const double seconds = EstimateSeconds(container_seconds, source);
-    const int64_t bytes = EstimateResultBytes(choices, seconds).value_or(0);
+    const int64_t bytes = EstimateRowBytes(choices, source, seconds, sampling).value_or(0);
     needs.push_back({choices.beside_source ? std::filesystem::absolute(source).parent_path()
                                            : choices.output_folder,
                      bytes});

@@ -577,6 +577,10 @@ void MainWindow::RunCommand(int id) {
 }
 
 void MainWindow::ConnectEstimates() {
+  estimates_ = std::make_unique<EstimateQueue>([this] {
+    QMetaObject::invokeMethod(
+        this, [this] { ShowEstimates(); }, Qt::QueuedConnection);
+  });
   const auto show = [this] { ShowEstimates(); };
   for (QComboBox* list : {format_, size_, fps_, audio_bitrate_, aspect_}) {
     connect(list, &QComboBox::currentIndexChanged, this, show);
@@ -585,16 +589,24 @@ void MainWindow::ConnectEstimates() {
   connect(list_, &FileList::RowsChanged, this, show);
 }
 
+SampleRequest MainWindow::RowRequest(const RowChoices& choices, int row) const {
+  const std::filesystem::path source = list_->RowText(row, column::kPath).toStdString();
+  return {choices, source, EstimateSeconds(list_->RowSeconds(row), source)};
+}
+
 void MainWindow::ShowEstimates() {
   const RowChoices choices = ReadRowChoices(controls_);
+  std::vector<SampleRequest> requests;
   for (int row = 0; row < list_->RowCount(); ++row) {
-    const std::filesystem::path source = list_->RowText(row, column::kPath).toStdString();
-    const std::optional<int64_t> bytes =
-        EstimateResultBytes(choices, EstimateSeconds(list_->RowSeconds(row), source));
-    list_->SetRowText(row, column::kEstimate,
-                      bytes ? QString::fromStdString(ByteCountText(*bytes)) : QString());
-    list_->SetRowSortKey(row, column::kEstimate, bytes.value_or(0));
+    requests.push_back(RowRequest(choices, row));
+    const EstimateAnswer answer = estimates_->Answer(requests.back());
+    const QString text = answer.bytes   ? QString::fromStdString(ByteCountText(*answer.bytes))
+                         : answer.known ? QString()
+                                        : QStringLiteral("…");
+    list_->SetRowText(row, column::kEstimate, text);
+    list_->SetRowSortKey(row, column::kEstimate, answer.bytes.value_or(0));
   }
+  estimates_->Ask(requests);
 }
 
 QString MainWindow::SpaceShortfallOfBatch() {
@@ -605,7 +617,8 @@ QString MainWindow::SpaceShortfallOfBatch() {
     if (list_->RowImage(row) != kRowChecked) continue;
     const std::filesystem::path source = list_->RowText(row, column::kPath).toStdString();
     const double seconds = EstimateSeconds(list_->RowSeconds(row), source);
-    const int64_t bytes = EstimateResultBytes(choices, seconds).value_or(0);
+    // A sample estimate counts once it is known.
+    const int64_t bytes = estimates_->Answer(RowRequest(choices, row)).bytes.value_or(0);
     needs.push_back({choices.beside_source ? source.parent_path() : choices.output_folder, bytes});
     // Rows go one after another: the intermediate files of one row at a time.
     intermediate = std::max(intermediate, EstimateIntermediateBytes(bytes, seconds));
@@ -623,6 +636,7 @@ void MainWindow::StartConversion() {
     return;
   }
   controls_.HoldForBatch(true);
+  estimates_->Hold(true);
   tally_ = {};
   batch_outcome_->clear();
   std::vector<int64_t> row_bytes;
@@ -694,6 +708,7 @@ void MainWindow::WorkerFinished() {
   if (!worker_.joinable()) return;
   worker_.join();
   controls_.HoldForBatch(false);
+  estimates_->Hold(false);
   times_timer_.stop();
   setWindowTitle(QString::fromLatin1(kWindowTitle));
   if (status_.cancel_batch) tally_.cancelled = true;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "batch/conversion_worker.h"
+#include "batch/estimate_queue.h"
 #include "engine/engine.h"
 #include "preview/preview_surface.h"
 #include "ui/batch_clock.h"
@@ -147,8 +148,10 @@ class MainWindow : public QDialog {
 
   void StartConversion();
   void ConnectEstimates();
-  // Each row's estimated result size in its "Estimate" column, for the options shown.
+  // Each row's estimated result size in its "Estimate" column, for the options shown; "…"
+  // while a sample is being converted for it.
   void ShowEstimates();
+  SampleRequest RowRequest(const RowChoices& choices, int row) const;
   // Why the checked rows' results would not fit where they go; empty when they would.
   QString SpaceShortfallOfBatch();
   // Elapsed and left times of the row and the batch in the status bar, the batch's progress
@@ -221,4 +224,6 @@ class MainWindow : public QDialog {
   bool ask_before_closing_ = true;
   bool asking_to_stop_ = false;  // the question of closeEvent is open
   bool settings_saved_ = false;
+  // Last: its thread calls on the window, and is stopped before anything else goes.
+  std::unique_ptr<EstimateQueue> estimates_;
 };

@@ -376,6 +376,24 @@ TEST_F(ConversionTest, ABatchThatCannotFitIsRefusedBeforeItStarts) {
   EXPECT_TRUE(Results().empty());
 }
 
+// At constant quality the estimate comes from a sample converted beside the window, which
+// lists the file at once and shows "…" until the sample is done; the sample leaves nothing.
+TEST_F(ConversionTest, TheConstantQualityEstimateArrivesWithoutHoldingTheWindow) {
+  WriteSettings("[output]\npath=" + results().string() +
+                "\nsavemode=1\nformat=MP4 H.264\nsize=320x240\naudiobitrate=64\n"
+                "[general]\nfirstlaunch=1\n");
+  Open();
+  ASSERT_EQ(Selected(control::kFormat), "MP4 H.264");
+  Get<QLineEdit>(control::kVideoBitRate)->setText("0");
+  AddThroughDialog({Path(Source("avchd.mts", "clip.mts"))});
+  EXPECT_EQ(List().RowText(0, column::kEstimate), "…");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return List().RowText(0, column::kEstimate) != "…"; },
+                              kConversionTimeoutMs));
+  const QString estimate = List().RowText(0, column::kEstimate);
+  EXPECT_TRUE(estimate.endsWith(" KB") || estimate.endsWith(" MB")) << estimate.toStdString();
+  EXPECT_TRUE(TemporaryFolderEmpty());
+}
+
 // What a row is converted to is settled when its batch starts: the option controls are off
 // while it runs, and a change made to them anyway reaches no row of the batch.
 TEST_F(ConversionTest, AFormatChangedDuringABatchLeavesEveryRowOfItAsItWas) {

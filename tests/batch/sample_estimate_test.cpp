@@ -1,0 +1,96 @@
+// The size at constant quality, estimated from converted samples, against the result itself.
+
+#include "batch/sample_estimate.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "worker_fixture.h"
+
+namespace {
+
+RowChoices ConstantQuality(const std::string& size) {
+  RowChoices choices;
+  choices.format = "MP4 H.264";
+  choices.size = size;
+  choices.fps = "25";
+  choices.video_bitrate = "0";
+  choices.audio_bitrate = "128";
+  choices.aspect = "16/9";
+  return choices;
+}
+
+struct SampledClip {
+  const char* clip;
+  const char* size;
+};
+
+// The long clip is sampled in three pieces; the short one is converted whole.
+TEST_F(WorkerTest, TheSampleEstimateIsWithinThirtyPercentOfTheResult) {
+  for (const SampledClip& c : {SampledClip{"long.mts", "640x360"}, {"avchd.mts", "1280x720"}}) {
+    SCOPED_TRACE(c.clip);
+    const std::filesystem::path source = AddSource(c.clip, c.clip);
+    const RowChoices choices = ConstantQuality(c.size);
+    for (const auto& [id, text] :
+         {std::pair{control::kFormat, choices.format}, std::pair{control::kSize, choices.size},
+          std::pair{control::kAspect, choices.aspect},
+          std::pair{control::kVideoBitRate, choices.video_bitrate},
+          std::pair{control::kAudioBitRate, choices.audio_bitrate}}) {
+      controls.SetText(id, text);
+    }
+    const std::vector<RowOutcome> outcomes = RunBatch();
+    ASSERT_EQ(outcomes.size(), 1u);
+    ASSERT_TRUE(outcomes[0].converted) << outcomes[0].failure;
+    controls.SetRowImage(0, kRowUnchecked);
+    const double made = static_cast<double>(std::filesystem::file_size(outcomes[0].output));
+    ConversionStatus estimate_status;
+    const double estimated = static_cast<double>(
+        EstimateBySample(choices, source, Probe(source).duration, estimate_status).value_or(0));
+    RecordProperty(std::string(c.clip) + "_ratio", std::to_string(estimated / made));
+    EXPECT_NEAR(estimated / made, 1.0, 0.30) << "estimated " << estimated << ", made " << made;
+  }
+}
+
+TEST(SampleEstimateTest, PiecesLieInsideTheFileOnPacketsOfBothKinds) {
+  for (const auto& [bytes, seconds] : {std::pair<uintmax_t, double>{9'000'000, 3.0},
+                                       {96'000'000, 32.0},
+                                       {4'000'000'000, 1800.0},
+                                       {2'000'000, 40.0}}) {
+    SCOPED_TRACE(bytes);
+    const std::vector<ByteRange> ranges = SampleRanges(bytes, seconds);
+    ASSERT_FALSE(ranges.empty());
+    uintmax_t sampled = 0;
+    for (const ByteRange& range : ranges) {
+      EXPECT_EQ(range.offset % 188, 0u);
+      EXPECT_EQ(range.offset % 192, 0u);
+      EXPECT_GT(range.length, 0u);
+      EXPECT_LE(range.offset + range.length, std::max<uintmax_t>(bytes, range.length));
+      sampled += range.length;
+    }
+    // A few seconds of a long recording, not all of it.
+    if (seconds > 30) {
+      EXPECT_LT(sampled, bytes / 2);
+    }
+  }
+}
+
+// Temporary files of the samples go into TMPDIR and are gone afterwards, whatever happened.
+TEST(SampleEstimateTest, NoSampleOfWhatIsNoRecordingAndNothingLeftBehind) {
+  ScratchDir scratch;
+  const char* const old_tmpdir = getenv("TMPDIR");
+  setenv("TMPDIR", scratch.path().c_str(), 1);
+  ConversionStatus status;
+  EXPECT_FALSE(EstimateBySample(ConstantQuality("320x240"), ClipPath("not_media.mts"), 30, status));
+  EXPECT_FALSE(EstimateBySample(ConstantQuality("320x240"), scratch / "missing.mts", 30, status));
+  EXPECT_TRUE(EstimateBySample(ConstantQuality("320x240"), ClipPath("long.mts"), 32, status));
+  status.cancel_batch = true;
+  EXPECT_FALSE(EstimateBySample(ConstantQuality("320x240"), ClipPath("long.mts"), 32, status));
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
+  if (old_tmpdir) {
+    setenv("TMPDIR", old_tmpdir, 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+}
+
+}  // namespace
