@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "batch/library_log.h"
 #include "ui/icons.h"
 #include "ui/main_window.h"
 #include "ui/media_facts.h"
@@ -63,8 +64,10 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("tovalin"));
   QApplication::setWindowIcon(AppIcon());
   const WindowRequest request = ParseArguments(application);
-  // The libraries' notes on every stream would bury what the window says about each file.
+  // The libraries' notes on every stream would bury what the window says about each file: each
+  // row keeps them for its "Show Log", and standard error has them only when asked for.
   av_log_set_level(request.verbose ? AV_LOG_INFO : AV_LOG_FATAL);
+  InstallLibraryLog();
   if (HandToOpenWindow(request.files, request.convert)) return 0;
 
   MainWindow window;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "batch/job_fault.h"
+#include "batch/library_log.h"
 #include "batch/option_lists.h"
 #include "batch/output_naming.h"
 #include "batch/output_placing.h"
@@ -152,6 +153,7 @@ RowOutcome RowConversion::Run() {
   status_.current_row = outcome_.row;
   controls_.SetText(control::kProcessing, "Processing: " + outcome_.title);
   status_.monitor_running = true;
+  if (hooks_.keep_library_log) StartRowLog();
 
   if (Prepare()) {
     if (hooks_.row_started) hooks_.row_started(outcome_);
@@ -159,6 +161,7 @@ RowOutcome RowConversion::Run() {
     if (going || (muxed_ && hooks_.keep_cancelled_output && Cancelled())) PutResultInPlace();
   }
   Finish();
+  if (hooks_.keep_library_log) outcome_.log = TakeRowLog();
   if (hooks_.row_finished) hooks_.row_finished(outcome_);
   return outcome_;
 }

@@ -22,6 +22,7 @@ struct RowOutcome {
   bool cancelled = false;
   std::string failure;  // why the row failed, in words a user can act on
   std::string note;     // something the user should know of a converted file
+  std::string log;      // the media libraries' messages while it converted, when kept
 };
 
 // Who wants to hear of each row: once it starts, and once it is done.
@@ -31,6 +32,8 @@ struct WorkerHooks {
   // The window keeps what a cancelled final pass wrote, as a shorter file; the command line
   // removes it, since a stopped command leaves nothing half done.
   bool keep_cancelled_output = true;
+  // Each row keeps the media libraries' messages (see library_log.h) in its outcome.
+  bool keep_library_log = false;
 };
 
 // The worker's thread body. The intermediate files go into `temporary_folder`, which must

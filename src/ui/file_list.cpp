@@ -21,6 +21,7 @@
 #include "engine/recording_date.h"
 #include "inspect/stream_probe.h"
 #include "ui/icons.h"
+#include "ui/row_log_view.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ constexpr int kImageRole = Qt::UserRole;
 constexpr int kSortRole = Qt::UserRole + 1;
 // Messages about the row, shown with its "Done" column.
 constexpr int kNotesRole = Qt::UserRole + 2;
+// The media libraries' messages while the row last converted.
+constexpr int kLogRole = Qt::UserRole + 3;
 
 // By column index (batch/controls.h).
 constexpr std::array<const char*, column::kCount> kHeadings = {
@@ -221,7 +224,13 @@ void FileList::CreateActions() {
     if (!item || item->text(column::kResult).isEmpty() || !open_folder_) return;
     open_folder_(QUrl::fromLocalFile(QFileInfo(item->text(column::kResult)).absolutePath()));
   });
-  addActions({remove_, move_up_, move_down_, open_folder_action_});
+  show_log_action_ = new QAction(QStringLiteral("Show &Log"), this);
+  connect(show_log_action_, &QAction::triggered, this, [this] {
+    const QTreeWidgetItem* item = currentItem();
+    if (!item || item->data(column::kTitle, kLogRole).toString().isEmpty()) return;
+    ShowRowLog(this, item->text(column::kTitle), item->data(column::kTitle, kLogRole).toString());
+  });
+  addActions({remove_, move_up_, move_down_, open_folder_action_, show_log_action_});
   UpdateActions();
 }
 
@@ -232,6 +241,7 @@ void FileList::UpdateActions() {
   move_up_->setEnabled(row > 0);
   move_down_->setEnabled(row >= 0 && row + 1 < RowCount());
   open_folder_action_->setEnabled(item && !item->text(column::kResult).isEmpty());
+  show_log_action_->setEnabled(item && !item->data(column::kTitle, kLogRole).toString().isEmpty());
 }
 
 int FileList::RowOf(const QString& path) const {
@@ -361,6 +371,13 @@ void FileList::SetRowText(int row, int column, const QString& text) {
   }
 }
 
+void FileList::SetRowLog(int row, const QString& log) {
+  QTreeWidgetItem* item = topLevelItem(row);
+  if (!item) return;
+  item->setData(column::kTitle, kLogRole, log);
+  UpdateActions();
+}
+
 void FileList::AddRowNote(int row, const QString& note) {
   QTreeWidgetItem* item = topLevelItem(row);
   if (!item) return;
@@ -487,7 +504,7 @@ void FileList::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   menu.addActions({remove_, move_up_, move_down_});
   menu.addSeparator();
-  menu.addAction(open_folder_action_);
+  menu.addActions({open_folder_action_, show_log_action_});
   menu.exec(event->globalPos());
 }
 

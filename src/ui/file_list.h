@@ -82,6 +82,8 @@ class FileList : public QTreeWidget {
   void SetRowText(int row, int column, const QString& text);
   // The row listing the file at `path` (relative paths from the working folder); -1 for none.
   int RowOf(const QString& path) const;
+  // The media libraries' messages while the row converted, for "Show Log" to show.
+  void SetRowLog(int row, const QString& log);
   // A message about the row (the engine's words, say), shown with its "Done" column's text.
   void AddRowNote(int row, const QString& note);
   // The row's value for sorting in `column` when its text would sort wrongly (sizes, times).
@@ -104,6 +106,7 @@ class FileList : public QTreeWidget {
   QAction* MoveUpAction() const { return move_up_; }
   QAction* MoveDownAction() const { return move_down_; }
   QAction* OpenFolderAction() const { return open_folder_action_; }
+  QAction* ShowLogAction() const { return show_log_action_; }
 
  signals:
   // Rows were added, removed, moved or sorted.
@@ -137,4 +140,5 @@ class FileList : public QTreeWidget {
   QAction* move_up_ = nullptr;
   QAction* move_down_ = nullptr;
   QAction* open_folder_action_ = nullptr;
+  QAction* show_log_action_ = nullptr;
 };

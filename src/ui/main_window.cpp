@@ -652,6 +652,7 @@ void MainWindow::StartConversion() {
   worker_ = std::thread([this] {
     // Called on this thread; the tally is kept on the window's, in the order the rows end.
     WorkerHooks hooks;
+    hooks.keep_library_log = true;
     hooks.row_finished = [this](const RowOutcome& outcome) {
       QMetaObject::invokeMethod(
           this, [this, outcome] { RowFinished(outcome); }, Qt::QueuedConnection);
@@ -684,6 +685,7 @@ void MainWindow::ShowBatchTimes() {
 }
 
 void MainWindow::RowFinished(const RowOutcome& outcome) {
+  list_->SetRowLog(outcome.row, QString::fromStdString(outcome.log));
   clock_.RowFinished();
   clock_.RowStarted(since_open_.elapsed());
   if (outcome.converted) {

@@ -2,13 +2,16 @@
 // progress monitor writing into its controls from their threads.
 
 #include <QApplication>
+#include <QDialog>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 
+#include "batch/library_log.h"
 #include "batch/option_lists.h"
 #include "window_fixture.h"
 
@@ -356,6 +359,31 @@ TEST_F(ConversionTest, AFailedRowCarriesItsReasonAndTheBatchGoesOnWithoutAClick)
   EXPECT_EQ(BatchOutcome(), "2 converted, 1 failed: see the list");
   EXPECT_EQ(notifications, QStringList{"Tovalin: 2 converted, 1 failed: see the list"});
   EXPECT_TRUE(TemporaryFolderEmpty());
+}
+
+// The row keeps what the libraries said while it converted; its log opens in a window that
+// holds nothing up.
+TEST_F(ConversionTest, AConvertedRowShowsTheLibrariesLogOnRequest) {
+  InstallLibraryLog();
+  Open();
+  AddThroughDialog({Path(Source("avchd.mts", "holiday.mts"))});
+  List().setCurrentItem(List().topLevelItem(0));
+  EXPECT_FALSE(List().ShowLogAction()->isEnabled());
+  ConvertAndWatch();
+  List().setCurrentItem(List().topLevelItem(0));
+  ASSERT_TRUE(List().ShowLogAction()->isEnabled());
+  List().ShowLogAction()->trigger();
+  QDialog* view = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->windowTitle() == "Log of holiday.mts") view = qobject_cast<QDialog*>(widget);
+  }
+  ASSERT_TRUE(view);
+  EXPECT_FALSE(view->isModal());
+  const auto* text = view->findChild<QPlainTextEdit*>();
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->isReadOnly());
+  EXPECT_TRUE(text->toPlainText().contains("Output #0, avi"));
+  view->close();
 }
 
 // A batch whose results cannot fit is refused before any work, saying how much it needs.
