@@ -1,5 +1,6 @@
 #include "batch/library_log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <mutex>
 
@@ -18,7 +19,8 @@ constexpr size_t kMostKeptBytes = 256 * 1024;
 struct RowLog {
   std::mutex mutex;
   std::string text;
-  bool keeping = false;
+  // Read without the lock too, so that a message no row keeps is not even put together.
+  std::atomic<bool> keeping{false};
 };
 
 RowLog& TheRowLog() {
@@ -27,11 +29,12 @@ RowLog& TheRowLog() {
 }
 
 void Keep(void* context, int level, const char* format, va_list arguments) {
+  RowLog& log = TheRowLog();
+  if (!log.keeping) return;
   // Each thread's lines are put together on that thread, prefix and all.
   thread_local int print_prefix = 1;
   char line[1024];
   av_log_format_line2(context, level, format, arguments, line, sizeof line, &print_prefix);
-  RowLog& log = TheRowLog();
   const std::lock_guard lock(log.mutex);
   if (!log.keeping) return;
   if (log.text.size() + sizeof line > kMostKeptBytes) {
