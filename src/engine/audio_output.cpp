@@ -9,7 +9,7 @@ extern "C" {
 }
 
 #include "engine/format_table.h"
-#include "engine/transcode_loop.h"
+#include "engine/run_signals.h"
 
 namespace {
 
@@ -29,8 +29,6 @@ constexpr int kMostSoundClockJumps = 3;
 int EncoderFrameSize(const AVCodecContext& encoder) {
   return encoder.frame_size > 1 ? encoder.frame_size : kSampleEncoderPiece;
 }
-
-constexpr char kResamplerError[] = "Error: Can not resample audio channels (Hz)";
 
 // The resampling filter: 16 taps, 2^10 phases, no linear interpolation, cut-off at 0.8.
 ResamplerPtr MakeResampler(const AVChannelLayout& output_layout, AVSampleFormat output_format,
@@ -52,7 +50,7 @@ ResamplerPtr MakeResampler(const AVChannelLayout& output_layout, AVSampleFormat 
   return resampler;
 }
 
-bool EnsureResampler(Engine& engine, OutputStream& stream, const AVFrame& samples) {
+bool EnsureResampler(OutputStream& stream, const AVFrame& samples, JobOutcome& outcome) {
   if (stream.resampler) return true;
   if (samples.format != AV_SAMPLE_FMT_S16) {
     std::fprintf(stderr, "Warning, using s16 intermediate sample format for resampling\n");
@@ -61,9 +59,8 @@ bool EnsureResampler(Engine& engine, OutputStream& stream, const AVFrame& sample
   stream.resampler =
       MakeResampler(encoder.ch_layout, encoder.sample_fmt, encoder.sample_rate, samples);
   if (stream.resampler) return true;
-  // Every later chunk tries again, but one box per run is enough to tell the user.
-  if (!stream.resampler_failure_shown) engine.ShowMessage(kResamplerError, "Error");
-  stream.resampler_failure_shown = true;
+  // Every later chunk tries again; the user is told once, after the job.
+  outcome.message = JobMessage::kResamplerFailed;
   return false;
 }
 
@@ -109,11 +106,11 @@ const AVFrame* Convert(SwrContext& converter, OutputStream& stream, const AVFram
 }
 
 // The chunk in the encoder's rate, channels and sample format, or null when it is lost.
-const AVFrame* InEncoderFormat(Engine& engine, OutputStream& stream, const AVFrame& samples) {
+const AVFrame* InEncoderFormat(OutputStream& stream, const AVFrame& samples, JobOutcome& outcome) {
   const AVCodecContext& encoder = *stream.encoder;
   if (encoder.ch_layout.nb_channels != samples.ch_layout.nb_channels) stream.audio_resample = true;
   if (stream.audio_resample) {
-    if (!EnsureResampler(engine, stream, samples)) return nullptr;
+    if (!EnsureResampler(stream, samples, outcome)) return nullptr;
     return Convert(*stream.resampler, stream, samples);
   }
   if (samples.format == encoder.sample_fmt) return &samples;
@@ -140,7 +137,8 @@ bool PrepareEncoderFrame(OutputStream& stream, int samples) {
   return true;
 }
 
-bool SendToEncoder(Engine& engine, AVFormatContext& output, OutputStream& stream, AVFrame* frame) {
+bool SendToEncoder(const StreamOutput& output, AVFrame* frame) {
+  OutputStream& stream = output.stream;
   if (frame) {
     frame->pts = stream.samples_encoded;
     stream.samples_encoded += frame->nb_samples;
@@ -149,19 +147,20 @@ bool SendToEncoder(Engine& engine, AVFormatContext& output, OutputStream& stream
     std::fprintf(stderr, "Audio encoding failed\n");
     return false;
   }
-  WriteEncodedPackets(engine.session, output, stream);
+  WriteEncodedPackets(output.writer, output.container, stream);
   return true;
 }
 
 // Encodes `samples` taken from the fifo as one frame.
-bool EncodeFromFifo(Engine& engine, AVFormatContext& output, OutputStream& stream, int samples) {
+bool EncodeFromFifo(const StreamOutput& output, int samples) {
+  OutputStream& stream = output.stream;
   if (!PrepareEncoderFrame(stream, samples)) return false;
   AVFrame& frame = *stream.encoder_frame;
   if (av_audio_fifo_read(stream.fifo.get(), reinterpret_cast<void**>(frame.extended_data),
                          samples) < samples) {
     return false;
   }
-  return SendToEncoder(engine, output, stream, &frame);
+  return SendToEncoder(output, &frame);
 }
 
 int64_t SamplesIn(int64_t microseconds, int sample_rate) {
@@ -169,30 +168,32 @@ int64_t SamplesIn(int64_t microseconds, int sample_rate) {
 }
 
 // Encodes every whole encoder frame the fifo holds.
-bool EncodeWholeFrames(Engine& engine, AVFormatContext& output, OutputStream& stream) {
+bool EncodeWholeFrames(const StreamOutput& output) {
+  OutputStream& stream = output.stream;
   const int frame_size = EncoderFrameSize(*stream.encoder);
   while (av_audio_fifo_size(stream.fifo.get()) >= frame_size) {
-    if (!EncodeFromFifo(engine, output, stream, frame_size)) return false;
+    if (!EncodeFromFifo(output, frame_size)) return false;
   }
   return true;
 }
 
 // Silence is made as it is encoded, an encoder frame at a time, so that a long stretch of it
 // costs no memory and a stop is heard within it.
-bool EncodeSilence(Engine& engine, AVFormatContext& output, OutputStream& stream, int64_t samples) {
+bool EncodeSilence(const StreamOutput& output, int64_t samples) {
+  OutputStream& stream = output.stream;
   const int piece = EncoderFrameSize(*stream.encoder);
   if (!ReserveConverted(stream, piece)) return false;
   AVFrame& silence = *stream.converted_audio;
   av_samples_set_silence(silence.extended_data, 0, piece, silence.ch_layout.nb_channels,
                          static_cast<AVSampleFormat>(silence.format));
   for (int64_t left = samples; left > 0; left -= piece) {
-    if (ShouldStop(engine)) return false;
+    if (ShouldStop(output.status)) return false;
     const int count = static_cast<int>(std::min<int64_t>(left, piece));
     if (av_audio_fifo_write(stream.fifo.get(), reinterpret_cast<void**>(silence.extended_data),
                             count) < count) {
       return false;
     }
-    if (!EncodeWholeFrames(engine, output, stream)) return false;
+    if (!EncodeWholeFrames(output)) return false;
   }
   return true;
 }
@@ -262,13 +263,14 @@ int64_t PlaceChunk(std::string_view joins_container, const AVFormatContext& outp
 
 }  // namespace
 
-void EncodeAudio(Engine& engine, AVFormatContext& output, OutputStream& stream,
+void EncodeAudio(const StreamOutput& output, std::string_view joins_container,
                  const AVFrame& samples) {
-  const AVFrame* chunk = InEncoderFormat(engine, stream, samples);
+  OutputStream& stream = output.stream;
+  const AVFrame* chunk = InEncoderFormat(stream, samples, output.outcome);
   if (!chunk) return;
-  const int64_t silence = PlaceChunk(engine.settings.request.sound_placement.joins_container,
-                                     output, stream, samples, engine.outcome);
-  if (silence > 0 && !EncodeSilence(engine, output, stream, silence)) return;
+  const int64_t silence =
+      PlaceChunk(joins_container, output.container, stream, samples, output.outcome);
+  if (silence > 0 && !EncodeSilence(output, silence)) return;
   AVAudioFifo& fifo = *stream.fifo;
   if (av_audio_fifo_write(&fifo, reinterpret_cast<void**>(chunk->extended_data),
                           chunk->nb_samples) < chunk->nb_samples) {
@@ -281,18 +283,17 @@ void EncodeAudio(Engine& engine, AVFormatContext& output, OutputStream& stream,
     av_audio_fifo_drain(&fifo, drained);
     stream.samples_to_leave_out -= drained;
   }
-  EncodeWholeFrames(engine, output, stream);
+  EncodeWholeFrames(output);
 }
 
-bool FlushAudio(Engine& engine, AVFormatContext& output, OutputStream& stream) {
+bool FlushAudio(const StreamOutput& output) {
+  OutputStream& stream = output.stream;
   // Whatever a failed encode left behind goes out a frame at a time, as everything else does.
-  if (!EncodeWholeFrames(engine, output, stream)) return false;
+  if (!EncodeWholeFrames(output)) return false;
   const int left = av_audio_fifo_size(stream.fifo.get());
   const bool short_frame_allowed =
       stream.encoder->frame_size <= 1 ||
       stream.encoder->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
-  if (left > 0 && short_frame_allowed && !EncodeFromFifo(engine, output, stream, left)) {
-    return false;
-  }
-  return SendToEncoder(engine, output, stream, nullptr);
+  if (left > 0 && short_frame_allowed && !EncodeFromFifo(output, left)) return false;
+  return SendToEncoder(output, nullptr);
 }

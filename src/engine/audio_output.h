@@ -3,11 +3,14 @@
 // Brings decoded sound to the encoder's rate, channels and sample format, collects it into
 // whole encoder frames and encodes them.
 
-#include "engine/engine.h"
+#include <string_view>
 
-void EncodeAudio(Engine& engine, AVFormatContext& output, OutputStream& stream,
+#include "engine/transcode_session.h"
+
+// `joins_container`: as in SoundPlacement.
+void EncodeAudio(const StreamOutput& output, std::string_view joins_container,
                  const AVFrame& samples);
 
 // Encodes what is left in the stream's FIFO and drains the encoder. False when encoding
 // failed.
-bool FlushAudio(Engine& engine, AVFormatContext& output, OutputStream& stream);
+bool FlushAudio(const StreamOutput& output);

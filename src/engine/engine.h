@@ -1,21 +1,18 @@
 #pragma once
 
 // The engine of one worker (the window's, tovalin-cli's, a sound step's beside the picture
-// pass, or a test's). What lasts from job to job: the option store and the working values the
-// design carries over, the preview and its beat, the status the monitor reads, and where
-// messages go. What belongs to the running job: its request (in `settings`), its files and
-// streams (`session`) and its outcome, all set anew by `RunJob`.
+// pass, or a test's): what lasts from job to job on it. The option store, the working values
+// the design carries over, the preview and its beat, the status the monitor reads, and where
+// messages go. Everything of one job (its request and plan, its files and streams, its
+// outcome) belongs to the job that `RunJob` builds, and ends with it.
 
 #include <functional>
 #include <string>
 
 #include "engine/conversion_status.h"
-#include "engine/job_outcome.h"
 #include "engine/job_settings.h"
 #include "engine/option_store.h"
-#include "engine/transcode_session.h"
-
-struct PreviewSurface;
+#include "engine/preview_picture.h"
 
 // Shows a message a user can act on: the window as a modal error box, the command line as
 // a line on standard error.
@@ -23,16 +20,18 @@ using MessageBoxFn = std::function<void(const std::string& text, const std::stri
 
 struct Engine {
   Engine(ConversionStatus& status, PreviewSurface* preview, MessageBoxFn show_message)
-      : status(status), preview(preview), show_message(std::move(show_message)) {}
+      : status(status), show_message(std::move(show_message)) {
+    this->preview.surface = preview;
+  }
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
+  // The working values, as the last job left them, and that job's request; each job starts
+  // from them and hands them back.
   JobSettings settings;
   OptionStore options;
-  TranscodeSession session;
-  JobOutcome outcome;  // of the running job; `RunJob` returns it
   ConversionStatus& status;
-  PreviewSurface* preview;  // may be null: no preview
+  PicturePreview preview;
   MessageBoxFn show_message;
 
   void ShowMessage(const std::string& text, const std::string& title) const {

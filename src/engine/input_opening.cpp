@@ -35,17 +35,18 @@ AVDictionary* OpenParameters(const JobSettings& settings) {
   return parameters;
 }
 
-InputContainerPtr OpenContainer(const Engine& engine, const std::filesystem::path& path,
+InputContainerPtr OpenContainer(const OptionStore& options, const JobSettings& settings,
+                                const std::filesystem::path& path,
                                 const AVInputFormat* forced_format) {
   AVFormatContext* context = avformat_alloc_context();
   if (!context) return nullptr;
-  engine.options.ApplyContainerOptions(context, kDecodingParam);
+  options.ApplyContainerOptions(context, kDecodingParam);
   context->video_codec_id = AV_CODEC_ID_NONE;
   context->audio_codec_id = AV_CODEC_ID_NONE;
   context->subtitle_codec_id = AV_CODEC_ID_NONE;
   context->flags |= AVFMT_FLAG_NONBLOCK;
 
-  AVDictionary* parameters = OpenParameters(engine.settings);
+  AVDictionary* parameters = OpenParameters(settings);
   // A recording may name no other file: only the file protocol is let in.
   if (forced_format) av_dict_set(&parameters, "protocol_whitelist", "file", 0);
   // On failure the library frees the context itself.
@@ -82,10 +83,10 @@ CodecContextPtr MakeDecoderContext(const AVStream& stream, int picture_threads) 
   return decoder;
 }
 
-void TakeVideoParameters(Engine& engine, AVStream& stream, AVCodecContext& decoder) {
-  JobSettings& settings = engine.settings;
-  engine.options.ApplyOptions(engine.options.codec_defaults(AVMEDIA_TYPE_VIDEO), &decoder,
-                              kVideoParam | kDecodingParam);
+void TakeVideoParameters(const OptionStore& options, JobSettings& settings, AVStream& stream,
+                         AVCodecContext& decoder) {
+  options.ApplyOptions(options.codec_defaults(AVMEDIA_TYPE_VIDEO), &decoder,
+                       kVideoParam | kDecodingParam);
   settings.height = decoder.height;
   settings.width = decoder.width;
   const AVRational sample_aspect =
@@ -99,10 +100,10 @@ void TakeVideoParameters(Engine& engine, AVStream& stream, AVCodecContext& decod
   if (settings.request.video.drop) stream.discard = AVDISCARD_ALL;
 }
 
-void TakeAudioParameters(Engine& engine, AVStream& stream, AVCodecContext& decoder) {
-  JobSettings& settings = engine.settings;
-  engine.options.ApplyOptions(engine.options.codec_defaults(AVMEDIA_TYPE_AUDIO), &decoder,
-                              kAudioParam | kDecodingParam);
+void TakeAudioParameters(const OptionStore& options, JobSettings& settings, AVStream& stream,
+                         AVCodecContext& decoder) {
+  options.ApplyOptions(options.codec_defaults(AVMEDIA_TYPE_AUDIO), &decoder,
+                       kAudioParam | kDecodingParam);
   const AVChannelLayout& layout = decoder.ch_layout;
   settings.channel_layout = layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask : 0;
   settings.channels = layout.nb_channels;
@@ -117,24 +118,28 @@ std::string LocalFileUrl(const std::filesystem::path& path) {
   return "file:" + path.string();
 }
 
-void OpenInput(Engine& engine, const std::filesystem::path& path) {
-  TranscodeSession& session = engine.session;
-  if (session.input_files.size() >= kMaxJobFiles) return;
-  const bool recording =
-      engine.settings.request.first_input_is_recording && session.input_files.empty();
-  InputFile input{OpenContainer(engine, path, recording ? RecordingFormat() : nullptr), {}};
+void OpenInput(const OptionStore& options, JobSettings& settings, std::vector<InputFile>& inputs,
+               const std::filesystem::path& path) {
+  if (inputs.size() >= kMaxJobFiles) return;
+  const bool recording = settings.request.first_input_is_recording && inputs.empty();
+  InputFile input{OpenContainer(options, settings, path, recording ? RecordingFormat() : nullptr),
+                  {}};
   if (!input.container) return;
 
   AVFormatContext& container = *input.container;
   const int64_t start_time = container.start_time != AV_NOPTS_VALUE ? container.start_time : 0;
   for (unsigned index = 0; index < container.nb_streams; ++index) {
     AVStream& stream = *container.streams[index];
-    CodecContextPtr decoder = MakeDecoderContext(stream, PictureDecoderThreads(engine.settings));
+    CodecContextPtr decoder = MakeDecoderContext(stream, PictureDecoderThreads(settings));
     if (!decoder) return;
-    if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) TakeVideoParameters(engine, stream, *decoder);
-    if (decoder->codec_type == AVMEDIA_TYPE_AUDIO) TakeAudioParameters(engine, stream, *decoder);
+    if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
+      TakeVideoParameters(options, settings, stream, *decoder);
+    }
+    if (decoder->codec_type == AVMEDIA_TYPE_AUDIO) {
+      TakeAudioParameters(options, settings, stream, *decoder);
+    }
     input.decoders.push_back(std::move(decoder));
   }
-  session.input_files.push_back(std::move(input));
-  session.input_ts_offsets.push_back(-start_time);
+  input.ts_offset = -start_time;
+  inputs.push_back(std::move(input));
 }

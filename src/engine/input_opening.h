@@ -1,15 +1,19 @@
 #pragma once
 
 // Opens one input file of a job, takes its picture and sound parameters into the working
-// values and enters it in the job's input table with the offset that makes its time stamps
-// start at zero. A file that cannot be opened is left out without a message.
+// values and enters it in the job's inputs with the offset that makes its time stamps start at
+// zero. A file that cannot be opened is left out without a message.
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "engine/engine.h"
+#include "engine/job_settings.h"
+#include "engine/option_store.h"
+#include "engine/transcode_session.h"
 
-void OpenInput(Engine& engine, const std::filesystem::path& path);
+void OpenInput(const OptionStore& options, JobSettings& settings, std::vector<InputFile>& inputs,
+               const std::filesystem::path& path);
 
 // The URL under which the libraries open a local file: never read as another protocol.
 std::string LocalFileUrl(const std::filesystem::path& path);

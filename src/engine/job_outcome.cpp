@@ -26,6 +26,23 @@ std::string SystemReason(int error, const char* otherwise) {
 
 }  // namespace
 
+MessageText TextOf(JobMessage message) {
+  switch (message) {
+    case JobMessage::kNone:
+      return {"", ""};
+    case JobMessage::kScalerFailed:
+      return {"Conversion critical error. Can't get resampling context.", "Conversion Error"};
+    case JobMessage::kEncoderRefused:
+      return {
+          "Error while opening codec for output. maybe incorrect parameters such as "
+          "bit_rate, rate, width or height",
+          "Error"};
+    case JobMessage::kResamplerFailed:
+      return {"Error: Can not resample audio channels (Hz)", "Error"};
+  }
+  return {"", ""};
+}
+
 std::string DescribeFailure(const JobOutcome& outcome) {
   switch (outcome.failure) {
     case JobFailure::kNone:

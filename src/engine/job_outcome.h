@@ -21,6 +21,15 @@ enum class JobFailure {
   kRunaway,         // the output grew far past the source's content: damaged time stamps
 };
 
+// A message a user is shown at once when a job meets it; RunJob passes it to the engine's
+// message sink after the job.
+enum class JobMessage {
+  kNone,
+  kScalerFailed,     // no scaler for the pictures
+  kEncoderRefused,   // an encoder would not open with the job's settings
+  kResamplerFailed,  // no resampler for the sound
+};
+
 struct JobOutcome {
   JobFailure failure = JobFailure::kNone;
   int system_error = 0;  // errno of a failed create, write or close
@@ -42,11 +51,19 @@ struct JobOutcome {
   bool picture_clock_damaged = false;
   // What the pictures of an interlaced recording turned out to be, when they were looked at.
   PictureKind picture_kind = PictureKind::kNotLooked;
+  JobMessage message = JobMessage::kNone;
 
   static constexpr int64_t kNoTime = INT64_MIN;
 
   bool made_file() const { return failure == JobFailure::kNone; }
 };
+
+struct MessageText {
+  const char* text;
+  const char* title;
+};
+// The words of a message; empty for kNone.
+MessageText TextOf(JobMessage message);
 
 // Why a job failed, in words a user can act on; empty when it did not fail.
 std::string DescribeFailure(const JobOutcome& outcome);

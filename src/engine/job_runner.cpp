@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "engine/input_opening.h"
+#include "engine/job.h"
 #include "engine/job_plan.h"
 #include "engine/output_setup.h"
 #include "engine/picture_kind_survey.h"
@@ -45,14 +46,39 @@ void RemoveCreatedOutputs(TranscodeSession& session) {
   }
 }
 
-void ReleaseJob(Engine& engine) {
-  TranscodeSession& session = engine.session;
-  session.output_files.clear();
-  session.input_files.clear();
-  session.input_ts_offsets.clear();
-  engine.status.clock_running = false;
-  engine.status.monitor_running = false;
-  ClearPreviewSurface(engine.preview);
+void OpenInputs(Job& job) {
+  const JobRequest& request = job.settings.request;
+  std::vector<InputFile>& inputs = job.session.input_files;
+  OpenInput(job.options, job.settings, inputs, request.first_input);
+  LookAtRecordingPictures(job.settings, inputs, request.first_input);
+  job.outcome.picture_kind = job.settings.recording_kind;
+  if (!request.second_input.empty()) {
+    OpenInput(job.options, job.settings, inputs, request.second_input);
+  }
+  if (!inputs.empty()) inputs[0].ts_offset += request.sound_placement.first_input_start;
+  if (inputs.size() == 2) inputs[1].ts_offset += request.sound_placement.second_input_start;
+}
+
+JobFailure OpenOutputAndRun(Job& job) {
+  TranscodeSession& session = job.session;
+  JobOutcome& outcome = job.outcome;
+  OutputOpening output =
+      OpenOutput(job.settings, job.options, session.input_files, job.settings.request.output);
+  if (output.system_error != 0) outcome.system_error = output.system_error;
+  if (output.file) session.output_files.push_back(std::move(*output.file));
+
+  if (session.output_files.empty() || AnyOutputNotReady(session)) {
+    const bool file_refused = !session.output_files.empty() && outcome.system_error != 0;
+    return file_refused ? JobFailure::kCannotCreate : JobFailure::kNoOutput;
+  }
+  if (session.input_files.empty()) return JobFailure::kNoInput;
+  return RunTranscode(job);
+}
+
+void EndJobStatus(ConversionStatus& status, PreviewSurface* preview) {
+  status.clock_running = false;
+  status.monitor_running = false;
+  ClearPreviewSurface(preview);
 }
 
 }  // namespace
@@ -63,39 +89,26 @@ std::unique_ptr<Engine> InitEngine(ConversionStatus& status, PreviewSurface* pre
 }
 
 JobOutcome RunJob(Engine& engine, const JobRequest& request) {
-  JobSettings& settings = engine.settings;
-  TranscodeSession& session = engine.session;
-  settings.request = request;
+  Job job{engine.settings, engine.options, engine.status, engine.preview, {}, {}};
+  job.settings.request = request;
+  job.settings.recording_kind = PictureKind::kNotLooked;
+  job.settings.recording_rate = {0, 1};
   StartJobStatus(engine.status, request.first_input);
-  engine.outcome = {};
-  settings.recording_kind = PictureKind::kNotLooked;
-  settings.recording_rate = {0, 1};
 
-  OpenInput(engine, request.first_input);
-  LookAtRecordingPictures(engine, request.first_input);
-  if (!request.second_input.empty()) OpenInput(engine, request.second_input);
-  if (!session.input_ts_offsets.empty()) {
-    session.input_ts_offsets[0] += request.sound_placement.first_input_start;
-  }
-  if (session.input_ts_offsets.size() == 2) {
-    session.input_ts_offsets[1] += request.sound_placement.second_input_start;
-  }
-  PlanJob(settings);
-  OutputOpening output = OpenOutput(settings, engine.options, session.input_files, request.output);
-  JobOutcome& outcome = engine.outcome;
-  if (output.system_error != 0) outcome.system_error = output.system_error;
-  if (output.file) session.output_files.push_back(std::move(*output.file));
-
-  if (session.output_files.empty() || AnyOutputNotReady(session)) {
-    const bool file_refused = !session.output_files.empty() && outcome.system_error != 0;
-    outcome.failure = file_refused ? JobFailure::kCannotCreate : JobFailure::kNoOutput;
-  } else if (session.input_files.empty()) {
-    outcome.failure = JobFailure::kNoInput;
-  } else {
-    outcome.failure = RunTranscode(engine);
-  }
+  OpenInputs(job);
+  PlanJob(job.settings);
+  job.outcome.failure = OpenOutputAndRun(job);
   // A file that could not be finished is no result: it goes again.
-  if (!outcome.made_file()) RemoveCreatedOutputs(session);
-  ReleaseJob(engine);
-  return outcome;
+  if (!job.outcome.made_file()) RemoveCreatedOutputs(job.session);
+  // The files are closed before the monitor hears that the job ended.
+  job.session.output_files.clear();
+  job.session.input_files.clear();
+  EndJobStatus(engine.status, engine.preview.surface);
+  // The working values carry over into the next job.
+  engine.settings = job.settings;
+  if (job.outcome.message != JobMessage::kNone) {
+    const MessageText message = TextOf(job.outcome.message);
+    engine.ShowMessage(message.text, message.title);
+  }
+  return job.outcome;
 }

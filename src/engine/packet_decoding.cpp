@@ -33,8 +33,10 @@ int64_t CopiedSoundDuration(const InputStream& input) {
              : 0;
 }
 
-AVFormatContext& OutputContainer(Engine& engine, const OutputStream& output) {
-  return *engine.session.output_files[output.file_index].container;
+StreamOutput OutputOf(Job& job, OutputStream& output) {
+  TranscodeSession& session = job.session;
+  return {*session.output_files[output.file_index].container, output, session.writer, job.outcome,
+          job.status};
 }
 
 void NoteFirstUnit(JobOutcome& outcome, AVMediaType type, int64_t time) {
@@ -43,28 +45,26 @@ void NoteFirstUnit(JobOutcome& outcome, AVMediaType type, int64_t time) {
   if (first == JobOutcome::kNoTime) first = time;
 }
 
-void ServeDecoded(Engine& engine, int source_index, AVFrame& frame) {
-  for (OutputStream& output : engine.session.output_streams) {
+void ServeDecoded(Job& job, int source_index, AVFrame& frame) {
+  const int64_t time = job.session.input_streams[source_index].pts;
+  for (OutputStream& output : job.session.output_streams) {
     if (output.source_index != source_index || !output.encoding_needed) continue;
     if (output.encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
-      EncodeVideoFrame(engine, OutputContainer(engine, output), output, frame);
+      output.pictures->Push(frame, time);
     } else if (output.encoder->codec_type == AVMEDIA_TYPE_AUDIO) {
-      NoteFirstUnit(engine.outcome, AVMEDIA_TYPE_AUDIO,
-                    engine.session.input_streams[source_index].pts);
-      EncodeAudio(engine, OutputContainer(engine, output), output, frame);
+      NoteFirstUnit(job.outcome, AVMEDIA_TYPE_AUDIO, time);
+      EncodeAudio(OutputOf(job, output), job.settings.request.sound_placement.joins_container,
+                  frame);
     }
   }
 }
 
 // Beside a picture, the job's clock starts with the first picture: sound that has ended
 // before it is left out, unless it was lined up against the picture when it was encoded.
-bool EndsBeforePicture(Engine& engine, const OutputStream& output, const InputStream& input,
-                       const AVPacket& packet) {
-  if (output.encoder->codec_type != AVMEDIA_TYPE_AUDIO ||
-      engine.settings.request.sound_placement.placed_end) {
-    return false;
-  }
-  const AVFormatContext& container = OutputContainer(engine, output);
+bool EndsBeforePicture(const SoundPlacement& placement, const StreamOutput& copy,
+                       const InputStream& input, const AVPacket& packet) {
+  if (copy.stream.encoder->codec_type != AVMEDIA_TYPE_AUDIO || placement.placed_end) return false;
+  const AVFormatContext& container = copy.container;
   bool beside_picture = false;
   for (unsigned index = 0; index < container.nb_streams; ++index) {
     beside_picture |= container.streams[index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
@@ -75,27 +75,27 @@ bool EndsBeforePicture(Engine& engine, const OutputStream& output, const InputSt
 
 // A packet's length, in its own time base; the last packet of sound encoded ahead ends where
 // the sound did.
-int64_t PlacedDuration(const JobSettings& settings, const OutputStream& output,
+int64_t PlacedDuration(const SoundPlacement& placement, const OutputStream& output,
                        const AVPacket& packet, AVRational time_base) {
-  if (output.encoder->codec_type != AVMEDIA_TYPE_AUDIO ||
-      !settings.request.sound_placement.placed_end || packet.pts == AV_NOPTS_VALUE) {
+  if (output.encoder->codec_type != AVMEDIA_TYPE_AUDIO || !placement.placed_end ||
+      packet.pts == AV_NOPTS_VALUE) {
     return packet.duration;
   }
-  const int64_t end =
-      av_rescale_q(*settings.request.sound_placement.placed_end, AV_TIME_BASE_Q, time_base);
+  const int64_t end = av_rescale_q(*placement.placed_end, AV_TIME_BASE_Q, time_base);
   return std::clamp<int64_t>(end - packet.pts, 0, packet.duration);
 }
 
-void CopyPacket(Engine& engine, OutputStream& output, const InputStream& input,
-                const AVPacket& packet) {
+void CopyPacket(const SoundPlacement& placement, const StreamOutput& destination,
+                const InputStream& input, const AVPacket& packet) {
+  OutputStream& output = destination.stream;
   const bool key_frame = packet.flags & AV_PKT_FLAG_KEY;
   // A copy starts at a key frame: what comes before it cannot be decoded.
   if (output.frame_number == 0 && !key_frame) return;
-  if (EndsBeforePicture(engine, output, input, packet)) return;
+  if (EndsBeforePicture(placement, destination, input, packet)) return;
   if (output.encoder->codec_type == AVMEDIA_TYPE_VIDEO) ++output.next_frame_index;
-  NoteFirstUnit(engine.outcome, output.encoder->codec_type, input.pts);
+  NoteFirstUnit(destination.outcome, output.encoder->codec_type, input.pts);
 
-  AVPacket& copy = *engine.session.output_packet;
+  AVPacket& copy = *destination.writer.packet;
   if (av_packet_ref(&copy, &packet) < 0) return;
   const AVRational from = input.stream->time_base;
   const AVRational to = output.stream->time_base;
@@ -103,28 +103,27 @@ void CopyPacket(Engine& engine, OutputStream& output, const InputStream& input,
   copy.pts = packet.pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(packet.pts, from, to);
   copy.dts = packet.dts == AV_NOPTS_VALUE ? av_rescale_q(input.pts, AV_TIME_BASE_Q, to)
                                           : av_rescale_q(packet.dts, from, to);
-  copy.duration = av_rescale_q(PlacedDuration(engine.settings, output, packet, from), from, to);
+  copy.duration = av_rescale_q(PlacedDuration(placement, output, packet, from), from, to);
   copy.pos = -1;
-  WritePacket(engine.session, OutputContainer(engine, output), output, copy);
+  WritePacket(destination.writer, destination.container, output, copy);
   ++output.frame_number;
   av_packet_unref(&copy);
 }
 
-void ServeCopies(Engine& engine, int source_index, const InputStream& input,
-                 const AVPacket& packet) {
-  for (OutputStream& output : engine.session.output_streams) {
+void ServeCopies(Job& job, int source_index, const InputStream& input, const AVPacket& packet) {
+  for (OutputStream& output : job.session.output_streams) {
     if (output.source_index == source_index && !output.encoding_needed) {
-      CopyPacket(engine, output, input, packet);
+      CopyPacket(job.settings.request.sound_placement, OutputOf(job, output), input, packet);
     }
   }
 }
 
 // Decodes the packet (or drains the decoder) and serves every decoded unit in turn.
-int DecodeAndServe(Engine& engine, InputStream& input, int index, const AVPacket* packet) {
+int DecodeAndServe(Job& job, InputStream& input, int index, const AVPacket* packet) {
   AVCodecContext& decoder = *input.decoder;
   const int sent = avcodec_send_packet(&decoder, packet);
   if (sent < 0 && sent != AVERROR_EOF) return kPacketUndecodable;
-  AVFrame& frame = *engine.session.decoded_frame;
+  AVFrame& frame = *job.session.decoded_frame;
   for (int units = 0;; ++units) {
     const int received = avcodec_receive_frame(&decoder, &frame);
     if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) break;
@@ -137,8 +136,8 @@ int DecodeAndServe(Engine& engine, InputStream& input, int index, const AVPacket
             : input.next_pts;
     input.next_pts = input.pts;
     if (decoder.codec_type == AVMEDIA_TYPE_VIDEO) {
-      PreviewPicture(engine, decoder, frame, false);
-      engine.status.decoded_frames.fetch_add(1);
+      PreviewPicture(job.preview, job.status.preview_enabled, decoder, frame, false);
+      job.status.decoded_frames.fetch_add(1);
       input.next_pts += PictureDuration(input);
     } else {
       if (units > 0 && packet) {
@@ -146,29 +145,28 @@ int DecodeAndServe(Engine& engine, InputStream& input, int index, const AVPacket
       }
       input.next_pts += SoundDuration(frame);
     }
-    ServeDecoded(engine, index, frame);
+    ServeDecoded(job, index, frame);
     av_frame_unref(&frame);
   }
   return kPacketDone;
 }
 
-int CopyAndServe(Engine& engine, InputStream& input, int index, const AVPacket* packet) {
+int CopyAndServe(Job& job, InputStream& input, int index, const AVPacket* packet) {
   input.pts = input.next_pts;
   const AVMediaType type = input.stream->codecpar->codec_type;
   if (type == AVMEDIA_TYPE_AUDIO) input.next_pts += CopiedSoundDuration(input);
   if (type == AVMEDIA_TYPE_VIDEO) input.next_pts += PictureDuration(input);
-  if (packet) ServeCopies(engine, index, input, *packet);
+  if (packet) ServeCopies(job, index, input, *packet);
   return kPacketDone;
 }
 
-int FlushEncoders(Engine& engine, int source_index) {
-  for (OutputStream& output : engine.session.output_streams) {
+int FlushEncoders(Job& job, int source_index) {
+  for (OutputStream& output : job.session.output_streams) {
     if (output.source_index != source_index || !output.encoding_needed) continue;
-    AVFormatContext& container = OutputContainer(engine, output);
     if (output.encoder->codec_type == AVMEDIA_TYPE_AUDIO) {
-      if (!FlushAudio(engine, container, output)) return kAudioFlushFailed;
+      if (!FlushAudio(OutputOf(job, output))) return kAudioFlushFailed;
     } else if (output.encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
-      FlushVideo(engine, container, output);
+      output.pictures->Drain();
     }
   }
   return kPacketDone;
@@ -189,15 +187,15 @@ bool IsPlausiblePictureRate(AVRational rate) {
          av_cmp_q(rate, kFastestPictureRate) <= 0;
 }
 
-int ProcessPacket(Engine& engine, InputStream& input, int index, const AVPacket* packet) {
+int ProcessPacket(Job& job, InputStream& input, int index, const AVPacket* packet) {
   if (input.next_pts == AV_NOPTS_VALUE) input.next_pts = input.pts;
   if (packet && packet->dts != AV_NOPTS_VALUE) {
     input.pts = input.next_pts = av_rescale_q(packet->dts, input.stream->time_base, AV_TIME_BASE_Q);
   }
   const AVMediaType type = input.stream->codecpar->codec_type;
   if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) return kPacketUndecodable;
-  const int result = input.decoding_needed ? DecodeAndServe(engine, input, index, packet)
-                                           : CopyAndServe(engine, input, index, packet);
+  const int result = input.decoding_needed ? DecodeAndServe(job, input, index, packet)
+                                           : CopyAndServe(job, input, index, packet);
   if (packet || result < 0) return result;
-  return FlushEncoders(engine, index);
+  return FlushEncoders(job, index);
 }

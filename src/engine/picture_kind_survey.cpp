@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/engine.h"
 #include "engine/field_check.h"
 #include "engine/filter_graph.h"
 #include "engine/input_opening.h"
@@ -185,9 +184,9 @@ bool NamesFields(AVFieldOrder order) {
          order == AV_FIELD_BT;
 }
 
-const AVStream* FirstPictureStream(const TranscodeSession& session) {
-  if (session.input_files.empty() || !session.input_files[0].container) return nullptr;
-  const AVFormatContext& container = *session.input_files[0].container;
+const AVStream* FirstPictureStream(const std::vector<InputFile>& inputs) {
+  if (inputs.empty() || !inputs[0].container) return nullptr;
+  const AVFormatContext& container = *inputs[0].container;
   for (unsigned index = 0; index < container.nb_streams; ++index) {
     const AVStream* stream = container.streams[index];
     if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) return stream;
@@ -233,15 +232,15 @@ PictureKind SurveyPictureKind(const std::filesystem::path& recording,
   return Combine(kinds);
 }
 
-void LookAtRecordingPictures(Engine& engine, const std::filesystem::path& recording) {
-  JobSettings& settings = engine.settings;
+void LookAtRecordingPictures(JobSettings& settings, const std::vector<InputFile>& inputs,
+                             const std::filesystem::path& recording) {
   settings.recording_kind = PictureKind::kNotLooked;
   settings.recording_rate = {0, 1};
-  const AVStream* stream = FirstPictureStream(engine.session);
+  const AVStream* stream = FirstPictureStream(inputs);
   if (!stream || settings.request.video.copy || settings.request.video.drop) return;
   const bool fields = NamesFields(stream->codecpar->field_order);
   if (fields && settings.request.video.deinterlace == DeinterlaceMode::kAutomatic) {
-    const int64_t duration = engine.session.input_files[0].container->duration;
+    const int64_t duration = inputs[0].container->duration;
     settings.recording_kind = SurveyPictureKind(recording, std::max<int64_t>(duration, 0));
   }
   const PictureKind assumed =
@@ -252,5 +251,4 @@ void LookAtRecordingPictures(Engine& engine, const std::filesystem::path& record
       settings.recording_kind == PictureKind::kNotLooked ? assumed : settings.recording_kind;
   settings.recording_rate =
       RateForChoice(PictureRate(*stream), kind, settings.request.video.rate_choice);
-  engine.outcome.picture_kind = settings.recording_kind;
 }

@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
+#include "engine/job_settings.h"
 #include "engine/picture_kind.h"
+#include "engine/transcode_session.h"
 
 // kInterlaced when the pictures cannot be read or say too little: the stream's flags then
 // hold, as they always did. `duration` (microseconds), when the caller knows it, spares the
@@ -16,8 +19,8 @@
 PictureKind SurveyPictureKind(const std::filesystem::path& recording,
                               std::optional<int64_t> duration = std::nullopt);
 
-struct Engine;
-
-// For a job whose first input is an interlaced recording to be deinterlaced automatically:
-// surveys it, and sets the job's working kind and picture rate and the outcome's kind.
-void LookAtRecordingPictures(Engine& engine, const std::filesystem::path& recording);
+// For a job whose first input (the first of `inputs`, opened from `recording`) is an interlaced
+// recording to be deinterlaced automatically: surveys it, and sets the job's working kind and
+// picture rate.
+void LookAtRecordingPictures(JobSettings& settings, const std::vector<InputFile>& inputs,
+                             const std::filesystem::path& recording);

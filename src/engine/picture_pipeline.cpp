@@ -1,8 +1,7 @@
 #include "engine/picture_pipeline.h"
 
+#include <memory>
 #include <system_error>
-
-#include "engine/video_output.h"
 
 namespace {
 
@@ -65,17 +64,15 @@ class PicturePipeline::PreparedFeed final : public EncoderFeed {
   PreparedEntry* held_ = nullptr;  // taken from the ring, not yet published
 };
 
-PicturePipeline::PicturePipeline(Engine& engine, AVFormatContext& output, OutputStream& stream)
-    : engine_(engine),
-      output_(output),
-      stream_(stream),
+PicturePipeline::PicturePipeline(const StreamOutput& output)
+    : output_(output),
+      stream_(output.stream),
       decoded_(kDecodedPictures),
       prepared_(kPreparedPictures),
-      frames_decided_(stream.next_frame_index) {}
+      frames_decided_(output.stream.next_frame_index) {}
 
-PicturePipelinePtr PicturePipeline::Start(Engine& engine, AVFormatContext& output,
-                                          OutputStream& stream) {
-  PicturePipelinePtr pipeline(new PicturePipeline(engine, output, stream));
+PictureStagePtr PicturePipeline::Start(const StreamOutput& output) {
+  std::unique_ptr<PicturePipeline> pipeline(new PicturePipeline(output));
   if (!pipeline->AllocateFrames()) return nullptr;
   try {
     pipeline->encoding_ = std::thread(&PicturePipeline::Encode, pipeline.get());
@@ -83,15 +80,11 @@ PicturePipelinePtr PicturePipeline::Start(Engine& engine, AVFormatContext& outpu
   } catch (const std::system_error&) {
     return nullptr;  // what started is ended by the pipeline's release
   }
-  return pipeline;
+  return PictureStagePtr(pipeline.release());
 }
 
 PicturePipeline::~PicturePipeline() {
   Finish(kCut);
-}
-
-void PicturePipelineFree::operator()(PicturePipeline* pipeline) const {
-  delete pipeline;
 }
 
 bool PicturePipeline::AllocateFrames() {
@@ -131,7 +124,7 @@ void PicturePipeline::Finish(Ending ending) {
 
 // A file that cannot be written any more ends the run: the stages let the rest go by.
 bool PicturePipeline::Abandoned() const {
-  return engine_.session.write_failed.load();
+  return output_.writer.failed.load();
 }
 
 void PicturePipeline::Prepare() {
@@ -141,13 +134,13 @@ void PicturePipeline::Prepare() {
     if (entry.last) {
       const Ending ending = entry.ending;
       decoded_.Release();
-      if (ending == kDrain && !Abandoned()) PrepareHeldBack(engine_, output_, stream_, feed);
+      if (ending == kDrain && !Abandoned()) PrepareHeldBack(output_, feed);
       frames_decided_.store(stream_.next_frame_index);
       feed.End(ending);
       return;
     }
     if (!Abandoned()) {
-      PrepareDecoded(engine_, output_, stream_, *entry.picture, entry.time, feed);
+      PrepareDecoded(output_, *entry.picture, entry.time, feed);
       frames_decided_.store(stream_.next_frame_index);
     }
     av_frame_unref(entry.picture.get());
@@ -161,11 +154,11 @@ void PicturePipeline::Encode() {
     if (entry.last) {
       const Ending ending = entry.ending;
       prepared_.Release();
-      if (ending == kDrain && !Abandoned()) DrainEncoder(engine_, output_, stream_);
+      if (ending == kDrain && !Abandoned()) DrainEncoder(output_);
       return;
     }
     if (!Abandoned()) {
-      SendPicture(engine_, output_, stream_, *entry.frame, entry.send_count, entry.first_index);
+      SendPicture(output_, *entry.frame, entry.send_count, entry.first_index);
     }
     // The decoder's picture goes back to it at once; a scaled one keeps its buffers.
     if (entry.borrowed) av_frame_unref(entry.frame.get());

@@ -10,30 +10,29 @@
 #include <cstdint>
 #include <thread>
 
-#include "engine/engine.h"
 #include "engine/slot_ring.h"
+#include "engine/video_output.h"
 
-class PicturePipeline {
+class PicturePipeline final : public PictureStage {
  public:
+  // The pipeline for the one stream of `output`, its threads running; null when a thread or
+  // a frame could not be had (the pictures then stay on the reading thread).
+  static PictureStagePtr Start(const StreamOutput& output);
+  ~PicturePipeline() override;
+
+  // Takes over the decoded picture's data; waits while the stages are busy with earlier ones.
+  void Push(AVFrame& picture, int64_t source_time) override;
+  // Both wait for every picture pushed to be written and end the threads.
+  void Drain() override { Finish(kDrain); }
+  void Cut() override { Finish(kCut); }
+  int64_t frames_decided() const override { return frames_decided_.load(); }
+
+ private:
   enum Ending {
     kDrain,  // the filter's and the encoder's held-back pictures are let out
     kCut,    // what was pushed is encoded; nothing held back comes out
   };
 
-  // The pipeline for the one stream of `output`, its threads running; null when a thread or
-  // a frame could not be had (the pictures then stay on the reading thread).
-  static PicturePipelinePtr Start(Engine& engine, AVFormatContext& output, OutputStream& stream);
-  ~PicturePipeline();
-
-  // Takes over the decoded picture's data, shown at `source_time` (microseconds); waits while
-  // the stages are busy with earlier ones.
-  void Push(AVFrame& picture, int64_t source_time);
-  // Waits for every picture pushed to be written and ends the threads. Later calls do nothing.
-  void Finish(Ending ending);
-  // The frame index the decided pictures reach, as the reading loop follows the output clock.
-  int64_t frames_decided() const { return frames_decided_.load(); }
-
- private:
   struct DecodedEntry {
     FramePtr picture;
     int64_t time = 0;
@@ -50,14 +49,15 @@ class PicturePipeline {
   };
   class PreparedFeed;
 
-  PicturePipeline(Engine& engine, AVFormatContext& output, OutputStream& stream);
+  explicit PicturePipeline(const StreamOutput& output);
+  // Later calls do nothing.
+  void Finish(Ending ending);
   bool AllocateFrames();
   bool Abandoned() const;
   void Prepare();
   void Encode();
 
-  Engine& engine_;
-  AVFormatContext& output_;
+  const StreamOutput output_;
   OutputStream& stream_;
   SlotRing<DecodedEntry> decoded_;
   SlotRing<PreparedEntry> prepared_;

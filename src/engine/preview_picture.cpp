@@ -24,24 +24,23 @@ bool ConvertPicture(const AVFrame& picture, const OverlayPlanes& planes, ScalerP
 
 }  // namespace
 
-void PreviewPicture(Engine& engine, const AVCodecContext& decoder, const AVFrame& picture,
-                    bool decode_failed) {
-  TranscodeSession& session = engine.session;
-  session.preview_countdown -= 1;
-  if (!engine.status.preview_enabled || decode_failed || session.preview_countdown > 0) return;
-  session.preview_countdown = kPicturesPerPreview;
+void PreviewPicture(PicturePreview& preview, bool enabled, const AVCodecContext& decoder,
+                    const AVFrame& picture, bool decode_failed) {
+  preview.countdown -= 1;
+  if (!enabled || decode_failed || preview.countdown > 0) return;
+  preview.countdown = kPicturesPerPreview;
 
   OverlayPlanes planes;
-  if (!LockPreviewOverlay(engine.preview, session.preview_overlay, picture.width, picture.height,
+  if (!LockPreviewOverlay(preview.surface, preview.overlay, picture.width, picture.height,
                           planes)) {
     return;
   }
   // Without a conversion the overlay holds nothing worth showing.
-  if (!ConvertPicture(picture, planes, session.preview_scaler)) {
-    session.preview_overlay.reset();
+  if (!ConvertPicture(picture, planes, preview.scaler)) {
+    preview.overlay.reset();
     return;
   }
   const AVRational sample_aspect = decoder.sample_aspect_ratio;
-  ShowPreviewOverlay(*engine.preview, *session.preview_overlay,
+  ShowPreviewOverlay(*preview.surface, *preview.overlay,
                      {picture.width, picture.height, sample_aspect.num, sample_aspect.den});
 }

@@ -4,27 +4,15 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
-#include "engine/audio_output.h"
 #include "engine/packet_decoding.h"
-#include "engine/picture_pipeline.h"
-#include "engine/transcode.h"
+#include "engine/run_signals.h"
 #include "engine/video_output.h"
 
 namespace {
-
-// The process's one true global: written by the signal handler, read by every run.
-std::atomic<int> received_signal{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void RememberSignal(int number) {
-  received_signal.store(number);
-}
 
 // A jump of more than this between the predicted and the read time is a discontinuity.
 constexpr int64_t kDiscontinuityThreshold = 10 * AV_TIME_BASE;
@@ -81,7 +69,7 @@ double OutputTime(const OutputStream& output) {
     const AVRational frame_time =
         output.encoding_needed ? output.encoder->time_base : output.copy_frame_time;
     const int64_t frames =
-        output.pipeline ? output.pipeline->frames_decided() : output.next_frame_index;
+        output.pictures ? output.pictures->frames_decided() : output.next_frame_index;
     return frames * av_q2d(frame_time);
   }
   return output.muxed_time * av_q2d(output.stream->time_base);
@@ -103,10 +91,8 @@ int ChooseInputFile(const TranscodeSession& session, const LoopState& loop) {
   return chosen;
 }
 
-void AddFileOffset(TranscodeSession& session, int file, const InputStream& stream,
-                   AVPacket& packet) {
-  const int64_t offset =
-      av_rescale_q(session.input_ts_offsets[file], AV_TIME_BASE_Q, stream.stream->time_base);
+void AddFileOffset(const InputFile& file, const InputStream& stream, AVPacket& packet) {
+  const int64_t offset = av_rescale_q(file.ts_offset, AV_TIME_BASE_Q, stream.stream->time_base);
   if (packet.dts != AV_NOPTS_VALUE) packet.dts += offset;
   if (packet.pts != AV_NOPTS_VALUE) packet.pts += offset;
 }
@@ -114,9 +100,8 @@ void AddFileOffset(TranscodeSession& session, int file, const InputStream& strea
 // Camcorder files joined end to end, or a clock wrap, make time stamps jump: the file's
 // offset takes up the jump so that time goes on where it was predicted. The prediction comes
 // from the packets read, so that it does not depend on how far the decoder is behind.
-void RepairDiscontinuity(TranscodeSession& session, int file, const InputStream& stream,
-                         AVPacket& packet) {
-  const AVFormatContext& container = *session.input_files[file].container;
+void RepairDiscontinuity(InputFile& file, const InputStream& stream, AVPacket& packet) {
+  const AVFormatContext& container = *file.container;
   if (packet.dts == AV_NOPTS_VALUE || stream.next_read_dts == AV_NOPTS_VALUE ||
       !(container.iformat->flags & AVFMT_TS_DISCONT)) {
     return;
@@ -125,7 +110,7 @@ void RepairDiscontinuity(TranscodeSession& session, int file, const InputStream&
   const int64_t packet_dts = av_rescale_q(packet.dts, time_base, AV_TIME_BASE_Q);
   const int64_t delta = TimeStampJump(packet_dts, stream.next_read_dts, stream.read_dts);
   if (delta == 0) return;
-  session.input_ts_offsets[file] -= delta;
+  file.ts_offset -= delta;
   const int64_t delta_in_stream = av_rescale_q(delta, AV_TIME_BASE_Q, time_base);
   packet.dts -= delta_in_stream;
   if (packet.pts != AV_NOPTS_VALUE) packet.pts -= delta_in_stream;
@@ -194,18 +179,19 @@ ReadOutcome ReadFromLaggingInput(TranscodeSession& session, LoopState& loop, int
 }
 
 // Hands one read packet on; false when it could not be decoded.
-bool HandPacketOn(Engine& engine, int file, AVPacket& packet) {
-  TranscodeSession& session = engine.session;
+bool HandPacketOn(Job& job, int file, AVPacket& packet) {
+  TranscodeSession& session = job.session;
   const InputFileState& state = session.input_file_states[file];
   if (packet.stream_index >= state.stream_count) return true;
   const int index = state.first_stream + packet.stream_index;
   InputStream& stream = session.input_streams[index];
   if (stream.discard) return true;
-  AddFileOffset(session, file, stream, packet);
-  RepairDiscontinuity(session, file, stream, packet);
+  InputFile& input = session.input_files[file];
+  AddFileOffset(input, stream, packet);
+  RepairDiscontinuity(input, stream, packet);
   FollowPacket(stream, packet);
-  engine.status.read_position = packet.pos;
-  return ProcessPacket(engine, stream, index, &packet) >= 0;
+  job.status.read_position = packet.pos;
+  return ProcessPacket(job, stream, index, &packet) >= 0;
 }
 
 }  // namespace
@@ -216,62 +202,17 @@ int64_t TimeStampJump(int64_t packet_dts, int64_t predicted, int64_t current) {
   return jumped ? delta : 0;
 }
 
-namespace {
-
-// Runs may overlap (the sound of a file is made beside its picture): the first to start
-// installs the handlers, the last to end puts the earlier ones back.
-struct SignalHandlerUsers {
-  std::mutex lock;
-  int count = 0;
-  struct sigaction previous_interrupt {};
-  struct sigaction previous_termination {};
-};
-
-SignalHandlerUsers& HandlerUsers() {
-  static SignalHandlerUsers users;
-  return users;
-}
-
-}  // namespace
-
-SignalHandlersInstalled::SignalHandlersInstalled() {
-  SignalHandlerUsers& users = HandlerUsers();
-  const std::lock_guard guard(users.lock);
-  if (users.count++ > 0) return;
-  struct sigaction action {};
-  action.sa_handler = RememberSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &users.previous_interrupt);
-  sigaction(SIGTERM, &action, &users.previous_termination);
-}
-
-SignalHandlersInstalled::~SignalHandlersInstalled() {
-  SignalHandlerUsers& users = HandlerUsers();
-  const std::lock_guard guard(users.lock);
-  if (--users.count > 0) return;
-  sigaction(SIGINT, &users.previous_interrupt, nullptr);
-  sigaction(SIGTERM, &users.previous_termination, nullptr);
-}
-
-bool SignalReceived() {
-  return received_signal.load() != 0;
-}
-
-bool ShouldStop(const Engine& engine) {
-  return SignalReceived() || engine.status.abort_job.load();
-}
-
-JobFailure RunTranscodeLoop(Engine& engine) {
-  TranscodeSession& session = engine.session;
+JobFailure RunTranscodeLoop(Job& job) {
+  TranscodeSession& session = job.session;
   AVPacket& packet = *session.read_packet;
   LoopState loop;
   JobFailure failure = JobFailure::kNone;
   bool check_signal = true;
   while (true) {
-    if (check_signal && received_signal.load() != 0) break;
+    if (check_signal && SignalReceived()) break;
     check_signal = true;
-    if (engine.status.abort_job.load()) break;
-    if (session.write_failed) break;
+    if (job.status.abort_job.load()) break;
+    if (session.writer.failed) break;
     if (RunsAway(session, loop)) {
       failure = JobFailure::kRunaway;
       std::fprintf(stderr, "The recording's time stamps are damaged: the conversion stopped\n");
@@ -286,38 +227,38 @@ JobFailure RunTranscodeLoop(Engine& engine) {
     }
     if (outcome == ReadOutcome::kEnded) continue;
     // An undecodable packet is dropped and the loop goes straight on to the next one.
-    check_signal = HandPacketOn(engine, file, packet);
+    check_signal = HandPacketOn(job, file, packet);
     NoteInputTime(session, file, packet, loop);
     av_packet_unref(&packet);
   }
-  engine.outcome.stopped = ShouldStop(engine);
+  job.outcome.stopped = ShouldStop(job.status);
   return failure;
 }
 
-JobFailure FinishTranscode(Engine& engine) {
-  TranscodeSession& session = engine.session;
+JobFailure FinishTranscode(Job& job) {
+  TranscodeSession& session = job.session;
   JobFailure failure = JobFailure::kNone;
-  if (!session.write_failed) {
+  if (!session.writer.failed) {
     for (size_t index = 0; index < session.input_streams.size(); ++index) {
       InputStream& stream = session.input_streams[index];
       if (!stream.decoding_needed) continue;
       // What the decoders and encoders still hold goes out; an encoder that refuses it would
       // leave the file without its end.
-      if (ProcessPacket(engine, stream, static_cast<int>(index), nullptr) == kAudioFlushFailed) {
+      if (ProcessPacket(job, stream, static_cast<int>(index), nullptr) == kAudioFlushFailed) {
         failure = JobFailure::kEncodingFailed;
       }
     }
   }
   for (OutputStream& output : session.output_streams) {
-    if (output.pipeline) output.pipeline->Finish(PicturePipeline::kCut);
+    if (output.pictures) output.pictures->Cut();
   }
-  bool written = !session.write_failed;
+  bool written = !session.writer.failed;
   for (OutputFile& output : session.output_files) {
     if (av_write_trailer(output.container.get()) < 0) written = false;
     if (output.sink) {
       if (!output.sink->Close()) written = false;
-      if (!written && engine.outcome.system_error == 0) {
-        engine.outcome.system_error = output.sink->error();
+      if (!written && job.outcome.system_error == 0) {
+        job.outcome.system_error = output.sink->error();
       }
     }
   }

@@ -2,26 +2,9 @@
 
 // The packet loop of a run and its finishing steps: drain the codecs, write the trailers.
 
-#include <csignal>
 #include <cstdint>
 
-#include "engine/engine.h"
-
-// The run's interrupt and termination handlers, in place for as long as any run lives;
-// whatever handled the signals before comes back after the last.
-class SignalHandlersInstalled {
- public:
-  SignalHandlersInstalled();
-  ~SignalHandlersInstalled();
-  SignalHandlersInstalled(const SignalHandlersInstalled&) = delete;
-  SignalHandlersInstalled& operator=(const SignalHandlersInstalled&) = delete;
-};
-
-// True once an interrupt or termination signal reached a run's handler.
-bool SignalReceived();
-
-// Cancelled, or interrupted: a long piece of work stops at its next step.
-bool ShouldStop(const Engine& engine);
+#include "engine/job.h"
 
 // How far past the inputs' content an output may run before its time stamps count as
 // damaged, in seconds.
@@ -34,7 +17,7 @@ int64_t TimeStampJump(int64_t packet_dts, int64_t predicted, int64_t current);
 
 // Reads, converts and writes until the inputs end, the job is stopped or the time stamps run
 // away (kRunaway).
-JobFailure RunTranscodeLoop(Engine& engine);
+JobFailure RunTranscodeLoop(Job& job);
 // Drains the codecs and writes the trailers: kWriteFailed when the file could not be
 // finished, kEncodingFailed when an encoder refused the stream's end.
-JobFailure FinishTranscode(Engine& engine);
+JobFailure FinishTranscode(Job& job);

@@ -9,15 +9,12 @@ extern "C" {
 #include "engine/codec_choices.h"
 #include "engine/packet_decoding.h"
 #include "engine/picture_pipeline.h"
+#include "engine/run_signals.h"
 #include "engine/transcode.h"
 #include "engine/transcode_loop.h"
+#include "engine/video_output.h"
 
 namespace {
-
-constexpr char kCodecOpenError[] =
-    "Error while opening codec for output. maybe incorrect parameters such as bit_rate, rate, "
-    "width or height";
-constexpr char kScalerError[] = "Conversion critical error. Can't get resampling context.";
 
 void BuildInputTables(TranscodeSession& session) {
   for (size_t file = 0; file < session.input_files.size(); ++file) {
@@ -163,8 +160,13 @@ SetupStep SetUpVideoScaling(OutputStream& output, const AVCodecContext& decoder)
   return output.scaler ? SetupStep::kDone : SetupStep::kScalerFailed;
 }
 
-SetupStep SetUpStream(Engine& engine, OutputStream& output) {
-  TranscodeSession& session = engine.session;
+bool FieldOrderWanted(const OptionStore& options, const AVCodecContext& encoder) {
+  const int flags = options.codec_defaults(AVMEDIA_TYPE_VIDEO)->flags | encoder.flags;
+  return flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME);
+}
+
+SetupStep SetUpStream(Job& job, OutputStream& output) {
+  TranscodeSession& session = job.session;
   InputStream& input = session.input_streams[output.source_index];
   CopyLanguageAndDisposition(*input.stream, *output.stream);
   const OutputFile& file = session.output_files[output.file_index];
@@ -191,7 +193,7 @@ SetupStep SetUpStream(Engine& engine, OutputStream& output) {
           scaling != SetupStep::kDone) {
         return scaling;
       }
-      output.picture_filter = MakePictureFilter(engine.settings, *input.stream, *output.encoder);
+      output.picture_filter = MakePictureFilter(job.settings, *input.stream, *output.encoder);
       break;
     case AVMEDIA_TYPE_SUBTITLE:
       break;
@@ -227,36 +229,42 @@ bool OpenDecoder(InputStream& input) {
 }
 
 bool AllocateReusedBuffers(TranscodeSession& session) {
-  if (!session.read_packet) session.read_packet.reset(av_packet_alloc());
-  if (!session.output_packet) session.output_packet.reset(av_packet_alloc());
-  if (!session.decoded_frame) session.decoded_frame.reset(av_frame_alloc());
-  return session.read_packet && session.output_packet && session.decoded_frame;
+  session.read_packet.reset(av_packet_alloc());
+  session.writer.packet.reset(av_packet_alloc());
+  session.decoded_frame.reset(av_frame_alloc());
+  return session.read_packet && session.writer.packet && session.decoded_frame;
 }
 
-// The picture pass's one stream gets stages of its own. Its encoding stage writes into the
-// file from its own thread, so a file with any other stream keeps to the reading thread.
-void StartPicturePipeline(Engine& engine) {
-  TranscodeSession& session = engine.session;
-  if (ThreadsToUse(engine.settings) < 2 || session.output_streams.size() != 1) return;
-  OutputStream& stream = session.output_streams.front();
-  if (!stream.encoding_needed || stream.encoder->codec_type != AVMEDIA_TYPE_VIDEO) return;
-  AVFormatContext& output = *session.output_files[stream.file_index].container;
-  stream.pipeline = PicturePipeline::Start(engine, output, stream);
+// Every encoded video stream gets its picture stage, chosen here once. The picture pass's one
+// stream gets stages on threads of their own; their encoding stage writes into the file from
+// its own thread, so a file with any other stream keeps to the reading thread.
+void ChoosePictureStages(Job& job) {
+  TranscodeSession& session = job.session;
+  const bool threads_of_their_own =
+      ThreadsToUse(job.settings) >= 2 && session.output_streams.size() == 1;
+  for (OutputStream& stream : session.output_streams) {
+    if (!stream.encoding_needed || stream.encoder->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+    stream.field_order_wanted = FieldOrderWanted(job.options, *stream.encoder);
+    const StreamOutput output{*session.output_files[stream.file_index].container, stream,
+                              session.writer, job.outcome, job.status};
+    if (threads_of_their_own) stream.pictures = PicturePipeline::Start(output);
+    if (!stream.pictures) stream.pictures = PicturesOnReadingThread(output);
+  }
 }
 
-JobFailure SetUpRun(Engine& engine) {
-  TranscodeSession& session = engine.session;
+JobFailure SetUpRun(Job& job) {
+  TranscodeSession& session = job.session;
   BuildInputTables(session);
   if (!BuildOutputTable(session)) return JobFailure::kNoOutput;
   for (OutputStream& output : session.output_streams) {
     if (!PairWithSource(session, output)) return JobFailure::kSetupFailed;
   }
   for (OutputStream& output : session.output_streams) {
-    switch (SetUpStream(engine, output)) {
+    switch (SetUpStream(job, output)) {
       case SetupStep::kDone:
         break;
       case SetupStep::kScalerFailed:
-        engine.ShowMessage(kScalerError, "Conversion Error");
+        job.outcome.message = JobMessage::kScalerFailed;
         return JobFailure::kSetupFailed;
       case SetupStep::kUndecodable:
         return JobFailure::kUndecodable;
@@ -271,7 +279,7 @@ JobFailure SetUpRun(Engine& engine) {
       case CodecOpening::kOpened:
         break;
       case CodecOpening::kFailed:
-        engine.ShowMessage(kCodecOpenError, "Error");
+        job.outcome.message = JobMessage::kEncoderRefused;
         return JobFailure::kEncoderFailed;
       case CodecOpening::kMissing:
         return JobFailure::kEncoderFailed;
@@ -283,7 +291,7 @@ JobFailure SetUpRun(Engine& engine) {
   for (OutputFile& output : session.output_files) {
     if (avformat_write_header(output.container.get(), nullptr) < 0) {
       const int error = output.sink ? output.sink->error() : 0;
-      engine.outcome.system_error = error;
+      job.outcome.system_error = error;
       return error ? JobFailure::kWriteFailed : JobFailure::kSetupFailed;
     }
   }
@@ -292,7 +300,7 @@ JobFailure SetUpRun(Engine& engine) {
     av_dump_format(const_cast<AVFormatContext*>(container), static_cast<int>(index), container->url,
                    1);
   }
-  StartPicturePipeline(engine);
+  ChoosePictureStages(job);
   return JobFailure::kNone;
 }
 
@@ -319,7 +327,7 @@ void ReleaseRun(TranscodeSession& session) {
 
 }  // namespace
 
-void WritePacket(TranscodeSession& session, AVFormatContext& output, OutputStream& stream,
+void WritePacket(PacketWriter& writer, AVFormatContext& output, OutputStream& stream,
                  AVPacket& packet) {
   if (packet.pts != AV_NOPTS_VALUE) {
     stream.muxed_time = packet.pts + packet.duration;
@@ -337,14 +345,14 @@ void WritePacket(TranscodeSession& session, AVFormatContext& output, OutputStrea
   const int64_t time = packet.pts;
   if (av_interleaved_write_frame(&output, &packet) < 0) {
     // A packet the muxer refuses is lost alone; a file that cannot be written ends the run.
-    if (output.pb && output.pb->error < 0) session.write_failed = true;
+    if (output.pb && output.pb->error < 0) writer.failed = true;
     return;
   }
   if (stream.packets_written++ == 0) stream.first_packet_time = time;
 }
 
-void WriteEncodedPackets(TranscodeSession& session, AVFormatContext& output, OutputStream& stream) {
-  AVPacket& packet = *session.output_packet;
+void WriteEncodedPackets(PacketWriter& writer, AVFormatContext& output, OutputStream& stream) {
+  AVPacket& packet = *writer.packet;
   while (avcodec_receive_packet(stream.encoder, &packet) >= 0) {
     packet.stream_index = stream.stream_index;
     if (stream.packet_time_shift != 0) {
@@ -352,26 +360,25 @@ void WriteEncodedPackets(TranscodeSession& session, AVFormatContext& output, Out
       if (packet.dts != AV_NOPTS_VALUE) packet.dts += stream.packet_time_shift;
     }
     av_packet_rescale_ts(&packet, stream.encoder->time_base, stream.stream->time_base);
-    WritePacket(session, output, stream, packet);
+    WritePacket(writer, output, stream, packet);
     av_packet_unref(&packet);
   }
 }
 
-JobFailure RunTranscode(Engine& engine) {
-  engine.session.write_failed = false;
-  const JobFailure setup = SetUpRun(engine);
+JobFailure RunTranscode(Job& job) {
+  const JobFailure setup = SetUpRun(job);
   if (setup != JobFailure::kNone) {
-    ReleaseRun(engine.session);
+    ReleaseRun(job.session);
     return setup;
   }
   JobFailure failure = JobFailure::kNone;
   {
     const SignalHandlersInstalled signal_handlers;
-    failure = RunTranscodeLoop(engine);
+    failure = RunTranscodeLoop(job);
   }
-  const JobFailure finish = FinishTranscode(engine);
+  const JobFailure finish = FinishTranscode(job);
   if (failure == JobFailure::kNone) failure = finish;
-  TallyOutput(engine.session, engine.outcome);
-  ReleaseRun(engine.session);
+  TallyOutput(job.session, job.outcome);
+  ReleaseRun(job.session);
   return failure;
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-// The running job's files and streams, and what the engine keeps for them from job to job. The
-// file tables are filled by input opening and output set-up and emptied by the job runner after
-// every job; the stream tables are built by the run's set-up and released at the end of every
-// run; the packets, the frame and the preview's picture and beat live as long as the engine.
+// The files and streams of one job, owned by the job its run builds and ended with it. The file
+// tables are filled by input opening and output set-up; the stream tables are built by the
+// run's set-up and released at its end. Each stage is handed the entries it works on.
 
 #include <atomic>
 #include <cstdint>
@@ -11,21 +10,22 @@
 #include <vector>
 
 #include "engine/av_handles.h"
+#include "engine/conversion_status.h"
+#include "engine/job_outcome.h"
 #include "engine/output_file.h"
 #include "engine/picture_filter.h"
-#include "preview/preview_overlay.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libswresample/swresample.h>
 }
 
-class PicturePipeline;
-// Stops the pipeline's threads and frees it; defined with the pipeline.
-struct PicturePipelineFree {
-  void operator()(PicturePipeline* pipeline) const;
+class PictureStage;
+// Ends the stage (a pipeline's threads are stopped) and frees it; defined with the stage.
+struct PictureStageFree {
+  void operator()(PictureStage* stage) const;
 };
-using PicturePipelinePtr = std::unique_ptr<PicturePipeline, PicturePipelineFree>;
+using PictureStagePtr = std::unique_ptr<PictureStage, PictureStageFree>;
 
 // At most this many inputs or outputs in one job.
 inline constexpr size_t kMaxJobFiles = 20;
@@ -34,6 +34,7 @@ struct InputFile {
   InputContainerPtr container;
   // One decoder context per stream of the container, in stream order.
   std::vector<CodecContextPtr> decoders;
+  int64_t ts_offset = 0;  // microseconds, added to every time stamp of the file
 };
 
 struct OutputStreamSetup {
@@ -119,14 +120,16 @@ struct OutputStream {
   int scaler_source_height = 0;
   // Deinterlacing or field-by-field scaling of an interlaced source; null: none.
   PictureFilterPtr picture_filter;
-  // The stages the pictures go through on threads of their own; null: on the reading thread.
-  PicturePipelinePtr pipeline;
+  // The encoder is told the source's field order (the options ask for interlaced coding).
+  bool field_order_wanted = false;
+  // Where an encoded video stream's pictures go: on the reading thread or through a picture
+  // pipeline, chosen once at set-up; null for every other stream.
+  PictureStagePtr pictures;
 
   // Sound of another rate or channel count goes through `resampler`; sound of another
   // sample format alone through `reformatter`.
   bool audio_resample = false;
   ResamplerPtr resampler;
-  bool resampler_failure_shown = false;
   ResamplerPtr reformatter;
   AVSampleFormat reformatter_from = AV_SAMPLE_FMT_NONE;
   AudioFifoPtr fifo;           // samples waiting to fill an encoder frame
@@ -143,38 +146,45 @@ struct OutputStream {
   int64_t packet_time_shift = 0;     // added to every packet, encoder time base
 };
 
+// What every stream's writing shares: the packet reused for each write, and whether a write
+// failed.
+struct PacketWriter {
+  PacketPtr packet;
+  // Set when a write into an output failed: the run stops, since nothing more can be kept.
+  // The encoding stage of a picture pipeline sets it on its own thread.
+  std::atomic<bool> failed{false};
+};
+
 struct TranscodeSession {
   std::vector<InputFile> input_files;
-  std::vector<int64_t> input_ts_offsets;  // microseconds, added to every time stamp of a file
   std::vector<OutputFile> output_files;
+
+  // Reused from packet to packet. Declared before the streams, whose picture stages write
+  // until they end.
+  PacketPtr read_packet;
+  FramePtr decoded_frame;
+  PacketWriter writer;
 
   // Built by the run's set-up, released at its end.
   std::vector<InputFileState> input_file_states;
   std::vector<InputStream> input_streams;
   std::vector<OutputStream> output_streams;
-
-  // Reused from packet to packet and from run to run.
-  PacketPtr read_packet;
-  PacketPtr output_packet;
-  FramePtr decoded_frame;
-
-  // Decoded pictures still to come before the next one is previewed; it runs on from job to
-  // job, so a preview started in one job keeps its beat in the next.
-  int32_t preview_countdown = 10;
-  // The last previewed picture, kept and drawn over by the next one of its size; the engine's
-  // preview surface must outlive it. The scaler that fills it is kept alike.
-  PreviewOverlayPtr preview_overlay;
-  ScalerPtr preview_scaler;
-
-  // Set when a write into an output failed: the run stops, since nothing more can be kept.
-  // The encoding stage of a picture pipeline sets it on its own thread.
-  std::atomic<bool> write_failed{false};
 };
 
 // Hands one packet to its output's interleaving writer, which takes the packet's data. A
-// failed write marks the session, which ends the run.
-void WritePacket(TranscodeSession& session, AVFormatContext& output, OutputStream& stream,
+// failed write marks the writer, which ends the run.
+void WritePacket(PacketWriter& writer, AVFormatContext& output, OutputStream& stream,
                  AVPacket& packet);
 
 // Writes every packet the stream's encoder has ready.
-void WriteEncodedPackets(TranscodeSession& session, AVFormatContext& output, OutputStream& stream);
+void WriteEncodedPackets(PacketWriter& writer, AVFormatContext& output, OutputStream& stream);
+
+// What a stage that encodes into one output stream is handed: the stream, the file it goes
+// into, the writer the job's streams share, and where it notes what the job did.
+struct StreamOutput {
+  AVFormatContext& container;
+  OutputStream& stream;
+  PacketWriter& writer;
+  JobOutcome& outcome;
+  ConversionStatus& status;
+};

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/picture_pipeline.h"
-#include "engine/transcode_loop.h"
+#include "engine/run_signals.h"
 
 namespace {
 
@@ -14,12 +13,6 @@ constexpr double kDropBelow = -1.1;
 constexpr double kRepeatAbove = 1.1;
 constexpr double kVariableRateDropAt = -0.6;
 constexpr double kVariableRateJumpAbove = 0.6;
-
-bool FieldOrderWanted(const Engine& engine, const OutputStream& stream) {
-  const int flags =
-      engine.options.codec_defaults(AVMEDIA_TYPE_VIDEO)->flags | stream.encoder->flags;
-  return flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME);
-}
 
 bool FitsEncoder(const AVFrame& picture, const AVCodecContext& encoder) {
   return picture.width == encoder.width && picture.height == encoder.height &&
@@ -104,21 +97,22 @@ int VideoSendCount(OutputStream& stream, double input_time, bool variable_frame_
 namespace {
 
 // `source_time`: the time of the picture in the source, in microseconds.
-void PreparePicture(Engine& engine, const AVFormatContext& output, OutputStream& stream,
-                    AVFrame& picture, int64_t source_time, EncoderFeed& feed) {
+void PreparePicture(const StreamOutput& output, AVFrame& picture, int64_t source_time,
+                    EncoderFeed& feed) {
+  OutputStream& stream = output.stream;
   // The output's clock starts with its first picture, which so plays at once: neither a
   // hole nor an early copy of it stands before it.
   if (stream.time_origin == AV_NOPTS_VALUE) {
     stream.time_origin = source_time;
-    if (engine.outcome.first_picture_time == JobOutcome::kNoTime) {
-      engine.outcome.first_picture_time = stream.time_origin;
-      engine.status.first_picture_time = stream.time_origin;
+    if (output.outcome.first_picture_time == JobOutcome::kNoTime) {
+      output.outcome.first_picture_time = stream.time_origin;
+      output.status.first_picture_time = stream.time_origin;
     }
   }
   const bool clock_damaged = FollowPictureClock(stream, source_time);
-  if (clock_damaged) engine.outcome.picture_clock_damaged = true;
+  if (clock_damaged) output.outcome.picture_clock_damaged = true;
   const double input_time = static_cast<double>(source_time - stream.time_origin) / AV_TIME_BASE;
-  const bool variable_frame_rate = output.oformat->flags & AVFMT_VARIABLE_FPS;
+  const bool variable_frame_rate = output.container.oformat->flags & AVFMT_VARIABLE_FPS;
   const int send_count =
       clock_damaged
           ? 1
@@ -128,7 +122,7 @@ void PreparePicture(Engine& engine, const AVFormatContext& output, OutputStream&
   AVFrame* frame = filter_scaled ? &picture : PictureToEncode(stream, picture, feed);
   if (!frame) return;
   frame->interlaced_frame = picture.interlaced_frame;
-  frame->top_field_first = FieldOrderWanted(engine, stream) ? picture.top_field_first : 0;
+  frame->top_field_first = stream.field_order_wanted ? picture.top_field_first : 0;
   frame->quality = 0;
   frame->pict_type = AV_PICTURE_TYPE_NONE;
   // The frame indexes are given out here, so that what the encoder receives is decided in
@@ -139,19 +133,17 @@ void PreparePicture(Engine& engine, const AVFormatContext& output, OutputStream&
 }
 
 // Pictures out of the stream's deinterlacer or field scaler, each at its own time.
-void PrepareFiltered(Engine& engine, const AVFormatContext& output, OutputStream& stream,
-                     EncoderFeed& feed) {
+void PrepareFiltered(const StreamOutput& output, EncoderFeed& feed) {
   int64_t time = 0;
-  while (AVFrame* picture = stream.picture_filter->Pull(time)) {
-    PreparePicture(engine, output, stream, *picture, time, feed);
+  while (AVFrame* picture = output.stream.picture_filter->Pull(time)) {
+    PreparePicture(output, *picture, time, feed);
   }
 }
 
 // Straight into the encoder, on the calling thread.
 class DirectFeed final : public EncoderFeed {
  public:
-  DirectFeed(Engine& engine, AVFormatContext& output, OutputStream& stream)
-      : engine_(engine), output_(output), stream_(stream) {}
+  explicit DirectFeed(const StreamOutput& output) : output_(output), stream_(output.stream) {}
 
   AVFrame* ScaleTarget() override {
     if (!stream_.scaled_picture) stream_.scaled_picture.reset(av_frame_alloc());
@@ -160,13 +152,31 @@ class DirectFeed final : public EncoderFeed {
     return EnsurePictureBuffers(*target, *stream_.encoder) ? target : nullptr;
   }
   void Send(AVFrame& frame, int count, int64_t first_index) override {
-    SendPicture(engine_, output_, stream_, frame, count, first_index);
+    SendPicture(output_, frame, count, first_index);
   }
 
  private:
-  Engine& engine_;
-  AVFormatContext& output_;
+  const StreamOutput& output_;
   OutputStream& stream_;
+};
+
+class ReadingThreadPictures final : public PictureStage {
+ public:
+  explicit ReadingThreadPictures(const StreamOutput& output) : output_(output), feed_(output_) {}
+
+  void Push(AVFrame& picture, int64_t source_time) override {
+    PrepareDecoded(output_, picture, source_time, feed_);
+  }
+  void Drain() override {
+    PrepareHeldBack(output_, feed_);
+    DrainEncoder(output_);
+  }
+  void Cut() override {}
+  int64_t frames_decided() const override { return output_.stream.next_frame_index; }
+
+ private:
+  const StreamOutput output_;
+  DirectFeed feed_;
 };
 
 }  // namespace
@@ -179,58 +189,44 @@ bool EnsurePictureBuffers(AVFrame& frame, const AVCodecContext& encoder) {
   return av_frame_get_buffer(&frame, 0) >= 0;
 }
 
-void PrepareDecoded(Engine& engine, const AVFormatContext& output, OutputStream& stream,
-                    AVFrame& picture, int64_t source_time, EncoderFeed& feed) {
-  if (!stream.picture_filter) {
-    PreparePicture(engine, output, stream, picture, source_time, feed);
+void PrepareDecoded(const StreamOutput& output, AVFrame& picture, int64_t source_time,
+                    EncoderFeed& feed) {
+  PictureFilter* filter = output.stream.picture_filter.get();
+  if (!filter) {
+    PreparePicture(output, picture, source_time, feed);
     return;
   }
   // A picture the filter cannot take is lost, as one the encoder refuses is.
-  if (stream.picture_filter->Push(picture, source_time)) {
-    PrepareFiltered(engine, output, stream, feed);
-  }
+  if (filter->Push(picture, source_time)) PrepareFiltered(output, feed);
 }
 
-void PrepareHeldBack(Engine& engine, const AVFormatContext& output, OutputStream& stream,
-                     EncoderFeed& feed) {
-  if (!stream.picture_filter) return;
-  stream.picture_filter->Finish();
-  PrepareFiltered(engine, output, stream, feed);
+void PrepareHeldBack(const StreamOutput& output, EncoderFeed& feed) {
+  if (!output.stream.picture_filter) return;
+  output.stream.picture_filter->Finish();
+  PrepareFiltered(output, feed);
 }
 
-void SendPicture(Engine& engine, AVFormatContext& output, OutputStream& stream, AVFrame& frame,
-                 int count, int64_t first_index) {
+void SendPicture(const StreamOutput& output, AVFrame& frame, int count, int64_t first_index) {
+  OutputStream& stream = output.stream;
   for (int sent = 0; sent < count; ++sent) {
-    if (sent > 0 && ShouldStop(engine)) return;
+    if (sent > 0 && ShouldStop(output.status)) return;
     frame.pts = first_index + sent;
     const int result = avcodec_send_frame(stream.encoder, &frame);
     if (result < 0 && result != AVERROR(EAGAIN)) return;  // the picture and its repeats are lost
-    WriteEncodedPackets(engine.session, output, stream);
+    WriteEncodedPackets(output.writer, output.container, stream);
     ++stream.frame_number;
   }
 }
 
-void DrainEncoder(Engine& engine, AVFormatContext& output, OutputStream& stream) {
-  if (avcodec_send_frame(stream.encoder, nullptr) < 0) return;
-  WriteEncodedPackets(engine.session, output, stream);
+void DrainEncoder(const StreamOutput& output) {
+  if (avcodec_send_frame(output.stream.encoder, nullptr) < 0) return;
+  WriteEncodedPackets(output.writer, output.container, output.stream);
 }
 
-void EncodeVideoFrame(Engine& engine, AVFormatContext& output, OutputStream& stream,
-                      AVFrame& picture) {
-  if (stream.pipeline) {
-    stream.pipeline->Push(picture, stream.sync_source->pts);
-    return;
-  }
-  DirectFeed feed(engine, output, stream);
-  PrepareDecoded(engine, output, stream, picture, stream.sync_source->pts, feed);
+PictureStagePtr PicturesOnReadingThread(const StreamOutput& output) {
+  return PictureStagePtr(new ReadingThreadPictures(output));
 }
 
-void FlushVideo(Engine& engine, AVFormatContext& output, OutputStream& stream) {
-  if (stream.pipeline) {
-    stream.pipeline->Finish(PicturePipeline::kDrain);
-    return;
-  }
-  DirectFeed feed(engine, output, stream);
-  PrepareHeldBack(engine, output, stream, feed);
-  DrainEncoder(engine, output, stream);
+void PictureStageFree::operator()(PictureStage* stage) const {
+  delete stage;
 }

@@ -4,16 +4,29 @@
 // pictures, scales them to the output size and encodes them: on the reading thread, or in
 // the stages of the stream's picture pipeline.
 
-#include "engine/engine.h"
+#include "engine/transcode_session.h"
 
-void EncodeVideoFrame(Engine& engine, AVFormatContext& output, OutputStream& stream,
-                      AVFrame& picture);
+// Where an encoded video stream's decoded pictures go, chosen once when the run is set up:
+// prepared and encoded on the reading thread, or handed to a picture pipeline.
+class PictureStage {
+ public:
+  virtual ~PictureStage() = default;
+  // Takes the decoded picture, shown at `source_time` (microseconds).
+  virtual void Push(AVFrame& picture, int64_t source_time) = 0;
+  // No more pictures come: the filter's and the encoder's held-back pictures are let out.
+  virtual void Drain() = 0;
+  // The run ends: what was pushed is encoded; nothing held back comes out. Later calls, and
+  // calls after Drain, do nothing.
+  virtual void Cut() = 0;
+  // The frame index the decided pictures reach, as the reading loop follows the output clock.
+  virtual int64_t frames_decided() const = 0;
+};
+
+// The stage that prepares and encodes each picture on the reading thread.
+PictureStagePtr PicturesOnReadingThread(const StreamOutput& output);
 
 // How many times a picture is sent to the encoder (0 drops it); may move the frame index.
 int VideoSendCount(OutputStream& stream, double input_time, bool variable_frame_rate);
-
-// Lets out the pictures a filter held back and drains the encoder at the end of the run.
-void FlushVideo(Engine& engine, AVFormatContext& output, OutputStream& stream);
 
 // Where pictures ready for the encoder go: straight into it, or to an encoding stage.
 class EncoderFeed {
@@ -29,16 +42,14 @@ class EncoderFeed {
 // Decides how often a decoded picture (shown at `source_time`, microseconds) is sent, scales
 // it when it must be, and hands it to `feed`. A picture the stream's filter takes goes through
 // the filter first.
-void PrepareDecoded(Engine& engine, const AVFormatContext& output, OutputStream& stream,
-                    AVFrame& picture, int64_t source_time, EncoderFeed& feed);
+void PrepareDecoded(const StreamOutput& output, AVFrame& picture, int64_t source_time,
+                    EncoderFeed& feed);
 // The pictures the stream's filter still holds, once no more come.
-void PrepareHeldBack(Engine& engine, const AVFormatContext& output, OutputStream& stream,
-                     EncoderFeed& feed);
+void PrepareHeldBack(const StreamOutput& output, EncoderFeed& feed);
 // Sends a prepared picture to the encoder `count` times and writes the packets that result.
-void SendPicture(Engine& engine, AVFormatContext& output, OutputStream& stream, AVFrame& frame,
-                 int count, int64_t first_index);
+void SendPicture(const StreamOutput& output, AVFrame& frame, int count, int64_t first_index);
 // Drains the encoder into the output.
-void DrainEncoder(Engine& engine, AVFormatContext& output, OutputStream& stream);
+void DrainEncoder(const StreamOutput& output);
 
 // Gives `frame` buffers of the encoder's size and pixel format, unless it has them.
 bool EnsurePictureBuffers(AVFrame& frame, const AVCodecContext& encoder);

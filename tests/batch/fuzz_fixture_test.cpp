@@ -35,14 +35,16 @@ class FuzzFixtureTest : public ::testing::Test {
                                   .fps = 25.0f,
                                   .video_bit_rate = 500000,
                                   .audio_bit_rate = 128000};
-    RunJob(*engine, PicturePassRequest(format, choices, source,
-                                       scratch / (std::string("video.") + format.extension)));
+    picture_pass =
+        RunJob(*engine, PicturePassRequest(format, choices, source,
+                                           scratch / (std::string("video.") + format.extension)));
   }
 
   ConversionStatus status;
   std::unique_ptr<Engine> engine =
       InitEngine(status, nullptr, [](const std::string&, const std::string&) {});
   ScratchDir scratch;
+  JobOutcome picture_pass;
 };
 
 // The H.264 stream's parameter sets are damaged, so after the inputs open the video stream
@@ -50,7 +52,7 @@ class FuzzFixtureTest : public ::testing::Test {
 // program. The picture pass now refuses the stream.
 TEST_F(FuzzFixtureTest, AVideoStreamWithoutPictureSizeDoesNotAbort) {
   RunBatchJobs("no_picture_size");
-  EXPECT_EQ(engine->outcome.failure, JobFailure::kUndecodable);
+  EXPECT_EQ(picture_pass.failure, JobFailure::kUndecodable);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input_opening.h"
 #include "engine/job_runner.h"
 #include "support/media_probe.h"
 
@@ -17,10 +18,15 @@ class EngineTest : public ::testing::Test {
         })) {}
 
   JobSettings& settings() { return engine->settings; }
-  TranscodeSession& session() { return engine->session; }
+  // Files opened by a test itself, outside a job.
+  TranscodeSession& session() { return files; }
+  void OpenInput(const std::filesystem::path& path) {
+    ::OpenInput(engine->options, engine->settings, files.input_files, path);
+  }
 
   ConversionStatus status;
   std::vector<std::string> messages;
   std::unique_ptr<Engine> engine;
   ScratchDir scratch;
+  TranscodeSession files;
 };

@@ -17,11 +17,11 @@ const AVStream& StreamOfType(const InputFile& input, AVMediaType type) {
 }
 
 TEST_F(InputOpeningTest, ACamcorderClipIsEnteredWithItsOffsetAndParameters) {
-  OpenInput(*engine, ClipPath("avchd.mts"));
+  OpenInput(ClipPath("avchd.mts"));
   ASSERT_EQ(session().input_files.size(), 1u);
   const double start_seconds = Probe(ClipPath("avchd.mts")).start_time;
   ASSERT_GT(start_seconds, 1.0);
-  EXPECT_NEAR(session().input_ts_offsets[0], -start_seconds * 1e6, 1.0);
+  EXPECT_NEAR(session().input_files[0].ts_offset, -start_seconds * 1e6, 1.0);
 
   EXPECT_EQ(settings().width, 1920);
   EXPECT_EQ(settings().height, 1080);
@@ -50,7 +50,7 @@ TEST_F(InputOpeningTest, PicturesAreDecodedOnTheJobsThreadsAndOneMore) {
     SCOPED_TRACE(avcodec_get_name(c.result_codec));
     settings().thread_count = c.job_threads;
     settings().request.video.codec = c.result_codec;
-    OpenInput(*engine, ClipPath("avchd.mts"));
+    OpenInput(ClipPath("avchd.mts"));
     ASSERT_EQ(session().input_files.size(), 1u);
     for (const CodecContextPtr& decoder : session().input_files[0].decoders) {
       const bool picture = decoder->codec_type == AVMEDIA_TYPE_VIDEO;
@@ -60,12 +60,11 @@ TEST_F(InputOpeningTest, PicturesAreDecodedOnTheJobsThreadsAndOneMore) {
       }
     }
     session().input_files.clear();
-    session().input_ts_offsets.clear();
   }
 }
 
 TEST_F(InputOpeningTest, AnamorphicPixelsComeFromTheDecoderWhenTheStreamHasNoRatio) {
-  OpenInput(*engine, ClipPath("anamorphic.mts"));
+  OpenInput(ClipPath("anamorphic.mts"));
   ASSERT_EQ(session().input_files.size(), 1u);
   EXPECT_EQ(settings().width, 1440);
   EXPECT_NEAR(settings().aspect_ratio, 4.0 / 3.0 * 1440.0 / 1080.0, 1e-5);
@@ -73,7 +72,7 @@ TEST_F(InputOpeningTest, AnamorphicPixelsComeFromTheDecoderWhenTheStreamHasNoRat
 
 TEST_F(InputOpeningTest, ADroppedKindIsDiscardedButItsParametersAreStillTaken) {
   settings().request.video.drop = true;
-  OpenInput(*engine, ClipPath("interlaced.m2ts"));
+  OpenInput(ClipPath("interlaced.m2ts"));
   ASSERT_EQ(session().input_files.size(), 1u);
   const InputFile& input = session().input_files[0];
   EXPECT_EQ(StreamOfType(input, AVMEDIA_TYPE_VIDEO).discard, AVDISCARD_ALL);
@@ -83,11 +82,11 @@ TEST_F(InputOpeningTest, ADroppedKindIsDiscardedButItsParametersAreStillTaken) {
 }
 
 TEST_F(InputOpeningTest, AWavFileHasNoOffsetAndTheSecondInputsSoundWins) {
-  OpenInput(*engine, ClipPath("video_only.avi"));
+  OpenInput(ClipPath("video_only.avi"));
   settings().channels = 0;
-  OpenInput(*engine, ClipPath("tone.wav"));
+  OpenInput(ClipPath("tone.wav"));
   ASSERT_EQ(session().input_files.size(), 2u);
-  EXPECT_EQ(session().input_ts_offsets[1], 0);
+  EXPECT_EQ(session().input_files[1].ts_offset, 0);
   EXPECT_EQ(settings().width, 640);
   EXPECT_EQ(settings().channels, 2);
   EXPECT_EQ(settings().sample_rate, 48000);
@@ -96,10 +95,10 @@ TEST_F(InputOpeningTest, AWavFileHasNoOffsetAndTheSecondInputsSoundWins) {
 
 TEST_F(InputOpeningTest, FilesThatCannotBeOpenedAreLeftOutQuietly) {
   for (const char* name : {"no_such_clip.mts", "empty.mts"}) {
-    OpenInput(*engine, ClipPath(name));
+    OpenInput(ClipPath(name));
     EXPECT_TRUE(session().input_files.empty()) << name;
   }
-  OpenInput(*engine, scratch.path());  // a folder
+  OpenInput(scratch.path());  // a folder
   EXPECT_TRUE(session().input_files.empty());
   EXPECT_TRUE(messages.empty());
 }
@@ -109,7 +108,7 @@ TEST_F(InputOpeningTest, ANameThatLooksLikeAProtocolIsOpenedAsALocalFile) {
   std::filesystem::copy_file(ClipPath("avchd.mts"), odd);
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(scratch.path());
-  OpenInput(*engine, "concat:x.mts");
+  OpenInput("concat:x.mts");
   std::filesystem::current_path(previous);
   EXPECT_EQ(session().input_files.size(), 1u);
 }

@@ -32,9 +32,6 @@ class JobRunnerTest : public EngineTest {
     return request;
   }
   void ExpectReleased() {
-    EXPECT_TRUE(session().input_files.empty());
-    EXPECT_TRUE(session().input_ts_offsets.empty());
-    EXPECT_TRUE(session().output_files.empty());
     EXPECT_FALSE(status.clock_running);
     EXPECT_FALSE(status.monitor_running);
   }

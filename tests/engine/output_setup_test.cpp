@@ -31,7 +31,7 @@ class OutputSetupTest : public EngineTest {
   }
   // Opens the inputs, works out the plan and opens the output, as the job runner does.
   OutputFile& SetUp(std::initializer_list<const char*> inputs, const char* output_name) {
-    for (const char* input : inputs) OpenInput(*engine, ClipPath(input));
+    for (const char* input : inputs) OpenInput(ClipPath(input));
     PlanJob(settings());
     OutputOpening opening =
         OpenOutput(settings(), engine->options, session().input_files, scratch / output_name);
@@ -211,11 +211,11 @@ TEST_F(OutputSetupTest, NoContainerForTheNameMeansNoOutput) {
 }
 
 TEST_F(OutputSetupTest, SurveyFindsEachKindInAnyInput) {
-  OpenInput(*engine, ClipPath("video_only.avi"));
+  OpenInput(ClipPath("video_only.avi"));
   StreamSurvey survey = SurveyInputStreams(session().input_files);
   EXPECT_TRUE(survey.has_video);
   EXPECT_FALSE(survey.has_audio);
-  OpenInput(*engine, ClipPath("subtitled.mts"));
+  OpenInput(ClipPath("subtitled.mts"));
   survey = SurveyInputStreams(session().input_files);
   EXPECT_TRUE(survey.has_audio);
   EXPECT_TRUE(survey.has_subtitle);

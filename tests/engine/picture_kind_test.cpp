@@ -60,13 +60,16 @@ class PictureKindTest : public ThreePassTest {
     return score;
   }
 
+  JobOutcome last_outcome;  // of the last video pass
+
   // The video pass alone, its result kept under `name`.
   std::filesystem::path Pictures(DeinterlaceMode mode, RateChoice rate, const OutputFormat& format,
                                  const std::filesystem::path& source, PassChoices request,
                                  const std::string& name) {
     request.deinterlace = mode;
     request.rate = rate;
-    EXPECT_TRUE(VideoPass(format, source, request).made_file());
+    last_outcome = VideoPass(format, source, request);
+    EXPECT_TRUE(last_outcome.made_file());
     const std::filesystem::path kept = scratch / (name + "." + format.row.extension);
     std::filesystem::rename(VideoTemp(format), kept);
     return kept;
@@ -100,7 +103,7 @@ TEST_P(WholePicturesTest, GoOnAsTheyWereShotAtTheirOwnRate) {
   const std::filesystem::path source = ClipPath(test.clip);
   const std::filesystem::path ours = Pictures(
       DeinterlaceMode::kAutomatic, RateChoice::kSameAsRecording, kMp4, source, kQuarterHd, "ours");
-  EXPECT_EQ(engine->outcome.picture_kind, PictureKind::kProgressive);
+  EXPECT_EQ(last_outcome.picture_kind, PictureKind::kProgressive);
   const std::filesystem::path woven =
       Pictures(DeinterlaceMode::kKeepInterlaced, RateChoice::kSameAsRecording, kMp4, source,
                kQuarterHd, "woven");
@@ -126,7 +129,7 @@ TEST_F(PictureKindTest, PulldownIsUndoneBackTo24PicturesASecond) {
   const std::filesystem::path source = ClipPath("pulldown_24_in_60i.mts");
   const std::filesystem::path ours = Pictures(
       DeinterlaceMode::kAutomatic, RateChoice::kSameAsRecording, kMp4, source, kQuarterHd, "ours");
-  EXPECT_EQ(engine->outcome.picture_kind, PictureKind::kPulldown);
+  EXPECT_EQ(last_outcome.picture_kind, PictureKind::kPulldown);
   EXPECT_EQ(Probe(ours).First("video")->r_frame_rate, "24000/1001");
   const std::filesystem::path stock =
       Stock("fieldmatch=order=tff,decimate", kMp4, source, kQuarterHd, 23.976f);
@@ -155,7 +158,7 @@ TEST_F(PictureKindTest, SmoothMotionGivesAPictureForEachField) {
   const std::filesystem::path source = ClipPath("interlaced_50.mts");
   const std::filesystem::path ours = Pictures(DeinterlaceMode::kAutomatic, RateChoice::kOnePerField,
                                               kMp4, source, kQuarterHd, "ours");
-  EXPECT_EQ(engine->outcome.picture_kind, PictureKind::kInterlaced);
+  EXPECT_EQ(last_outcome.picture_kind, PictureKind::kInterlaced);
   EXPECT_EQ(Probe(ours).First("video")->r_frame_rate, "50/1");
   const std::filesystem::path stock =
       Stock("bwdif=mode=send_field", kMp4, source, kQuarterHd, 50.0f);
@@ -203,7 +206,7 @@ TEST_P(KeptInterlacedTest, H264IsEncodedInterlacedInTheSourcesOrder) {
   const std::filesystem::path kept =
       Pictures(DeinterlaceMode::kKeepInterlaced, RateChoice::kSameAsRecording, kH264,
                ClipPath(GetParam().clip), kQuarterHd, "kept");
-  EXPECT_EQ(engine->outcome.picture_kind, PictureKind::kNotLooked);
+  EXPECT_EQ(last_outcome.picture_kind, PictureKind::kNotLooked);
   EXPECT_EQ(Probe(kept).First("video")->field_order, GetParam().field_order);
   EXPECT_EQ(DecodeErrors(kept), "");
 }

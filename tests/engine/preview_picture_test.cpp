@@ -67,12 +67,13 @@ TEST_P(PreviewCountdownTest, EveryTenthPictureIsShownWhileThePreviewIsOn) {
   for (size_t i = 0; i < countdown.pictures.size(); ++i) {
     const char picture = countdown.pictures[i];
     status.preview_enabled = picture != '0';
-    PreviewPicture(*engine, *made.decoder, *made.picture, picture == 'x');
-    if (session().preview_countdown == 10) shown.push_back(static_cast<int>(i) + 1);
+    PreviewPicture(engine->preview, status.preview_enabled, *made.decoder, *made.picture,
+                   picture == 'x');
+    if (engine->preview.countdown == 10) shown.push_back(static_cast<int>(i) + 1);
   }
   EXPECT_EQ(shown, countdown.shown);
-  EXPECT_EQ(session().preview_countdown, countdown.countdown_after);
-  EXPECT_EQ(session().preview_overlay, nullptr);
+  EXPECT_EQ(engine->preview.countdown, countdown.countdown_after);
+  EXPECT_EQ(engine->preview.overlay, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,19 +92,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EngineTest, WithoutAScreenNothingIsDrawnButTheCountStartsAgain) {
   PreviewSurface never_set_up;
-  engine->preview = &never_set_up;
+  engine->preview.surface = &never_set_up;
   status.preview_enabled = true;
   const HandMadePicture made = MakePicture(16, 16, {1, 1}, kRed, kRed);
-  for (int i = 0; i < 10; ++i) PreviewPicture(*engine, *made.decoder, *made.picture, false);
-  EXPECT_EQ(session().preview_countdown, 10);
-  EXPECT_EQ(session().preview_overlay, nullptr);
+  for (int i = 0; i < 10; ++i)
+    PreviewPicture(engine->preview, status.preview_enabled, *made.decoder, *made.picture, false);
+  EXPECT_EQ(engine->preview.countdown, 10);
+  EXPECT_EQ(engine->preview.overlay, nullptr);
 }
 
 class PreviewDrawingTest : public ThreePassTest {
  protected:
   void SetUp() override {
     ASSERT_NE(surface.screen, nullptr);
-    engine->preview = &surface;
+    engine->preview.surface = &surface;
     ClearPreviewSurface(&surface);
   }
 
@@ -111,7 +113,8 @@ class PreviewDrawingTest : public ThreePassTest {
   void Offer(const HandMadePicture& made, int count, bool decode_failed = false) {
     status.preview_enabled = true;
     for (int i = 0; i < count; ++i) {
-      PreviewPicture(*engine, *made.decoder, *made.picture, decode_failed);
+      PreviewPicture(engine->preview, status.preview_enabled, *made.decoder, *made.picture,
+                     decode_failed);
     }
   }
 
@@ -141,7 +144,7 @@ TEST_P(PreviewPlacementTest, TheTenthPictureFillsItsPlaceInItsOwnColours) {
       MakePicture(draw.width, draw.height, draw.sample_aspect, draw.left, draw.right);
   Offer(made, 9);
   EXPECT_TRUE(AllBlack(CopiedPixels(surface)));
-  EXPECT_EQ(session().preview_overlay, nullptr);
+  EXPECT_EQ(engine->preview.overlay, nullptr);
 
   Offer(made, 1);
   const PreviewPixels pixels = CopiedPixels(surface);
@@ -154,7 +157,7 @@ TEST_P(PreviewPlacementTest, TheTenthPictureFillsItsPlaceInItsOwnColours) {
     EXPECT_TRUE(LooksLike(left, draw.left)) << "row " << y << " " << std::hex << left;
     EXPECT_TRUE(LooksLike(right, draw.right)) << "row " << y << " " << std::hex << right;
   }
-  EXPECT_NE(session().preview_overlay, nullptr);
+  EXPECT_NE(engine->preview.overlay, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,19 +172,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PreviewDrawingTest, PicturesOfOneSizeAreDrawnOnOneOverlayWithOneScaler) {
   const HandMadePicture made = MakePicture(48, 36, {1, 1}, kRed, kRed);
   Offer(made, 10);
-  const SDL_Overlay* overlay = session().preview_overlay.get();
-  const SwsContext* scaler = session().preview_scaler.get();
+  const SDL_Overlay* overlay = engine->preview.overlay.get();
+  const SwsContext* scaler = engine->preview.scaler.get();
   ASSERT_NE(overlay, nullptr);
   ASSERT_NE(scaler, nullptr);
   ClearPreviewSurface(&surface);
   Offer(made, 10);
   EXPECT_FALSE(AllBlack(CopiedPixels(surface)));
-  EXPECT_EQ(session().preview_overlay.get(), overlay);
-  EXPECT_EQ(session().preview_scaler.get(), scaler);
+  EXPECT_EQ(engine->preview.overlay.get(), overlay);
+  EXPECT_EQ(engine->preview.scaler.get(), scaler);
 
   const HandMadePicture larger = MakePicture(96, 72, {1, 1}, kBlue, kBlue);
   Offer(larger, 10);
-  EXPECT_EQ(session().preview_overlay->w, 96);
+  EXPECT_EQ(engine->preview.overlay->w, 96);
   EXPECT_TRUE(LooksLike(At(CopiedPixels(surface), 80, 50), kBlue));
 }
 
@@ -190,22 +193,22 @@ TEST_F(PreviewDrawingTest, APictureWhoseDecodeFailedIsNotDrawnAndTheNextOneIs) {
   Offer(made, 9);
   Offer(made, 1, true);
   EXPECT_TRUE(AllBlack(CopiedPixels(surface)));
-  EXPECT_EQ(session().preview_overlay, nullptr);
+  EXPECT_EQ(engine->preview.overlay, nullptr);
   Offer(made, 1);
   EXPECT_FALSE(AllBlack(CopiedPixels(surface)));
-  EXPECT_EQ(session().preview_countdown, 10);
+  EXPECT_EQ(engine->preview.countdown, 10);
 }
 
 TEST_F(PreviewDrawingTest, APictureTheScalerCannotTakeIsNotDrawn) {
   HandMadePicture made = MakePicture(48, 36, {1, 1}, kRed, kRed);
   Offer(made, 10);
-  ASSERT_NE(session().preview_overlay, nullptr);
+  ASSERT_NE(engine->preview.overlay, nullptr);
   ClearPreviewSurface(&surface);
   made.picture->format = AV_PIX_FMT_NONE;
   Offer(made, 10);
   EXPECT_TRUE(AllBlack(CopiedPixels(surface)));
-  EXPECT_EQ(session().preview_overlay, nullptr);
-  EXPECT_EQ(session().preview_countdown, 10);
+  EXPECT_EQ(engine->preview.overlay, nullptr);
+  EXPECT_EQ(engine->preview.countdown, 10);
 }
 
 // The pictures the job showed cannot be seen once it cleared the surface, but the last one
@@ -215,12 +218,12 @@ TEST_F(PreviewDrawingTest, AJobShowsEveryTenthPictureAndEndsBlack) {
   ASSERT_TRUE(VideoPass(kMp4, ClipPath("anamorphic.mts")).made_file());
   const int32_t pictures = status.decoded_frames;
   ASSERT_GE(pictures, 10);
-  EXPECT_EQ(session().preview_countdown, 10 - pictures % 10);
+  EXPECT_EQ(engine->preview.countdown, 10 - pictures % 10);
   EXPECT_TRUE(AllBlack(CopiedPixels(surface)));
 
-  ASSERT_NE(session().preview_overlay, nullptr);
+  ASSERT_NE(engine->preview.overlay, nullptr);
   const PictureShape anamorphic{1440, 1080, 4, 3};
-  ShowPreviewOverlay(surface, *session().preview_overlay, anamorphic);
+  ShowPreviewOverlay(surface, *engine->preview.overlay, anamorphic);
   const PreviewRect place = FitPreview(kSharedScreenWidth, kSharedScreenHeight, anamorphic);
   ASSERT_EQ(place, (PreviewRect{0, 6, 160, 88}));
   const PreviewPixels pixels = CopiedPixels(surface);
@@ -244,8 +247,8 @@ TEST_F(PreviewDrawingTest, ThePictureCountRunsOnIntoTheNextJob) {
   ASSERT_TRUE(VideoPass(kMp4, ClipPath("short_part.mts")).made_file());
   const int32_t first_job = status.decoded_frames;
   ASSERT_GE(first_job, 10);
-  EXPECT_EQ(session().preview_countdown, 10 - first_job);
-  EXPECT_EQ(session().preview_overlay, nullptr);
+  EXPECT_EQ(engine->preview.countdown, 10 - first_job);
+  EXPECT_EQ(engine->preview.overlay, nullptr);
 
   // The first picture of the next job is due at once; then every tenth.
   std::filesystem::remove(VideoTemp(kMp4));
@@ -253,8 +256,8 @@ TEST_F(PreviewDrawingTest, ThePictureCountRunsOnIntoTheNextJob) {
   ASSERT_TRUE(VideoPass(kMp4, ClipPath("anamorphic.mts")).made_file());
   const int32_t second_job = status.decoded_frames;
   ASSERT_GE(second_job, 10);
-  EXPECT_EQ(session().preview_countdown, 10 - (second_job - 1) % 10);
-  EXPECT_NE(session().preview_overlay, nullptr);
+  EXPECT_EQ(engine->preview.countdown, 10 - (second_job - 1) % 10);
+  EXPECT_NE(engine->preview.overlay, nullptr);
   EXPECT_TRUE(AllBlack(CopiedPixels(surface)));
 }
 

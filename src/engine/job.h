@@ -1,0 +1,21 @@
+#pragma once
+
+// One job while it runs. `RunJob` builds it from the request and the engine's lasting state,
+// owns it, and ends it when it returns the outcome: its settings (the request and the working
+// values, handed back to the engine afterwards), its files and streams, and its outcome.
+
+#include "engine/conversion_status.h"
+#include "engine/job_outcome.h"
+#include "engine/job_settings.h"
+#include "engine/option_store.h"
+#include "engine/preview_picture.h"
+#include "engine/transcode_session.h"
+
+struct Job {
+  JobSettings settings;
+  OptionStore& options;
+  ConversionStatus& status;
+  PicturePreview& preview;
+  TranscodeSession session;
+  JobOutcome outcome;
+};
