@@ -36,7 +36,7 @@ AVDictionary* OpenParameters(const JobSettings& settings) {
 }
 
 InputContainerPtr OpenContainer(const Engine& engine, const std::filesystem::path& path,
-                                const AVInputFormat* forced_format) {
+                                const AVInputFormat* forced_format, AVIOContext* source_io) {
   AVFormatContext* context = avformat_alloc_context();
   if (!context) return nullptr;
   engine.options.ApplyContainerOptions(context, kDecodingParam);
@@ -44,6 +44,7 @@ InputContainerPtr OpenContainer(const Engine& engine, const std::filesystem::pat
   context->audio_codec_id = AV_CODEC_ID_NONE;
   context->subtitle_codec_id = AV_CODEC_ID_NONE;
   context->flags |= AVFMT_FLAG_NONBLOCK;
+  context->pb = source_io;  // null: the library opens the file itself
 
   AVDictionary* parameters = OpenParameters(engine.settings);
   // A recording may name no other file: only the file protocol is let in.
@@ -122,7 +123,14 @@ void OpenInput(Engine& engine, const std::filesystem::path& path) {
   if (session.input_files.size() >= kMaxJobFiles) return;
   const bool recording =
       engine.settings.request.first_input_is_recording && session.input_files.empty();
-  InputFile input{OpenContainer(engine, path, recording ? RecordingFormat() : nullptr), {}};
+  const std::vector<SourcePart>& parts = engine.settings.request.first_input_parts;
+  InputFile input;
+  if (recording && !parts.empty()) {
+    input.source = RecordingSource::Open(parts);
+    if (!input.source) return;
+  }
+  input.container = OpenContainer(engine, path, recording ? RecordingFormat() : nullptr,
+                                  input.source ? input.source->io() : nullptr);
   if (!input.container) return;
 
   AVFormatContext& container = *input.container;

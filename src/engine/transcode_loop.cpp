@@ -201,6 +201,8 @@ bool HandPacketOn(Engine& engine, int file, AVPacket& packet) {
   const int index = state.first_stream + packet.stream_index;
   InputStream& stream = session.input_streams[index];
   if (stream.discard) return true;
+  const RecordingSource* source = session.input_files[file].source.get();
+  if (source && !source->Keeps(packet, *stream.stream)) return true;
   AddFileOffset(session, file, stream, packet);
   RepairDiscontinuity(session, file, stream, packet);
   FollowPacket(stream, packet);

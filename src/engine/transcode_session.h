@@ -8,11 +8,13 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "engine/av_handles.h"
 #include "engine/output_file.h"
 #include "engine/picture_filter.h"
+#include "engine/recording_source.h"
 #include "preview/preview_overlay.h"
 
 extern "C" {
@@ -31,6 +33,8 @@ using PicturePipelinePtr = std::unique_ptr<PicturePipeline, PicturePipelineFree>
 inline constexpr size_t kMaxJobFiles = 20;
 
 struct InputFile {
+  // A recording in several files is read through it; it outlives the container opened on it.
+  std::unique_ptr<RecordingSource> source;
   InputContainerPtr container;
   // One decoder context per stream of the container, in stream order.
   std::vector<CodecContextPtr> decoders;
