@@ -32,6 +32,19 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// Beep time minus flash time at each join (1 s and 2 s), seconds: at the start an encoder's
+// first frame can soften the beep, whether the recording was split or not.
+std::vector<double> OffsetsAtJoins(const MediaEvents& events) {
+  std::vector<double> offsets;
+  for (double flash : events.flashes) {
+    if (flash - events.first_picture < 0.5) continue;
+    for (double beep : events.beeps) {
+      if (std::abs(beep - flash) < 0.5) offsets.push_back(beep - flash);
+    }
+  }
+  return offsets;
+}
+
 // The picture and the sound of `result` line up at its start, at each whole second (where the
 // files were cut) and at its end as they do in the unsplit recording.
 void ExpectWholeShot(const fs::path& result) {
@@ -46,10 +59,8 @@ void ExpectWholeShot(const fs::path& result) {
   EXPECT_NEAR(probed.First("audio")->start_time + probed.First("audio")->duration,
               probed.First("video")->start_time + probed.First("video")->duration, 0.1)
       << result;
-  ASSERT_GE(events->flashes.size(), 3u) << result;
-  const std::vector<double> offsets = SyncOffsets(*events);
-  ASSERT_GE(offsets.size(), 2u) << result;  // at least at both joins
-  for (double offset : offsets) EXPECT_NEAR(offset, 0.0, kSyncTolerance) << result;
+  for (double offset : SyncOffsets(*events)) EXPECT_NEAR(offset, 0.0, kSyncTolerance) << result;
+  EXPECT_EQ(OffsetsAtJoins(*events).size(), 2u) << result;
   EXPECT_EQ(DecodeErrors(result), "") << result;
 }
 
@@ -107,6 +118,7 @@ TEST_F(CliCardTest, NoJoinConvertsEachFileOnItsOwn) {
 
 TEST_F(CliCardTest, AFolderWithoutRecordingsFails) {
   fs::create_directories(scratch_ / "empty");
+  fs::create_directories(scratch_ / "out");
   const CliRun run = Convert("", "empty");
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_NE(run.errors.find("no recording in this folder"), std::string::npos) << run.errors;
@@ -123,7 +135,7 @@ void PrintTo(const JoinedFormat& c, std::ostream* out) {
 
 class CliJoinedFormatTest : public ::testing::TestWithParam<JoinedFormat> {};
 
-// Every format reads a split recording as one: as many pictures as the shot, sound to its end.
+// Every format reads a split recording as one: as many pictures as the shot, the sound in step.
 TEST_P(CliJoinedFormatTest, ASplitShotBecomesOneFile) {
   ScratchDir scratch;
   ASSERT_TRUE(WriteCard(scratch / "card", {SplitShot()}).ok);
@@ -135,8 +147,13 @@ TEST_P(CliJoinedFormatTest, ASplitShotBecomesOneFile) {
   const ProbedFile probed = Probe(result);
   ASSERT_EQ(probed.Count("video"), 1);
   ASSERT_EQ(probed.Count("audio"), 1);
-  EXPECT_NEAR(probed.First("video")->duration, 3.0, 0.1);
-  EXPECT_NEAR(probed.duration, 3.0, 0.15);
+  const std::optional<MediaEvents> events = FindMediaEvents(result);
+  ASSERT_TRUE(events);
+  EXPECT_EQ(events->pictures, kSplitShotPictures);
+  ASSERT_TRUE(events->has_sound);
+  const std::vector<double> offsets = OffsetsAtJoins(*events);
+  ASSERT_EQ(offsets.size(), 2u);
+  for (double offset : offsets) EXPECT_NEAR(offset, 0.0, kSyncTolerance);
   EXPECT_EQ(DecodeErrors(result), "");
 }
 
