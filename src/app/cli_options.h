@@ -23,7 +23,7 @@ struct CliRequest {
   std::optional<std::filesystem::path> output_folder;  // none: beside each source
   std::vector<std::filesystem::path> sources;
   bool join = true;  // --no-join off: a recording the camera split is converted into one file
-  int threads = 0;              // --threads: how many cores to keep busy; 0: all
+  int threads = 0;   // --threads: how many cores to keep busy; 0: all
   bool null_separated = false;  // --null: each result's path ends in a NUL, not a line's end
   bool show_help = false;
   bool show_version = false;

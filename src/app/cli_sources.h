@@ -21,7 +21,7 @@ struct CliSources {
   std::vector<CliSource> sources;
   // Each argument that cannot be taken, and why.
   std::vector<std::pair<std::filesystem::path, std::string>> problems;
-  std::vector<std::string> notes;     // what a folder's reading left out, and how
+  std::vector<std::string> notes;  // what a folder's reading left out, and how
 };
 
 // `join` false: each file of a split recording is a recording of its own.

@@ -196,7 +196,8 @@ void PrintResult(std::FILE* results, const std::filesystem::path& path, bool nul
 
 int ConvertAll(const CliRequest& request) {
   const CliSources found = FindCliSources(request.sources, request.join);
-  for (const std::string& note : found.notes) std::fprintf(stderr, "tovalin-cli: %s\n", note.c_str());
+  for (const std::string& note : found.notes)
+    std::fprintf(stderr, "tovalin-cli: %s\n", note.c_str());
   for (const auto& [path, problem] : found.problems) {
     std::fprintf(stderr, "tovalin-cli: %s: %s\n", PrintablePath(path).c_str(), problem.c_str());
   }

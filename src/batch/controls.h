@@ -35,6 +35,7 @@ inline constexpr int kDeinterlace = 1027;  // 1026 is the "Option" group around 
 // Menu commands the worker greys out while a file is converted.
 namespace command {
 inline constexpr int kAddFile = 32771;
+inline constexpr int kAddFolder = 32772;
 inline constexpr int kClearList = 32774;
 inline constexpr int kSelectAll = 32775;
 inline constexpr int kUnselectAll = 32776;

@@ -455,8 +455,8 @@ void SetControlsEnabled(Controls& controls, ConversionStatus& status, bool enabl
     controls.SetEnabled(id, enable);
   }
   controls.SetEnabled(control::kCancel, !enable);
-  for (int command :
-       {command::kSelectAll, command::kUnselectAll, command::kAddFile, command::kClearList}) {
+  for (int command : {command::kSelectAll, command::kUnselectAll, command::kAddFile,
+                      command::kAddFolder, command::kClearList}) {
     controls.SetMenuEnabled(command, enable);
   }
   if (enable) {

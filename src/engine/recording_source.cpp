@@ -41,7 +41,8 @@ std::unique_ptr<RecordingSource> RecordingSource::Open(const std::vector<SourceP
   }
   auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
   if (!buffer) return nullptr;
-  source->io_.reset(avio_alloc_context(buffer, kBufferSize, 0, source.get(), &Read, nullptr, &Seek));
+  source->io_.reset(
+      avio_alloc_context(buffer, kBufferSize, 0, source.get(), &Read, nullptr, &Seek));
   if (!source->io_) {
     av_free(buffer);
     return nullptr;

@@ -75,8 +75,8 @@ class CliCardTest : public ::testing::Test {
   }
 
   CliRun Convert(const std::string& options, const std::string& folder) {
-    return RunCli(scratch_, "--format mp4 --size 320x240 --fps source --output-dir out " +
-                                options + " " + folder);
+    return RunCli(scratch_, "--format mp4 --size 320x240 --fps source --output-dir out " + options +
+                                " " + folder);
   }
 
   ScratchDir scratch_;

@@ -100,8 +100,8 @@ class ConversionTest : public WindowTest {
       };
       seen.times_shown |= part(1).startsWith("File ") && part(2).contains(" left");
       seen.list_enabled |= Enabled(control::kFileList);
-      for (int command_id :
-           {command::kAddFile, command::kClearList, command::kSelectAll, command::kUnselectAll}) {
+      for (int command_id : {command::kAddFile, command::kAddFolder, command::kClearList,
+                             command::kSelectAll, command::kUnselectAll}) {
         seen.list_command_enabled |= window->CommandAction(command_id)->isEnabled();
       }
       for (int row = 0; row < List().RowCount(); ++row) {
@@ -126,6 +126,7 @@ class ConversionTest : public WindowTest {
     EXPECT_FALSE(Enabled(control::kCancel));
     EXPECT_TRUE(Enabled(control::kFileList));
     EXPECT_TRUE(window->CommandAction(command::kAddFile)->isEnabled());
+    EXPECT_TRUE(window->CommandAction(command::kAddFolder)->isEnabled());
     EXPECT_TRUE(window->CommandAction(command::kClearList)->isEnabled());
   }
 
