@@ -13,6 +13,8 @@
 
 #include "batch/library_log.h"
 #include "batch/option_lists.h"
+#include "support/card_writer.h"
+#include "support/media_events.h"
 #include "window_fixture.h"
 
 namespace {
@@ -170,6 +172,24 @@ TEST_F(ConversionTest, ConvertsACheckedClipWhileTheMonitorShowsProgress) {
   })) << seen.titles.join(" | ").toStdString();
   EXPECT_TRUE(seen.times_shown);
   EXPECT_EQ(window->windowTitle(), "Tovalin V1.1");
+}
+
+// A card's shot split over three files, the third repeating the picture before it.
+TEST_F(ConversionTest, AJoinedRowBecomesOneFileWithTheShotsPictures) {
+  ASSERT_TRUE(WriteCard(scratch / "card", {{ClipPath("card_sync.mts"), {1.0, 2.0}, 1, ""}}).ok);
+  Open();
+  source_folder_to_choose = Path(scratch / "card");
+  window->RunCommand(command::kAddFolder);
+  ASSERT_EQ(List().RowCount(), 1);
+  const Sightings seen = ConvertAndWatch();
+
+  EXPECT_EQ(Results(), std::vector<std::string>{"00000.avi"});
+  const std::optional<MediaEvents> events = FindMediaEvents(results() / "00000.avi");
+  ASSERT_TRUE(events);
+  EXPECT_EQ(events->pictures, 75);  // 3 s at 25 pictures a second
+  EXPECT_TRUE(events->has_sound);
+  EXPECT_GT(seen.highest_progress, 0);
+  EXPECT_TRUE(TemporaryFolderEmpty());
 }
 
 TEST_F(ConversionTest, ASecondConvertIsRefusedAndConvertStaysOffBetweenRows) {
