@@ -181,14 +181,14 @@ TEST_F(ConversionTest, AJoinedRowBecomesOneFileWithTheShotsPictures) {
   source_folder_to_choose = Path(scratch / "card");
   window->RunCommand(command::kAddFolder);
   ASSERT_EQ(List().RowCount(), 1);
-  const Sightings seen = ConvertAndWatch();
+  ConvertAndWatch();
 
   EXPECT_EQ(Results(), std::vector<std::string>{"00000.avi"});
   const std::optional<MediaEvents> events = FindMediaEvents(results() / "00000.avi");
   ASSERT_TRUE(events);
   EXPECT_EQ(events->pictures, 75);  // 3 s at 25 pictures a second
   EXPECT_TRUE(events->has_sound);
-  EXPECT_GT(seen.highest_progress, 0);
+  EXPECT_EQ(List().RowText(0, column::kResult), Path(results() / "00000.avi"));
   EXPECT_TRUE(TemporaryFolderEmpty());
 }
 
