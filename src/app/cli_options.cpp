@@ -201,6 +201,8 @@ CliParse ParseCommandLine(const std::vector<std::string>& arguments) {
       request.show_version = true;
     } else if (argument == "--null") {
       request.null_separated = true;
+    } else if (argument == "--no-join") {
+      request.join = false;
     } else {
       const size_t equals = argument.find('=');
       const std::string name = argument.substr(0, equals);
@@ -228,7 +230,7 @@ CliParse ParseCommandLine(const std::vector<std::string>& arguments) {
 std::string UsageText() {
   std::vector<std::string_view> presets;
   for (const Preset& preset : kPresetTable) presets.push_back(preset.menu_text);
-  return "Usage: tovalin-cli [OPTIONS] FILE...\n"
+  return "Usage: tovalin-cli [OPTIONS] FILE|FOLDER...\n"
          "Converts camcorder recordings (AVCHD .mts/.m2ts) one after another, as the Tovalin\n"
          "window does, and prints the path of each file it made.\n"
          "\n"
@@ -273,6 +275,8 @@ std::string UsageText() {
          "  --threads N            keep N cores busy; the results are the same whatever N is\n"
          "                         (default: all cores)\n"
          "  --output-dir DIR       put the results in DIR (default: beside each source)\n"
+         "  --no-join              convert each file of a recording the camera split into\n"
+         "                         files of its own (default: one result per recording)\n"
          "  --null                 end each result's path with a NUL character instead of a\n"
          "                         new line, for xargs -0 and the like\n"
          "  --help                 show this text\n"
@@ -291,6 +295,11 @@ std::string UsageText() {
          "No temporary file is left behind either way; the folder of a run that was killed\n"
          "outright is removed by the next run. Only transport streams (.mts, .m2ts, .ts) are\n"
          "taken as sources.\n"
+         "A FOLDER (a camcorder's card, a copy of its PRIVATE or BDMV folder, or copied\n"
+         "files) gives its recordings: a shot the camera split over several files becomes one\n"
+         "result, named after its first file, as the card's playlists or, without them, the\n"
+         "files' time stamps join them. What a damaged card's folder leaves out is said on\n"
+         "standard error.\n"
          "\n"
          "Exit status: 0 when every file was converted, 1 when any failed or the batch was\n"
          "cancelled, 2 for a usage error, 130 after a second Ctrl-C.\n";

@@ -22,7 +22,8 @@ struct CliRequest {
   ConversionChoices choices;
   std::optional<std::filesystem::path> output_folder;  // none: beside each source
   std::vector<std::filesystem::path> sources;
-  int threads = 0;              // --threads: how many cores to keep busy; 0: all
+  bool join = true;  // --no-join off: a recording the camera split is converted into one file
+  int threads = 0;   // --threads: how many cores to keep busy; 0: all
   bool null_separated = false;  // --null: each result's path ends in a NUL, not a line's end
   bool show_help = false;
   bool show_version = false;

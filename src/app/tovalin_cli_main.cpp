@@ -19,6 +19,7 @@ extern "C" {
 }
 
 #include "app/cli_options.h"
+#include "app/cli_sources.h"
 #include "app/terminal_progress.h"
 #include "batch/conversion_worker.h"
 #include "batch/option_lists.h"
@@ -54,12 +55,13 @@ void FillControls(TerminalProgress& controls, const CliRequest& request) {
 }
 
 // The list shows the newest row first and the worker goes top down: add in reverse order.
-void AddRows(TerminalProgress& controls, const std::vector<std::filesystem::path>& sources) {
+void AddRows(TerminalProgress& controls, const std::vector<CliSource>& sources) {
   for (auto source = sources.rbegin(); source != sources.rend(); ++source) {
     MemoryRow row;
-    row.texts[column::kTitle] = source->filename().string();
+    row.texts[column::kTitle] = source->path.filename().string();
     row.texts[column::kDone] = "0 %";
-    row.texts[column::kPath] = std::filesystem::absolute(*source).string();
+    row.texts[column::kPath] = std::filesystem::absolute(source->path).string();
+    row.parts = source->parts;
     controls.AddRow(row);
   }
 }
@@ -87,18 +89,29 @@ std::string PrintablePath(const std::filesystem::path& path) {
 }
 
 // Why the results of `sources` would not fit where they go; empty when they would.
-std::string SpaceShortfallOf(const std::vector<std::filesystem::path>& sources,
-                             TerminalProgress& controls) {
+double EstimatedSeconds(const std::filesystem::path& file) {
+  int32_t container_seconds = 0;
+  StreamProbe(file, nullptr, container_seconds);
+  return EstimateSeconds(container_seconds, file);
+}
+
+// How long a source lasts for an estimate: all its files together.
+double EstimatedSeconds(const CliSource& source) {
+  if (source.parts.empty()) return EstimatedSeconds(source.path);
+  double total = 0;
+  for (const SourcePart& part : source.parts) total += EstimatedSeconds(part.file);
+  return total;
+}
+
+std::string SpaceShortfallOf(const std::vector<CliSource>& sources, TerminalProgress& controls) {
   const RowChoices choices = ReadRowChoices(controls);
   std::vector<SpaceNeed> needs;
   int64_t intermediate = 0;
   ConversionStatus sampling;  // the estimate at constant quality converts a sample
-  for (const std::filesystem::path& source : sources) {
-    int32_t container_seconds = 0;
-    StreamProbe(source, nullptr, container_seconds);
-    const double seconds = EstimateSeconds(container_seconds, source);
-    const int64_t bytes = EstimateRowBytes(choices, source, seconds, sampling).value_or(0);
-    needs.push_back({choices.beside_source ? std::filesystem::absolute(source).parent_path()
+  for (const CliSource& source : sources) {
+    const double seconds = EstimatedSeconds(source);
+    const int64_t bytes = EstimateRowBytes(choices, source.path, seconds, sampling).value_or(0);
+    needs.push_back({choices.beside_source ? std::filesystem::absolute(source.path).parent_path()
                                            : choices.output_folder,
                      bytes});
     // One source at a time has intermediate files.
@@ -182,16 +195,14 @@ void PrintResult(std::FILE* results, const std::filesystem::path& path, bool nul
 }
 
 int ConvertAll(const CliRequest& request) {
-  std::vector<std::filesystem::path> sources;
-  int failed = 0;
-  for (const std::filesystem::path& source : request.sources) {
-    if (std::string problem = RecordingProblem(source); !problem.empty()) {
-      std::fprintf(stderr, "tovalin-cli: %s: %s\n", PrintablePath(source).c_str(), problem.c_str());
-      ++failed;
-    } else {
-      sources.push_back(source);
-    }
+  const CliSources found = FindCliSources(request.sources, request.join);
+  for (const std::string& note : found.notes)
+    std::fprintf(stderr, "tovalin-cli: %s\n", note.c_str());
+  for (const auto& [path, problem] : found.problems) {
+    std::fprintf(stderr, "tovalin-cli: %s: %s\n", PrintablePath(path).c_str(), problem.c_str());
   }
+  int failed = static_cast<int>(found.problems.size());
+  const std::vector<CliSource>& sources = found.sources;
   if (sources.empty()) return kExitFailed;
 
   TerminalProgress controls(isatty(STDERR_FILENO));

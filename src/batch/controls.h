@@ -5,6 +5,9 @@
 // threads wait for the answer); the command line and the tests keep the controls in memory.
 
 #include <string>
+#include <vector>
+
+#include "engine/job_request.h"
 
 // Control ids of the main window.
 namespace control {
@@ -32,6 +35,7 @@ inline constexpr int kDeinterlace = 1027;  // 1026 is the "Option" group around 
 // Menu commands the worker greys out while a file is converted.
 namespace command {
 inline constexpr int kAddFile = 32771;
+inline constexpr int kAddFolder = 32772;
 inline constexpr int kClearList = 32774;
 inline constexpr int kSelectAll = 32775;
 inline constexpr int kUnselectAll = 32776;
@@ -73,4 +77,7 @@ class Controls {
   virtual std::string RowText(int row, int column) = 0;
   virtual void SetRowText(int row, int column, const std::string& text) = 0;
   virtual void EnsureRowVisible(int row) = 0;
+  // The files of a row's recording when the camera split it, in playing order; empty when the
+  // row's path is the whole recording.
+  virtual std::vector<SourcePart> RowParts(int /*row*/) { return {}; }
 };

@@ -71,6 +71,7 @@ struct RowToConvert {
   int row = 0;
   std::string title;
   std::filesystem::path source;
+  std::vector<SourcePart> parts;  // a recording the camera split; empty: `source` is all of it
   RowChoices choices;
 };
 
@@ -83,7 +84,8 @@ class RowConversion {
         status_(engine.status),
         hooks_(hooks),
         temporary_(temporary),
-        choices_(row.choices) {
+        choices_(row.choices),
+        parts_(row.parts) {
     outcome_.row = row.row;
     outcome_.title = row.title;
     outcome_.source = row.source;
@@ -129,6 +131,7 @@ class RowConversion {
   const WorkerHooks& hooks_;
   const std::filesystem::path& temporary_;
   const RowChoices choices_;
+  const std::vector<SourcePart> parts_;
   RowOutcome outcome_;
   const FormatRow* format_ = nullptr;
   SourceSurvey survey_;
@@ -171,6 +174,11 @@ bool RowConversion::Prepare() {
   if (!format_) return Fail("unknown format");
   if (std::string problem = RecordingProblem(outcome_.source); !problem.empty()) {
     return Fail(problem);
+  }
+  for (const SourcePart& part : parts_) {
+    if (std::string problem = RecordingProblem(part.file); !problem.empty()) {
+      return Fail(part.file.filename().string() + ": " + problem);
+    }
   }
   if (temporary_.empty()) return Fail("no folder for intermediate files");
   // The date and the survey each read the start of the recording: with a core to spare, at once.
@@ -217,7 +225,7 @@ bool RowConversion::Judge(const JobOutcome& job, bool in_temporary, const char* 
 bool RowConversion::MakeSoundAndPicture() {
   options_ = ReadEncodingChoices(choices_);
   if (!survey_.has_sound) return ConvertPicture();
-  const SoundSource source{outcome_.source, temporary_, sound_is_ac3_, format_->dvd};
+  const SoundSource source{outcome_.source, parts_, temporary_, sound_is_ac3_, format_->dvd};
   if (ThreadsToUse(engine_.settings) > 1) return MakeSoundBesidePicture(source);
   return MakeSoundThenPicture(source);
 }
@@ -332,7 +340,7 @@ bool RowConversion::ConvertPicture() {
   status_.monitor_running = true;
   std::thread monitor(ProgressMonitor, std::ref(status_), std::ref(controls_));
   const JobOutcome job =
-      RunJob(engine_, PicturePassRequest(*format_, options_, outcome_.source, video_temp_));
+      RunJob(engine_, PicturePassRequest(*format_, options_, outcome_.source, video_temp_, parts_));
   // The job's end cleared monitor_running: the monitor is gone within one tick.
   status_.monitor_running = false;
   monitor.join();
@@ -421,7 +429,7 @@ std::vector<RowToConvert> CheckedRows(Controls& controls) {
   for (int row = 0; row < count; ++row) {
     if (controls.RowImage(row) != kRowChecked) continue;
     rows.push_back({row, controls.RowText(row, column::kTitle),
-                    controls.RowText(row, column::kPath), choices});
+                    controls.RowText(row, column::kPath), controls.RowParts(row), choices});
     controls.SetRowText(row, column::kFormat, choices.format);
   }
   return rows;
@@ -447,8 +455,8 @@ void SetControlsEnabled(Controls& controls, ConversionStatus& status, bool enabl
     controls.SetEnabled(id, enable);
   }
   controls.SetEnabled(control::kCancel, !enable);
-  for (int command :
-       {command::kSelectAll, command::kUnselectAll, command::kAddFile, command::kClearList}) {
+  for (int command : {command::kSelectAll, command::kUnselectAll, command::kAddFile,
+                      command::kAddFolder, command::kClearList}) {
     controls.SetMenuEnabled(command, enable);
   }
   if (enable) {

@@ -85,3 +85,9 @@ void MemoryControls::SetRowText(int row, int column, const std::string& text) {
 }
 
 void MemoryControls::EnsureRowVisible(int) {}
+
+std::vector<SourcePart> MemoryControls::RowParts(int row) {
+  std::lock_guard guard(lock_);
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
+  return rows_[row].parts;
+}

@@ -13,6 +13,7 @@
 struct MemoryRow {
   int image = kRowChecked;
   std::vector<std::string> texts = std::vector<std::string>(column::kCount);
+  std::vector<SourcePart> parts;  // empty: the path is the whole recording
 };
 
 class MemoryControls : public Controls {
@@ -36,6 +37,7 @@ class MemoryControls : public Controls {
   std::string RowText(int row, int column) override;
   void SetRowText(int row, int column, const std::string& text) override;
   void EnsureRowVisible(int row) override;
+  std::vector<SourcePart> RowParts(int row) override;
 
  protected:
   std::mutex lock_;

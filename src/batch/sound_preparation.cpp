@@ -61,8 +61,8 @@ class SoundSteps {
     ShowPhase("Demuxing audio...");
     ready_.file = source_.is_ac3 ? Ac3Copy(source_.temporary) : WavFile(source_.temporary);
     RemoveIfThere(ready_.file);
-    const JobOutcome job =
-        RunJob(engine_, SoundCopyOutRequest(source_.recording, ready_.file, source_.is_ac3));
+    const JobOutcome job = RunJob(engine_, SoundCopyOutRequest(source_.recording, ready_.file,
+                                                               source_.is_ac3, source_.parts));
     if (cancel_.load() || job.stopped) return false;
     if (!job.made_file())
       return Fail(JobFault(job, IntermediateFolderName(source_.temporary), kSoundUnreadable));

@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/format_table.h"
 
 struct SoundSource {
   std::filesystem::path recording;
+  std::vector<SourcePart> parts;    // a recording the camera split; empty: `recording` is all of it
   std::filesystem::path temporary;  // the batch's folder for intermediate files
   bool is_ac3 = false;
   bool keep_ac3 = false;  // a DVD takes AC-3 sound as it is

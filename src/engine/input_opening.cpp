@@ -37,7 +37,7 @@ AVDictionary* OpenParameters(const JobSettings& settings) {
 
 InputContainerPtr OpenContainer(const OptionStore& options, const JobSettings& settings,
                                 const std::filesystem::path& path,
-                                const AVInputFormat* forced_format) {
+                                const AVInputFormat* forced_format, AVIOContext* source_io) {
   AVFormatContext* context = avformat_alloc_context();
   if (!context) return nullptr;
   options.ApplyContainerOptions(context, kDecodingParam);
@@ -45,6 +45,7 @@ InputContainerPtr OpenContainer(const OptionStore& options, const JobSettings& s
   context->audio_codec_id = AV_CODEC_ID_NONE;
   context->subtitle_codec_id = AV_CODEC_ID_NONE;
   context->flags |= AVFMT_FLAG_NONBLOCK;
+  context->pb = source_io;  // null: the library opens the file itself
 
   AVDictionary* parameters = OpenParameters(settings);
   // A recording may name no other file: only the file protocol is let in.
@@ -122,8 +123,14 @@ void OpenInput(const OptionStore& options, JobSettings& settings, std::vector<In
                const std::filesystem::path& path) {
   if (inputs.size() >= kMaxJobFiles) return;
   const bool recording = settings.request.first_input_is_recording && inputs.empty();
-  InputFile input{OpenContainer(options, settings, path, recording ? RecordingFormat() : nullptr),
-                  {}};
+  const std::vector<SourcePart>& parts = settings.request.first_input_parts;
+  InputFile input;
+  if (recording && !parts.empty()) {
+    input.source = RecordingSource::Open(parts);
+    if (!input.source) return;
+  }
+  input.container = OpenContainer(options, settings, path, recording ? RecordingFormat() : nullptr,
+                                  input.source ? input.source->io() : nullptr);
   if (!input.container) return;
 
   AVFormatContext& container = *input.container;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/codec_id.h>
@@ -48,6 +49,15 @@ struct SoundPlacement {
   std::optional<int64_t> placed_end;
 };
 
+// One file of a recording the camera split: see recording_source.h.
+struct SourcePart {
+  std::filesystem::path file;
+  // The file's stretch of the recording, microseconds on the file's own clock; none: from its
+  // start, or to its end.
+  std::optional<int64_t> in_time;
+  std::optional<int64_t> out_time;
+};
+
 struct VideoRequest {
   int32_t width = 0;
   int32_t height = 0;
@@ -78,6 +88,9 @@ struct JobRequest {
   // The first input is a camcorder's recording: it is opened as a transport stream and as
   // nothing else.
   bool first_input_is_recording = false;
+  // The files of a recording the camera split, read in order as the first input instead of
+  // `first_input` alone (which names the first of them); empty for a recording in one file.
+  std::vector<SourcePart> first_input_parts;
   VideoRequest video;
   AudioRequest audio;
   SoundPlacement sound_placement;

@@ -8,6 +8,7 @@
 #include "engine/job_plan.h"
 #include "engine/output_setup.h"
 #include "engine/picture_kind_survey.h"
+#include "engine/recording_source.h"
 #include "engine/transcode.h"
 #include "preview/preview_surface.h"
 
@@ -19,7 +20,7 @@ int64_t FileSize(const std::filesystem::path& path) {
   return error ? 0 : static_cast<int64_t>(size);
 }
 
-void StartJobStatus(ConversionStatus& status, const std::filesystem::path& first_input) {
+void StartJobStatus(ConversionStatus& status, const JobRequest& request) {
   status.abort_job = false;
   status.decoded_frames = 0;
   status.first_picture_time = JobOutcome::kNoTime;
@@ -27,7 +28,8 @@ void StartJobStatus(ConversionStatus& status, const std::filesystem::path& first
   status.read_position = 0;
   status.start_time = MillisecondTick();
   status.monitor_running = true;
-  status.input_size = FileSize(first_input);
+  status.input_size = request.first_input_parts.empty() ? FileSize(request.first_input)
+                                                        : PartsSize(request.first_input_parts);
   status.clock_running = true;
 }
 
@@ -93,7 +95,7 @@ JobOutcome RunJob(Engine& engine, const JobRequest& request) {
   job.settings.request = request;
   job.settings.recording_kind = PictureKind::kNotLooked;
   job.settings.recording_rate = {0, 1};
-  StartJobStatus(engine.status, request.first_input);
+  StartJobStatus(engine.status, request);
 
   OpenInputs(job);
   PlanJob(job.settings);

@@ -31,9 +31,11 @@ AudioRequest SoundOf(const FormatRow& format, int32_t audio_bit_rate) {
 }  // namespace
 
 JobRequest SoundCopyOutRequest(const std::filesystem::path& recording,
-                               const std::filesystem::path& file, bool copy_ac3) {
+                               const std::filesystem::path& file, bool copy_ac3,
+                               const std::vector<SourcePart>& parts) {
   JobRequest request;
   request.first_input = recording;
+  request.first_input_parts = parts;
   request.output = file;
   request.first_input_is_recording = true;
   request.video = kNoPicture;
@@ -50,9 +52,11 @@ JobRequest SoundCopyOutRequest(const std::filesystem::path& recording,
 
 JobRequest PicturePassRequest(const FormatRow& format, const EncodingChoices& choices,
                               const std::filesystem::path& recording,
-                              const std::filesystem::path& picture_file) {
+                              const std::filesystem::path& picture_file,
+                              const std::vector<SourcePart>& parts) {
   JobRequest request;
   request.first_input = recording;
+  request.first_input_parts = parts;
   request.output = picture_file;
   request.first_input_is_recording = true;
   request.video = PictureOf(format, choices);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/format_table.h"
 #include "engine/job_request.h"
@@ -32,13 +33,17 @@ inline constexpr int32_t kWavSampleRate = 48000;
 // The recording's sound into `file`: its AC-3 copied as it is (a plain AC-3 file keeps no time
 // stamps, so the sound runs on as the camera recorded it, whatever its clock did), or any
 // other sound decoded into 16-bit WAV.
+// `parts`: the files of a recording the camera split (see recording_source.h), `recording`
+// the first of them; empty for a recording in one file.
 JobRequest SoundCopyOutRequest(const std::filesystem::path& recording,
-                               const std::filesystem::path& file, bool copy_ac3);
+                               const std::filesystem::path& file, bool copy_ac3,
+                               const std::vector<SourcePart>& parts = {});
 
 // The recording's picture converted into `picture_file`, in the format's container and codec.
 JobRequest PicturePassRequest(const FormatRow& format, const EncodingChoices& choices,
                               const std::filesystem::path& recording,
-                              const std::filesystem::path& picture_file);
+                              const std::filesystem::path& picture_file,
+                              const std::vector<SourcePart>& parts = {});
 
 // The WAV sound encoded with the format's codec into `placed_file`, lined up for a picture
 // that starts `start_on_picture_clock` microseconds before the sound (negative: after).

@@ -187,6 +187,7 @@ bool HandPacketOn(Job& job, int file, AVPacket& packet) {
   InputStream& stream = session.input_streams[index];
   if (stream.discard) return true;
   InputFile& input = session.input_files[file];
+  if (input.source && !input.source->Keeps(packet, *stream.stream)) return true;
   AddFileOffset(input, stream, packet);
   RepairDiscontinuity(input, stream, packet);
   FollowPacket(stream, packet);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "engine/av_handles.h"
@@ -14,6 +15,7 @@
 #include "engine/job_outcome.h"
 #include "engine/output_file.h"
 #include "engine/picture_filter.h"
+#include "engine/recording_source.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -31,6 +33,8 @@ using PictureStagePtr = std::unique_ptr<PictureStage, PictureStageFree>;
 inline constexpr size_t kMaxJobFiles = 20;
 
 struct InputFile {
+  // A recording in several files is read through it; it outlives the container opened on it.
+  std::unique_ptr<RecordingSource> source;
   InputContainerPtr container;
   // One decoder context per stream of the container, in stream order.
   std::vector<CodecContextPtr> decoders;

@@ -21,6 +21,7 @@
 #include "engine/recording_date.h"
 #include "inspect/stream_probe.h"
 #include "ui/icons.h"
+#include "ui/recording_rows.h"
 #include "ui/row_log_view.h"
 
 namespace {
@@ -33,6 +34,8 @@ constexpr int kSortRole = Qt::UserRole + 1;
 constexpr int kNotesRole = Qt::UserRole + 2;
 // The media libraries' messages while the row last converted.
 constexpr int kLogRole = Qt::UserRole + 3;
+// The files a row joins, kept with its path.
+constexpr int kPartsRole = Qt::UserRole + 4;
 
 // By column index (batch/controls.h).
 constexpr std::array<const char*, column::kCount> kHeadings = {
@@ -230,7 +233,12 @@ void FileList::CreateActions() {
     if (!item || item->data(column::kTitle, kLogRole).toString().isEmpty()) return;
     ShowRowLog(this, item->text(column::kTitle), item->data(column::kTitle, kLogRole).toString());
   });
-  addActions({remove_, move_up_, move_down_, open_folder_action_, show_log_action_});
+  convert_separately_ = new QAction(QStringLiteral("Convert &Separately"), this);
+  connect(convert_separately_, &QAction::triggered, this, [this] {
+    if (QTreeWidgetItem* item = currentItem()) ConvertSeparately(indexOfTopLevelItem(item));
+  });
+  addActions(
+      {remove_, move_up_, move_down_, open_folder_action_, show_log_action_, convert_separately_});
   UpdateActions();
 }
 
@@ -242,14 +250,24 @@ void FileList::UpdateActions() {
   move_down_->setEnabled(row >= 0 && row + 1 < RowCount());
   open_folder_action_->setEnabled(item && !item->text(column::kResult).isEmpty());
   show_log_action_->setEnabled(item && !item->data(column::kTitle, kLogRole).toString().isEmpty());
+  convert_separately_->setEnabled(row >= 0 && !RowParts(row).empty());
 }
 
 int FileList::RowOf(const QString& path) const {
   const QString clean = CleanPath(path);
   for (int row = 0; row < RowCount(); ++row) {
     if (CleanPath(RowText(row, column::kPath)) == clean) return row;
+    for (const SourcePart& part : RowParts(row)) {
+      if (CleanPath(QString::fromStdString(part.file.string())) == clean) return row;
+    }
   }
   return -1;
+}
+
+std::vector<SourcePart> FileList::RowParts(int row) const {
+  const QTreeWidgetItem* item = topLevelItem(row);
+  if (!item) return {};
+  return item->data(column::kPath, kPartsRole).value<std::vector<SourcePart>>();
 }
 
 bool FileList::AddFileToList(const QString& path) {
@@ -283,14 +301,79 @@ bool FileList::AddFileToList(const QString& path) {
   return true;
 }
 
+bool FileList::AddRecordingToList(const Recording& recording) {
+  if (recording.parts.empty()) return false;
+  const QString first = QString::fromStdString(recording.parts.front().file.string());
+  if (recording.parts.size() == 1) return AddFileToList(first);
+  const std::vector<SourcePart> parts = SourcePartsOf(recording);
+  for (const SourcePart& part : parts) {
+    if (RowOf(QString::fromStdString(part.file.string())) >= 0) return false;
+  }
+  if (!AddFileToList(first)) return false;
+  QTreeWidgetItem* item = topLevelItem(RowCount() - 1);
+  item->setData(column::kPath, kPartsRole, QVariant::fromValue(parts));
+  item->setToolTip(column::kTitle, JoinedFilesToolTip(parts));
+  const QString settings = item->text(column::kSettings);
+  item->setText(column::kSettings, settings + QStringLiteral("; ") + JoinedFilesText(parts));
+  item->setToolTip(column::kSettings, item->text(column::kSettings));
+  const int seconds = static_cast<int>(recording.duration_us / 1000000);
+  item->setText(column::kDuration, QString::fromStdString(DurationText(seconds)));
+  item->setData(column::kDuration, kSortRole, seconds);
+  item->setText(column::kSourceSize, SizeText(static_cast<int64_t>(recording.size_bytes)));
+  item->setData(column::kSourceSize, kSortRole, static_cast<qint64>(recording.size_bytes));
+  // The picture stream's date when it has one, else the card's.
+  if (item->text(column::kRecorded).isEmpty()) {
+    ShowRecorded(*item, PlaylistDateText(recording.recorded_at));
+  }
+  return true;
+}
+
+bool FileList::AddFolderRows(const QString& folder) {
+  const CardScan scan = FindRecordings(folder.toStdString());
+  bool added = false;
+  for (const Recording& recording : scan.recordings) added |= AddRecordingToList(recording);
+  QStringList notes;
+  for (const std::string& note : scan.notes) notes << QString::fromStdString(note);
+  if (scan.recordings.empty()) notes << folder + QStringLiteral(": no recording in this folder");
+  if (!notes.isEmpty()) emit FolderNotes(notes);
+  return added;
+}
+
+void FileList::AddFolder(const QString& folder) {
+  if (AddFolderRows(folder)) emit RowsChanged();
+}
+
+bool FileList::AddPaths(const QStringList& paths) {
+  bool added = false;
+  for (const QString& path : paths) {
+    added |= QFileInfo(path).isDir() ? AddFolderRows(path) : AddFileToList(path);
+  }
+  return added;
+}
+
 void FileList::AddFiles(const QStringList& paths) {
   AddFilesInOrder(InNameOrder(paths));
 }
 
 void FileList::AddFilesInOrder(const QStringList& paths) {
-  bool added = false;
-  for (const QString& path : paths) added |= AddFileToList(path);
-  if (added) emit RowsChanged();
+  if (AddPaths(paths)) emit RowsChanged();
+}
+
+void FileList::ConvertSeparately(int row) {
+  const std::vector<SourcePart> parts = RowParts(row);
+  if (parts.empty()) return;
+  const int image = RowImage(row);
+  delete takeTopLevelItem(row);
+  int place = row;
+  for (const SourcePart& part : parts) {
+    if (!AddFileToList(QString::fromStdString(part.file.string()))) continue;
+    QTreeWidgetItem* item = takeTopLevelItem(RowCount() - 1);
+    insertTopLevelItem(place, item);
+    if (RowImage(place) == kRowChecked) SetRowImage(place, image);
+    ++place;
+  }
+  if (place > row) setCurrentItem(topLevelItem(row));
+  emit RowsChanged();
 }
 
 void FileList::SelectAll() {
@@ -505,6 +588,8 @@ void FileList::contextMenuEvent(QContextMenuEvent* event) {
   menu.addActions({remove_, move_up_, move_down_});
   menu.addSeparator();
   menu.addActions({open_folder_action_, show_log_action_});
+  menu.addSeparator();
+  menu.addAction(convert_separately_);
   menu.exec(event->globalPos());
 }
 

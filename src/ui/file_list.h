@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "batch/controls.h"
+#include "inspect/card_scan.h"
 #include "ui/media_facts.h"
 #include "ui/welcome_page.h"
 
@@ -62,10 +64,20 @@ class FileList : public QTreeWidget {
   // without the camcorder ending, one that names a folder, and a file listed already are
   // passed over without a word. True when a row was added.
   bool AddFileToList(const QString& path);
-  // In name order, as a file manager shows them.
+  // A recording's row: as AddFileToList for a recording in one file; a recording in several
+  // files gets one row, named after its first file, that joins them. Passed over when its
+  // first file is listed already.
+  bool AddRecordingToList(const Recording& recording);
+  // The recordings of a folder (a card, a copy of one, or copied files), one row each; what
+  // the folder's reading left out is told by FolderNotes.
+  void AddFolder(const QString& folder);
+  // In name order, as a file manager shows them; folders give their recordings.
   void AddFiles(const QStringList& paths);
   // In the order given, as on a command line.
   void AddFilesInOrder(const QStringList& paths);
+  // Puts a row for each file of the joined recording in `row` in its place, each converted
+  // on its own.
+  void ConvertSeparately(int row);
 
   void SelectAll();
   void UnselectAll();
@@ -80,7 +92,10 @@ class FileList : public QTreeWidget {
   void SetRowImage(int row, int image);
   QString RowText(int row, int column) const;
   void SetRowText(int row, int column, const QString& text);
-  // The row listing the file at `path` (relative paths from the working folder); -1 for none.
+  // The files of a row that joins a recording's files; empty for a row of one file.
+  std::vector<SourcePart> RowParts(int row) const;
+  // The row listing the file at `path`, alone or joined (relative paths from the working
+  // folder); -1 for none.
   int RowOf(const QString& path) const;
   // The media libraries' messages while the row converted, for "Show Log" to show.
   void SetRowLog(int row, const QString& log);
@@ -107,10 +122,13 @@ class FileList : public QTreeWidget {
   QAction* MoveDownAction() const { return move_down_; }
   QAction* OpenFolderAction() const { return open_folder_action_; }
   QAction* ShowLogAction() const { return show_log_action_; }
+  QAction* ConvertSeparatelyAction() const { return convert_separately_; }
 
  signals:
   // Rows were added, removed, moved or sorted.
   void RowsChanged();
+  // What reading a folder left out, and how its recordings were listed instead.
+  void FolderNotes(const QStringList& notes);
 
  protected:
   // One click on a row's tick box toggles it; a double click elsewhere on the row does too.
@@ -128,6 +146,9 @@ class FileList : public QTreeWidget {
   void SetUpHeader();
   void UpdateActions();
   void SortByColumn(int column);
+  // Adds each path, a folder's recordings for a folder; true when a row was added.
+  bool AddPaths(const QStringList& paths);
+  bool AddFolderRows(const QString& folder);
   // The row of the tick box a press landed on; -1 for none.
   int TickBoxAt(const QPoint& position) const;
 
@@ -141,4 +162,5 @@ class FileList : public QTreeWidget {
   QAction* move_down_ = nullptr;
   QAction* open_folder_action_ = nullptr;
   QAction* show_log_action_ = nullptr;
+  QAction* convert_separately_ = nullptr;
 };

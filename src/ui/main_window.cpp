@@ -148,6 +148,7 @@ std::vector<Menu> MenuBarMenus() {
   std::vector<Menu> menus{
       {"&File",
        {{"&Add MTS/M2TS file...", command::kAddFile},
+        {"Add &Folder...", command::kAddFolder},
         {"&Clear List", command::kClearList},
         {nullptr, 0},
         {"&Quit", command::kMenuQuit}}},
@@ -192,6 +193,21 @@ QStringList ChooseFilesWithDialog(QWidget* parent) {
                                        CamcorderFileFilter());
 }
 
+QString ChooseSourceFolderWithDialog(QWidget* parent) {
+  return QFileDialog::getExistingDirectory(parent, QStringLiteral("Add a Card or Folder"));
+}
+
+// Not modal: the rows the folder gave are there to be looked at beside it.
+void ShowFolderNotesInBox(QWidget* parent, const QStringList& notes) {
+  auto* box = new QMessageBox(QMessageBox::Information, parent->windowTitle(),
+                              QStringLiteral("Some files of the folder were listed as they are:"),
+                              QMessageBox::Ok, parent);
+  box->setInformativeText(notes.join('\n'));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
+}
+
 QString ChooseFolderWithDialog(QWidget* parent, const QString& start) {
   return QFileDialog::getExistingDirectory(parent, QStringLiteral("Choose the Output Folder"),
                                            start);
@@ -222,8 +238,8 @@ bool AskToCancelConversion(QWidget* parent) {
 }
 
 bool ChangesTheList(int id) {
-  return id == command::kAddFile || id == command::kClearList || id == command::kSelectAll ||
-         id == command::kUnselectAll;
+  return id == command::kAddFile || id == command::kAddFolder || id == command::kClearList ||
+         id == command::kSelectAll || id == command::kUnselectAll;
 }
 
 }  // namespace
@@ -234,6 +250,8 @@ QString CamcorderFileFilter() {
 
 WindowServices DesktopServices() {
   return {ChooseFilesWithDialog,
+          ChooseSourceFolderWithDialog,
+          ShowFolderNotesInBox,
           ChooseFolderWithDialog,
           DesktopUrlOpener(),
           [](const QString& summary, const QString& body) { NotifyDesktop(summary, body); },
@@ -562,6 +580,9 @@ void MainWindow::RunCommand(int id) {
     case command::kAddFile:
       AddFilesFromDialog();
       return;
+    case command::kAddFolder:
+      AddFolderFromDialog();
+      return;
     case command::kClearList:
       list_->ClearList();
       return;
@@ -587,6 +608,9 @@ void MainWindow::ConnectEstimates() {
   }
   connect(video_bitrate_, &QLineEdit::textChanged, this, show);
   connect(list_, &FileList::RowsChanged, this, show);
+  connect(list_, &FileList::FolderNotes, this, [this](const QStringList& notes) {
+    if (setup_.services.show_folder_notes) setup_.services.show_folder_notes(this, notes);
+  });
 }
 
 SampleRequest MainWindow::RowRequest(const RowChoices& choices, int row) const {
@@ -817,6 +841,12 @@ void MainWindow::AddFilesInOrder(const QStringList& paths) {
 void MainWindow::AddFilesFromDialog() {
   if (!setup_.services.choose_files) return;
   list_->AddFiles(setup_.services.choose_files(this));
+}
+
+void MainWindow::AddFolderFromDialog() {
+  if (!setup_.services.choose_source_folder) return;
+  const QString folder = setup_.services.choose_source_folder(this);
+  if (!folder.isEmpty()) list_->AddFolder(folder);
 }
 
 void MainWindow::ChooseOutputFolder() {

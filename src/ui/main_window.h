@@ -53,6 +53,10 @@ inline constexpr int kLastPreset = 32789;
 struct WindowServices {
   // The file-open dialog: the chosen files in the dialog's order, none when cancelled.
   std::function<QStringList(QWidget* parent)> choose_files;
+  // The folder picker for a card or a folder of recordings: empty when cancelled.
+  std::function<QString(QWidget* parent)> choose_source_folder;
+  // Tells what reading a folder left out; it must not wait for an answer.
+  std::function<void(QWidget* parent, const QStringList& notes)> show_folder_notes;
   // The folder picker, opened at `start`: the chosen folder, empty when cancelled.
   std::function<QString(QWidget* parent, const QString& start)> choose_folder;
   UrlOpener open_url;
@@ -169,6 +173,7 @@ class MainWindow : public QDialog {
   void SaveOnce();
 
   void AddFilesFromDialog();
+  void AddFolderFromDialog();
   void ChooseOutputFolder();
   void ApplyPreset(int command_id);
 

@@ -38,8 +38,8 @@ constexpr int kHeldOff[] = {control::kConvert,  control::kFileList,     control:
                             control::kSaveHere, control::kBrowse,       control::kFormat,
                             control::kSize,     control::kFrameRate,    control::kVideoBitRate,
                             control::kAspect,   control::kAudioBitRate, control::kDeinterlace};
-constexpr int kHeldOffCommands[] = {command::kAddFile, command::kClearList, command::kSelectAll,
-                                    command::kUnselectAll};
+constexpr int kHeldOffCommands[] = {command::kAddFile, command::kAddFolder, command::kClearList,
+                                    command::kSelectAll, command::kUnselectAll};
 bool Among(std::span<const int> ids, int id) {
   return std::ranges::find(ids, id) != ids.end();
 }
@@ -190,6 +190,11 @@ std::string WindowControls::RowText(int row, int column) {
   return OnWindowThread([this, row, column] {
     return List() ? List()->RowText(row, column).toStdString() : std::string();
   });
+}
+
+std::vector<SourcePart> WindowControls::RowParts(int row) {
+  return OnWindowThread(
+      [this, row] { return List() ? List()->RowParts(row) : std::vector<SourcePart>(); });
 }
 
 void WindowControls::SetRowText(int row, int column, const std::string& text) {

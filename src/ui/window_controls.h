@@ -44,6 +44,7 @@ class WindowControls : public QObject, public Controls {
   std::string RowText(int row, int column) override;
   void SetRowText(int row, int column, const std::string& text) override;
   void EnsureRowVisible(int row) override;
+  std::vector<SourcePart> RowParts(int row) override;
 
  private:
   template <typename Call>

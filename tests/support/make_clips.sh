@@ -222,6 +222,14 @@ card_shot() {
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -bf 0 -g 250 -sc_threshold 0 -forced-idr 1 \
     -force_key_frames 1,1.96,2 -c:a ac3 -b:a 128k "${m2ts[@]}" "$1"
 }
+# A white picture and a beep at each whole second, where the card's files are cut: picture and
+# sound can be checked at the start and at each join.
+card_sync() {
+  ff -f lavfi -i "color=c=black:s=320x240:r=25:d=3,drawbox=c=white:t=fill:enable='eq(mod(n\,25)\,0)'" \
+    -f lavfi -i "aevalsrc='0.5*sin(2*PI*1000*t)*lt(mod(t\,1)\,0.05)':s=48000:c=stereo:d=3" -t 3 \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -bf 0 -g 250 -sc_threshold 0 -forced-idr 1 \
+    -force_key_frames 1,1.96,2 -c:a ac3 -b:a 128k "${m2ts[@]}" "$1"
+}
 card_shot_lpcm() {
   ff -f lavfi -i "testsrc2=size=320x240:rate=25:duration=2" -f lavfi -i "$tone_stereo" -t 2 \
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -bf 0 -g 25 -c:a pcm_bluray "${m2ts[@]}" "$1"
@@ -296,6 +304,7 @@ make tiny.ts tiny
 make bad_timing.mts bad_timing
 make card_shot.mts card_shot
 make card_shot_lpcm.m2ts card_shot_lpcm
+make card_sync.mts card_sync
 make truncated.mts truncated
 make empty.mts empty
 make first_2000.mts first_2000

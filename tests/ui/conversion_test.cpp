@@ -13,6 +13,8 @@
 
 #include "batch/library_log.h"
 #include "batch/option_lists.h"
+#include "support/card_writer.h"
+#include "support/media_events.h"
 #include "window_fixture.h"
 
 namespace {
@@ -100,8 +102,8 @@ class ConversionTest : public WindowTest {
       };
       seen.times_shown |= part(1).startsWith("File ") && part(2).contains(" left");
       seen.list_enabled |= Enabled(control::kFileList);
-      for (int command_id :
-           {command::kAddFile, command::kClearList, command::kSelectAll, command::kUnselectAll}) {
+      for (int command_id : {command::kAddFile, command::kAddFolder, command::kClearList,
+                             command::kSelectAll, command::kUnselectAll}) {
         seen.list_command_enabled |= window->CommandAction(command_id)->isEnabled();
       }
       for (int row = 0; row < List().RowCount(); ++row) {
@@ -126,6 +128,7 @@ class ConversionTest : public WindowTest {
     EXPECT_FALSE(Enabled(control::kCancel));
     EXPECT_TRUE(Enabled(control::kFileList));
     EXPECT_TRUE(window->CommandAction(command::kAddFile)->isEnabled());
+    EXPECT_TRUE(window->CommandAction(command::kAddFolder)->isEnabled());
     EXPECT_TRUE(window->CommandAction(command::kClearList)->isEnabled());
   }
 
@@ -169,6 +172,24 @@ TEST_F(ConversionTest, ConvertsACheckedClipWhileTheMonitorShowsProgress) {
   })) << seen.titles.join(" | ").toStdString();
   EXPECT_TRUE(seen.times_shown);
   EXPECT_EQ(window->windowTitle(), "Tovalin V1.1");
+}
+
+// A card's shot split over three files, the third repeating the picture before it.
+TEST_F(ConversionTest, AJoinedRowBecomesOneFileWithTheShotsPictures) {
+  ASSERT_TRUE(WriteCard(scratch / "card", {{ClipPath("card_sync.mts"), {1.0, 2.0}, 1, ""}}).ok);
+  Open();
+  source_folder_to_choose = Path(scratch / "card");
+  window->RunCommand(command::kAddFolder);
+  ASSERT_EQ(List().RowCount(), 1);
+  ConvertAndWatch();
+
+  EXPECT_EQ(Results(), std::vector<std::string>{"00000.avi"});
+  const std::optional<MediaEvents> events = FindMediaEvents(results() / "00000.avi");
+  ASSERT_TRUE(events);
+  EXPECT_EQ(events->pictures, 75);  // 3 s at 25 pictures a second
+  EXPECT_TRUE(events->has_sound);
+  EXPECT_EQ(List().RowText(0, column::kResult), Path(results() / "00000.avi"));
+  EXPECT_TRUE(TemporaryFolderEmpty());
 }
 
 TEST_F(ConversionTest, ASecondConvertIsRefusedAndConvertStaysOffBetweenRows) {

@@ -308,7 +308,7 @@ TEST_F(ArrangedList, AClickOnAHeadingSortsByItsColumnAndASecondTurnsTheOrderRoun
   EXPECT_EQ(Titles().last(), "a.mts");
 }
 
-TEST_F(FileListTest, DroppedFilesAreAddedInTurnAndFoldersAreNotOpened) {
+TEST_F(FileListTest, DroppedFilesAreAddedInTurnAndFoldersWithoutRecordingsAddNone) {
   media_answer = MediaFacts{};
   Open();
   for (const char* folder : {"Videos", "holiday.MTS"}) {

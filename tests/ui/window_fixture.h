@@ -57,6 +57,10 @@ class WindowTest : public ::testing::Test {
       folder_start = start;
       return folder_to_choose;
     };
+    services.choose_source_folder = [this](QWidget*) { return source_folder_to_choose; };
+    services.show_folder_notes = [this](QWidget*, const QStringList& notes) {
+      folder_notes << notes;
+    };
     services.open_url = [this](const QUrl& url) {
       opened_pages.push_back(url);
       return true;
@@ -164,7 +168,9 @@ class WindowTest : public ::testing::Test {
   int file_dialogs = 0;
   QString folder_to_choose;
   int folder_pickers = 0;
-  QString folder_start;  // where the folder picker opened
+  QString folder_start;             // where the folder picker opened
+  QString source_folder_to_choose;  // what "Add Folder..." is given
+  QStringList folder_notes;         // what reading the added folders left out
   std::vector<QUrl> opened_pages;
   QStringList notifications;  // what went to the desktop's notification service
   bool stop_answer = true;

@@ -1,0 +1,48 @@
+#include "app/cli_sources.h"
+
+#include <system_error>
+
+#include "engine/recording_check.h"
+
+namespace {
+
+void AddFolder(const std::filesystem::path& folder, bool join, CliSources& found) {
+  const CardScan scan = FindRecordings(folder);
+  for (const std::string& note : scan.notes) found.notes.push_back(note);
+  if (scan.recordings.empty()) {
+    found.problems.emplace_back(folder, "no recording in this folder");
+    return;
+  }
+  for (const Recording& recording : scan.recordings) {
+    if (!join || recording.parts.size() == 1) {
+      for (const RecordingPart& part : recording.parts) found.sources.push_back({part.file, {}});
+    } else {
+      found.sources.push_back({recording.parts.front().file, PartsOf(recording)});
+    }
+  }
+}
+
+}  // namespace
+
+CliSources FindCliSources(const std::vector<std::filesystem::path>& arguments, bool join) {
+  CliSources found;
+  for (const std::filesystem::path& argument : arguments) {
+    std::error_code error;
+    if (std::filesystem::is_directory(argument, error)) {
+      AddFolder(argument, join, found);
+    } else if (std::string problem = RecordingProblem(argument); !problem.empty()) {
+      found.problems.emplace_back(argument, problem);
+    } else {
+      found.sources.push_back({argument, {}});
+    }
+  }
+  return found;
+}
+
+std::vector<SourcePart> PartsOf(const Recording& recording) {
+  std::vector<SourcePart> parts;
+  for (const RecordingPart& part : recording.parts) {
+    parts.push_back({part.file, part.in_time, part.out_time});
+  }
+  return parts;
+}

@@ -1,0 +1,127 @@
+#include "engine/recording_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+namespace {
+
+constexpr int kBufferSize = 64 * 1024;
+// The playlist's times are 45 kHz ticks and the packets' 90 kHz: a picture within this of its
+// file's stretch is inside it.
+constexpr int64_t kTimeSlack = 1000;  // microseconds
+
+int OpenRegularFile(const std::filesystem::path& path) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return -1;
+  struct stat facts {};
+  if (fstat(descriptor, &facts) != 0 || !S_ISREG(facts.st_mode)) {
+    close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+}  // namespace
+
+std::unique_ptr<RecordingSource> RecordingSource::Open(const std::vector<SourcePart>& parts) {
+  if (parts.empty()) return nullptr;
+  std::unique_ptr<RecordingSource> source(new RecordingSource);
+  for (const SourcePart& part : parts) {
+    const int descriptor = OpenRegularFile(part.file);
+    if (descriptor < 0) return nullptr;
+    source->parts_.push_back({descriptor, part.in_time, part.out_time});
+    struct stat facts {};
+    fstat(descriptor, &facts);
+    source->starts_.push_back(source->starts_.back() + facts.st_size);
+  }
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+  if (!buffer) return nullptr;
+  source->io_.reset(
+      avio_alloc_context(buffer, kBufferSize, 0, source.get(), &Read, nullptr, &Seek));
+  if (!source->io_) {
+    av_free(buffer);
+    return nullptr;
+  }
+  return source;
+}
+
+RecordingSource::~RecordingSource() {
+  io_.reset();
+  for (const OpenPart& part : parts_) close(part.descriptor);
+}
+
+void RecordingSource::IoDeleter::operator()(AVIOContext* io) const {
+  av_freep(&io->buffer);
+  avio_context_free(&io);
+}
+
+size_t RecordingSource::PartAt(int64_t position) const {
+  const auto after = std::upper_bound(starts_.begin(), starts_.end() - 1, position);
+  return static_cast<size_t>(std::max<ptrdiff_t>(after - starts_.begin() - 1, 0));
+}
+
+int RecordingSource::Read(void* opaque, uint8_t* buffer, int size) {
+  auto& source = *static_cast<RecordingSource*>(opaque);
+  if (source.position_ >= source.size()) return AVERROR_EOF;
+  const size_t part = source.PartAt(source.position_);
+  const int64_t left_in_part = source.starts_[part + 1] - source.position_;
+  const size_t wanted = static_cast<size_t>(std::min<int64_t>(size, left_in_part));
+  ssize_t got = 0;
+  do {
+    got = pread(source.parts_[part].descriptor, buffer, wanted,
+                source.position_ - source.starts_[part]);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return AVERROR(errno);
+  if (got == 0) return AVERROR_EOF;  // the file shrank since it was opened
+  source.position_ += got;
+  return static_cast<int>(got);
+}
+
+int64_t RecordingSource::Seek(void* opaque, int64_t offset, int whence) {
+  auto& source = *static_cast<RecordingSource*>(opaque);
+  int64_t target = offset;
+  switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE:
+      return source.size();
+    case SEEK_SET:
+      break;
+    case SEEK_CUR:
+      target += source.position_;
+      break;
+    case SEEK_END:
+      target += source.size();
+      break;
+    default:
+      return AVERROR(EINVAL);
+  }
+  if (target < 0) return AVERROR(EINVAL);
+  source.position_ = target;
+  return target;
+}
+
+bool RecordingSource::Keeps(const AVPacket& packet, const AVStream& stream) const {
+  if (stream.codecpar->codec_type != AVMEDIA_TYPE_VIDEO || packet.pts == AV_NOPTS_VALUE ||
+      packet.pos < 0) {
+    return true;
+  }
+  const OpenPart& part = parts_[PartAt(packet.pos)];
+  const int64_t time = av_rescale_q(packet.pts, stream.time_base, AV_TIME_BASE_Q);
+  if (part.in_time && time < *part.in_time - kTimeSlack) return false;
+  if (part.out_time && time >= *part.out_time - kTimeSlack) return false;
+  return true;
+}
+
+int64_t PartsSize(const std::vector<SourcePart>& parts) {
+  int64_t total = 0;
+  for (const SourcePart& part : parts) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(part.file, error);
+    if (!error) total += static_cast<int64_t>(size);
+  }
+  return total;
+}

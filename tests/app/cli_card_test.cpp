@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/cli_runner.h"
+#include "support/card_writer.h"
+#include "support/media_events.h"
+#include "support/media_probe.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kSyncTolerance = 0.010;  // seconds
+constexpr int kSplitShotPictures = 75;    // card_sync.mts: 3 s at 25 pictures a second
+
+// Three seconds split at 1 s and 2 s, the third file repeating the picture before it.
+CardShot SplitShot() {
+  return {ClipPath("card_sync.mts"), {1.0, 2.0}, 1, "2021-01-17T17:33:17+05:30"};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Beep time minus flash time at each join (1 s and 2 s), seconds: at the start an encoder's
+// first frame can soften the beep, whether the recording was split or not.
+std::vector<double> OffsetsAtJoins(const MediaEvents& events) {
+  std::vector<double> offsets;
+  for (double flash : events.flashes) {
+    if (flash - events.first_picture < 0.5) continue;
+    for (double beep : events.beeps) {
+      if (std::abs(beep - flash) < 0.5) offsets.push_back(beep - flash);
+    }
+  }
+  return offsets;
+}
+
+// The picture and the sound of `result` line up at its start, at each whole second (where the
+// files were cut) and at its end as they do in the unsplit recording.
+void ExpectWholeShot(const fs::path& result) {
+  const ProbedFile probed = Probe(result);
+  ASSERT_EQ(probed.Count("video"), 1) << result;
+  ASSERT_EQ(probed.Count("audio"), 1) << result;
+  const std::optional<MediaEvents> events = FindMediaEvents(result);
+  ASSERT_TRUE(events);
+  EXPECT_EQ(events->pictures, kSplitShotPictures) << result;
+  EXPECT_NEAR(probed.First("video")->duration, 3.0, 0.05) << result;
+  EXPECT_NEAR(events->first_sound, events->first_picture, kSyncTolerance) << result;
+  EXPECT_NEAR(probed.First("audio")->start_time + probed.First("audio")->duration,
+              probed.First("video")->start_time + probed.First("video")->duration, 0.1)
+      << result;
+  for (double offset : SyncOffsets(*events)) EXPECT_NEAR(offset, 0.0, kSyncTolerance) << result;
+  EXPECT_EQ(OffsetsAtJoins(*events).size(), 2u) << result;
+  EXPECT_EQ(DecodeErrors(result), "") << result;
+}
+
+class CliCardTest : public ::testing::Test {
+ protected:
+  void WriteTwoShots() {
+    const CardResult written =
+        WriteCard(scratch_ / "card", {SplitShot(), {ClipPath("card_shot_lpcm.m2ts"), {}, -1, ""}});
+    ASSERT_TRUE(written.ok) << written.error;
+    card_ = written.card;
+    fs::create_directories(scratch_ / "out");
+  }
+
+  CliRun Convert(const std::string& options, const std::string& folder) {
+    return RunCli(scratch_, "--format mp4 --size 320x240 --fps source --output-dir out " + options +
+                                " " + folder);
+  }
+
+  ScratchDir scratch_;
+  WrittenCard card_;
+};
+
+TEST_F(CliCardTest, ACardGivesOneResultPerShot) {
+  WriteTwoShots();
+  const CliRun run = Convert("", "card");
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(Lines(run.output), (std::vector<std::string>{(scratch_ / "out/00000.mp4").string(),
+                                                         (scratch_ / "out/00003.mp4").string()}));
+  ExpectWholeShot(scratch_ / "out/00000.mp4");
+  const ProbedFile second = Probe(scratch_ / "out/00003.mp4");
+  ASSERT_EQ(second.Count("audio"), 1);
+  EXPECT_NEAR(second.duration, 2.0, 0.1);
+  EXPECT_TRUE(fs::is_empty(scratch_ / "tmp"));
+}
+
+TEST_F(CliCardTest, CopiedFilesOfASplitShotGiveOneResult) {
+  WriteTwoShots();
+  fs::create_directories(scratch_ / "copied");
+  for (const CardClip& clip : card_.shots[0]) {
+    fs::copy_file(clip.stream, scratch_ / "copied" / clip.stream.filename());
+  }
+  const CliRun run = Convert("", "copied");
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(Lines(run.output), std::vector<std::string>{(scratch_ / "out/00000.mp4").string()});
+  ExpectWholeShot(scratch_ / "out/00000.mp4");
+}
+
+TEST_F(CliCardTest, NoJoinConvertsEachFileOnItsOwn) {
+  WriteTwoShots();
+  const CliRun run = Convert("--no-join", "card");
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(Lines(run.output).size(), 4u) << run.output;
+  EXPECT_NEAR(Probe(scratch_ / "out/00001.mp4").duration, 1.0, 0.1);
+}
+
+TEST_F(CliCardTest, AFolderWithoutRecordingsFails) {
+  fs::create_directories(scratch_ / "empty");
+  fs::create_directories(scratch_ / "out");
+  const CliRun run = Convert("", "empty");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.errors.find("no recording in this folder"), std::string::npos) << run.errors;
+}
+
+struct JoinedFormat {
+  const char* format;
+  const char* extension;
+};
+
+void PrintTo(const JoinedFormat& c, std::ostream* out) {
+  *out << c.format;
+}
+
+class CliJoinedFormatTest : public ::testing::TestWithParam<JoinedFormat> {};
+
+// Every format reads a split recording as one: as many pictures as the shot, the sound in step.
+TEST_P(CliJoinedFormatTest, ASplitShotBecomesOneFile) {
+  ScratchDir scratch;
+  ASSERT_TRUE(WriteCard(scratch / "card", {SplitShot()}).ok);
+  fs::create_directories(scratch / "out");
+  const CliRun run = RunCli(scratch, std::string("--format ") + GetParam().format +
+                                         " --size 320x240 --output-dir out card");
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  const fs::path result = scratch / (std::string("out/00000.") + GetParam().extension);
+  const ProbedFile probed = Probe(result);
+  ASSERT_EQ(probed.Count("video"), 1);
+  ASSERT_EQ(probed.Count("audio"), 1);
+  const std::optional<MediaEvents> events = FindMediaEvents(result);
+  ASSERT_TRUE(events);
+  EXPECT_EQ(events->pictures, kSplitShotPictures);
+  ASSERT_TRUE(events->has_sound);
+  const std::vector<double> offsets = OffsetsAtJoins(*events);
+  ASSERT_EQ(offsets.size(), 2u);
+  for (double offset : offsets) EXPECT_NEAR(offset, 0.0, kSyncTolerance);
+  EXPECT_EQ(DecodeErrors(result), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CliJoinedFormatTest,
+                         ::testing::Values(JoinedFormat{"avi", "avi"}, JoinedFormat{"flv", "flv"},
+                                           JoinedFormat{"mp4", "mp4"}, JoinedFormat{"mpg2", "mpg"},
+                                           JoinedFormat{"wmv", "wmv"}, JoinedFormat{"mpg1", "mpg"},
+                                           JoinedFormat{"h264", "mp4"}),
+                         [](const ::testing::TestParamInfo<JoinedFormat>& info) {
+                           return std::string(info.param.format);
+                         });
+
+}  // namespace
