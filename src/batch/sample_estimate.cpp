@@ -36,6 +36,7 @@ void ShowChoices(MemoryControls& controls, const RowChoices& choices,
   controls.SetText(control::kVideoBitRate, choices.video_bitrate);
   controls.SetText(control::kAudioBitRate, choices.audio_bitrate);
   controls.SetText(control::kAspect, choices.aspect);
+  controls.SetText(control::kQuality, choices.quality);
   controls.SetText(control::kDeinterlace,
                    std::string(kDeinterlaceList.at(static_cast<size_t>(choices.deinterlace))));
   controls.SetChecked(control::kSaveBesideSource, false);

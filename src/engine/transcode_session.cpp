@@ -106,9 +106,12 @@ bool SetUpStreamCopy(const AVFormatContext& container, OutputStream& output,
   AVCodecParameters& parameters = *output.stream->codecpar;
   if (avcodec_parameters_copy(&parameters, &source) < 0) return false;
   parameters.codec_tag = wanted_tag ? wanted_tag : CopiedCodecTag(*container.oformat, source);
-  if (source.codec_type == AVMEDIA_TYPE_VIDEO) {
+  // A picture copied with no size asked (the camera's own) keeps its pixel shape.
+  if (source.codec_type == AVMEDIA_TYPE_VIDEO && sample_aspect.num > 0) {
     parameters.sample_aspect_ratio = sample_aspect;
     output.stream->sample_aspect_ratio = sample_aspect;
+  } else if (source.codec_type == AVMEDIA_TYPE_VIDEO) {
+    output.stream->sample_aspect_ratio = source.sample_aspect_ratio;
   }
   if (source.codec_type == AVMEDIA_TYPE_AUDIO) {
     // A source that does not tell its rate (sound encoded ahead, between the passes) was
