@@ -151,5 +151,11 @@ std::optional<int64_t> EstimateRowBytes(const RowChoices& choices,
                                         const std::filesystem::path& source,
                                         double duration_seconds, ConversionStatus& status) {
   if (auto bytes = EstimateResultBytes(choices, duration_seconds)) return bytes;
+  // A copy of the camera's picture is about as large as the recording: nothing to sample.
+  if (const FormatRow* format = FindFormat(choices.format); format && format->copies_picture) {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(source, error);
+    if (!error) return static_cast<int64_t>(bytes);
+  }
   return EstimateBySample(choices, source, duration_seconds, status);
 }

@@ -92,7 +92,7 @@ constexpr ControlSpec kControlTable[] = {
     {1015, Kind::kDropDown, "", 330, 175, 52, 12, "Picture size"},
     {1016, Kind::kText, "Si&ze:", 274, 177, 25, 8, nullptr, 1015},
     {1018, Kind::kDropDown, "", 330, 218, 36, 12, "Audio bit rate in kbit/s"},
-    {1030, Kind::kText, "&Quality:", 369, 221, 28, 8, nullptr, 1029},
+    {1030, Kind::kText, "Q&uality:", 369, 221, 28, 8, nullptr, 1029},
     {1029, Kind::kNumberEdit, "", 398, 218, 18, 12,
      "Quality of H.264, H.265 and AV1: the encoder's constant rate factor, lower is better; "
      "empty for the format's usual, 0 for the video bit rate"},
