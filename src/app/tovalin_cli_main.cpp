@@ -204,6 +204,8 @@ int ConvertAll(const CliRequest& request) {
   engine->settings.thread_count = request.threads;
   FillControls(controls, request);
   AddRows(controls, sources);
+  // The estimate at constant quality converts samples, whose extraction step reports too.
+  std::FILE* results = SeparateResultsFromChatter();
   // Found out now, not when the disk is full halfway through the batch.
   if (const std::string shortfall = SpaceShortfallOf(sources, controls); !shortfall.empty()) {
     std::fprintf(stderr, "tovalin-cli: not started: %s\n", shortfall.c_str());
@@ -216,7 +218,6 @@ int ConvertAll(const CliRequest& request) {
     return kExitFailed;
   }
 
-  std::FILE* results = SeparateResultsFromChatter();
   BatchState batch;
   WorkerHooks hooks;
   hooks.keep_cancelled_output = false;

@@ -85,8 +85,10 @@ void CopyLanguageAndDisposition(const AVStream& source, AVStream& destination) {
   destination.disposition = source.disposition;
 }
 
+// A transport stream's tag (its stream type) can name another codec in the container's tables:
+// AAC's 6 is A-law in Matroska's. Such a tag is left to the muxer.
 uint32_t CopiedCodecTag(const AVOutputFormat& format, const AVCodecParameters& source) {
-  if (!format.codec_tag || av_codec_get_id(format.codec_tag, source.codec_tag) > 0) {
+  if (!format.codec_tag || av_codec_get_id(format.codec_tag, source.codec_tag) == source.codec_id) {
     return source.codec_tag;
   }
   unsigned int tag = 0;

@@ -858,6 +858,7 @@ void MainWindow::ApplyPreset(int command_id) {
 // A format that copies the camera's picture takes no size, rate or bit rate, and only H.264,
 // H.265 and AV1 have a quality: the boxes that do not apply are greyed out.
 void MainWindow::ShowFormatControls() {
+  if (!format_->isEnabled()) return;  // held for a batch, and shown again when it ends
   const FormatRow* format = FindFormat(format_->currentText().toStdString());
   const bool encodes = format == nullptr || !format->copies_picture;
   for (QWidget* box :

@@ -354,7 +354,8 @@ TEST_F(MainWindowTest, RestoresEachStoredOptionByItsLookup) {
            Case{"format=mpg2", control::kFormat, 5},
            Case{"format=Avi", control::kFormat, 0},
            Case{"format=WMV", control::kFormat, 6},
-           Case{"format=mkv", control::kFormat, 5},
+           Case{"format=mov", control::kFormat, 5},
+           Case{"format=MKV AV1", control::kFormat, 10},
            Case{"size=720x576", control::kSize, 21},
            Case{"size=704x480", control::kSize, 17},
            Case{"size=1920x1080", control::kSize, 26},
@@ -643,7 +644,8 @@ TEST_F(MainWindowTest, ClosingSavesTheOptionsAsTheControlsShowThem) {
             "format=Avi\n"
             "preview=1\n"
             "savemode=1\n"
-            "deinterlace=0\n");
+            "deinterlace=0\n"
+            "quality=\n");
   EXPECT_NE(text.find("[window]\ncolumns="), std::string::npos) << text;
   // Once only: going away afterwards writes nothing more.
   std::filesystem::remove(settings.path);
