@@ -43,8 +43,14 @@ std::string FormatFromName(const std::string& value, std::string& format) {
   }
   const std::optional<std::string> entry = Entry(kFormatList, value);
   if (!entry) {
-    return "unknown format '" + value + "'; choose one of " + ListOf(kFormatList) +
-           " (h264 for MP4 H.264)";
+    std::string names;
+    for (const FormatRow& row : kFormatTable) {
+      if (row.cli_name.empty()) continue;
+      names += std::string(names.empty() ? "" : ", ") + std::string(row.cli_name) + " for " +
+               std::string(row.list_text);
+    }
+    return "unknown format '" + value + "'; choose one of " + ListOf(kFormatList) + " (" + names +
+           ")";
   }
   format = *entry;
   return {};
@@ -70,7 +76,8 @@ ConversionChoices Defaults() {
           std::string(kDefaultVideoBitrate),
           std::string(kAudioBitrateList[kDefaultAudioBitrate]),
           std::string(kAspectList[kDefaultAspect]),
-          std::string(kDeinterlaceList[0])};
+          std::string(kDeinterlaceList[0]),
+          ""};
 }
 
 void ApplyPreset(const Preset& preset, ConversionChoices& choices) {
@@ -79,10 +86,12 @@ void ApplyPreset(const Preset& preset, ConversionChoices& choices) {
   choices.aspect = kAspectList[preset.aspect];
   choices.fps = kFpsList[preset.fps];
   choices.video_bitrate = preset.video_bitrate;
+  choices.quality = preset.quality;
   choices.audio_bitrate = kAudioBitrateList[preset.audio_bitrate];
 }
 
 constexpr int kMostThreads = 64;
+constexpr int kMostQuality = 63;  // SVT-AV1's scale ends there; x264's and x265's at 51
 
 bool IsPositiveNumber(const std::string& text) {
   return !text.empty() && text.size() <= 9 &&
@@ -136,6 +145,17 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
            return "the video bit rate must be a whole number of kbit/s, not '" + value + "'";
          }
          request.choices.video_bitrate = value;
+         // A bit rate asked for is kept to, unless a quality is asked for as well.
+         if (request.choices.quality.empty()) request.choices.quality = "0";
+         return {};
+       }},
+      {"--quality",
+       [](const std::string& value, CliRequest& request) -> std::string {
+         if (!IsPositiveNumber(value) || std::stol(value) > kMostQuality) {
+           return "the quality must be a whole number from 1 to " + std::to_string(kMostQuality) +
+                  ", not '" + value + "'";
+         }
+         request.choices.quality = value;
          return {};
        }},
       {"--preset",
@@ -238,7 +258,11 @@ std::string UsageText() {
          "  --format FORMAT        " +
          ListOf(kFormatList) +
          " (any case;\n"
-         "                         h264 for MP4 H.264: H.264 and AAC; default MPG2)\n"
+         "                         h264 for MP4 H.264: H.264 and AAC; h265 for MP4 H.265:\n"
+         "                         H.265 and AAC; av1 for MKV AV1: AV1 and Opus;\n"
+         "                         mkv-original and mp4-original: the camera's picture\n"
+         "                         copied as it is, its sound copied into MKV, AAC in MP4;\n"
+         "                         default MPG2)\n"
          "  --size WxH             " +
          ListOf(std::span(kSizeList).subspan(0, 10)) +
          ",\n"
@@ -257,6 +281,11 @@ std::string UsageText() {
          "                         per field of an interlaced recording (50 or 59.94)\n"
          "                         (default 25)\n"
          "  --video-bitrate KBPS   video bit rate in kbit/s, at most 19000 is used (default 9000)\n"
+         "  --quality N            H.264, H.265 and AV1 at this constant quality, the\n"
+         "                         encoder's constant rate factor (1 to 63, lower is better;\n"
+         "                         default 23 for H.264, 28 for H.265, 35 for AV1); they\n"
+         "                         keep to a bit rate only when --video-bitrate is given\n"
+         "                         without --quality\n"
          "  --audio-bitrate KBPS   " +
          ListOf(kAudioBitrateList) +
          " (default 256)\n"
@@ -272,7 +301,9 @@ std::string UsageText() {
          "                         deinterlaced; off: interlacing is kept, encoded as such by\n"
          "                         MP4 H.264, else the fields are woven into one picture\n"
          "                         (default auto)\n"
-         "  --threads N            keep N cores busy; the results are the same whatever N is\n"
+         "  --threads N            keep N cores busy; the results are the same whatever N is,\n"
+         "                         except that H.264, H.265 and AV1 are the same for the\n"
+         "                         same N on any machine\n"
          "                         (default: all cores)\n"
          "  --output-dir DIR       put the results in DIR (default: beside each source)\n"
          "  --no-join              convert each file of a recording the camera split into\n"
@@ -282,8 +313,8 @@ std::string UsageText() {
          "  --help                 show this text\n"
          "  --version              show the version\n"
          "\n"
-         "Each result is named after its source with the new extension (.avi, .flv, .mp4, .mpg\n"
-         "or .wmv) and numbered when the name is taken; no file is ever overwritten.\n"
+         "Each result is named after its source with the new extension (.avi, .flv, .mkv, .mp4,\n"
+         ".mpg or .wmv) and numbered when the name is taken; no file is ever overwritten.\n"
          "A source that carries its camera's recording date passes it on: into the result's\n"
          "metadata (MP4, WMV, AVI and FLV) and its modification time. The path of each result\n"
          "stands alone on its line of standard output (a path with a line break in it is\n"

@@ -16,6 +16,7 @@ struct ConversionChoices {
   std::string audio_bitrate;  // kbit/s
   std::string aspect;         // "4/3" or "16/9"
   std::string deinterlace;    // an entry of kDeinterlaceList: "Automatic" for --deinterlace auto
+  std::string quality;        // constant rate factor; empty: the format's usual; "0": bit rate
 };
 
 struct CliRequest {

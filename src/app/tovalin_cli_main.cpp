@@ -47,6 +47,7 @@ void FillControls(TerminalProgress& controls, const CliRequest& request) {
   controls.SetText(control::kAudioBitRate, choices.audio_bitrate);
   controls.SetText(control::kAspect, choices.aspect);
   controls.SetText(control::kDeinterlace, choices.deinterlace);
+  controls.SetText(control::kQuality, choices.quality);
   controls.SetChecked(control::kDeinterlace, choices.deinterlace != kDeinterlaceList[2]);
   controls.SetChecked(control::kSaveBesideSource, !request.output_folder);
   controls.SetChecked(control::kSaveHere, request.output_folder.has_value());
@@ -214,6 +215,8 @@ int ConvertAll(const CliRequest& request) {
   engine->settings.thread_count = request.threads;
   FillControls(controls, request);
   AddRows(controls, sources);
+  // The estimate at constant quality converts samples, whose extraction step reports too.
+  std::FILE* results = SeparateResultsFromChatter();
   // Found out now, not when the disk is full halfway through the batch.
   if (const std::string shortfall = SpaceShortfallOf(sources, controls); !shortfall.empty()) {
     std::fprintf(stderr, "tovalin-cli: not started: %s\n", shortfall.c_str());
@@ -226,7 +229,6 @@ int ConvertAll(const CliRequest& request) {
     return kExitFailed;
   }
 
-  std::FILE* results = SeparateResultsFromChatter();
   BatchState batch;
   WorkerHooks hooks;
   hooks.keep_cancelled_output = false;

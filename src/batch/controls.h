@@ -30,6 +30,7 @@ inline constexpr int kFrameRate = 1021;
 inline constexpr int kVideoBitRate = 1023;
 inline constexpr int kPreview = 1025;
 inline constexpr int kDeinterlace = 1027;  // 1026 is the "Option" group around it
+inline constexpr int kQuality = 1029;
 }  // namespace control
 
 // Menu commands the worker greys out while a file is converted.

@@ -39,6 +39,12 @@ RateChoice RateChoiceFor(const std::string& fps) {
   return RateChoice::kAsAsked;
 }
 
+int32_t QualityChoice(const std::string& quality) {
+  if (quality.empty()) return kUsualQuality;
+  const long factor = std::atol(quality.c_str());
+  return factor > 0 ? static_cast<int32_t>(factor) : kAtBitRate;
+}
+
 EncodingChoices ReadEncodingChoices(const RowChoices& choices) {
   EncodingChoices options;
   options.rate_choice = RateChoiceFor(choices.fps);
@@ -49,6 +55,7 @@ EncodingChoices ReadEncodingChoices(const RowChoices& choices) {
   options.audio_bit_rate = static_cast<int32_t>(std::atol(choices.audio_bitrate.c_str()) * 1000);
   options.aspect_choice = choices.aspect == "4/3" ? 1 : 2;
   options.deinterlace = choices.deinterlace;
+  options.quality = QualityChoice(choices.quality);
   const PictureSize size = ParsePictureSize(choices.size);
   options.width = size.width;
   options.height = size.height;
@@ -116,6 +123,7 @@ class RowConversion {
   bool EncodeSoundAfterPicture();
   bool ConvertPicture();
   bool JoinPictureAndSound();
+  bool CopyOriginal();
   void PutResultInPlace();
   // Adds to what the row's Settings text will say of the result; empty adds nothing.
   void AddNote(const std::string& note) {
@@ -160,7 +168,9 @@ RowOutcome RowConversion::Run() {
 
   if (Prepare()) {
     if (hooks_.row_started) hooks_.row_started(outcome_);
-    const bool going = MakeSoundAndPicture() && !Cancelled() && JoinPictureAndSound();
+    const bool going = format_->copies_picture
+                           ? CopyOriginal()
+                           : MakeSoundAndPicture() && !Cancelled() && JoinPictureAndSound();
     if (going || (muxed_ && hooks_.keep_cancelled_output && Cancelled())) PutResultInPlace();
   }
   Finish();
@@ -378,6 +388,34 @@ bool RowConversion::JoinPictureAndSound() {
   if (picture_clock_damaged_) {
     AddNote("the picture's clock is damaged: converted at its nominal rate");
   }
+  return true;
+}
+
+// The camera's picture goes into the result as it is, with the sound, in one pass.
+bool RowConversion::CopyOriginal() {
+  if (survey_.picture_codec != format_->video_codec) {
+    return Fail("the recording's picture is not H.264: it cannot be copied");
+  }
+  options_ = ReadEncodingChoices(choices_);
+  OriginalInputs inputs;
+  inputs.recording = outcome_.source;
+  inputs.output = outcome_.in_making;
+  if (survey_.has_sound) {
+    inputs.sound_codec = survey_.sound_codec;
+    inputs.sound_channels = survey_.sound_channels;
+  }
+  if (recorded_) inputs.creation_time = recorded_->IsoText();
+  status_.monitor_running = true;
+  std::thread monitor(ProgressMonitor, std::ref(status_), std::ref(controls_));
+  const JobOutcome job =
+      RunJob(engine_, OriginalCopyRequest(*format_, options_.audio_bit_rate, inputs));
+  status_.monitor_running = false;
+  monitor.join();
+  muxed_ = job.made_file() && job.pictures_written > 0;
+  if (!Judge(job, false, kPictureUnreadable)) return false;
+  if (job.pictures_written == 0) return Fail("the result holds no picture");
+  if (survey_.has_sound && job.sound_packets_written == 0) return Fail("the result holds no sound");
+  if (!survey_.has_sound) AddNote("the recording has no sound: picture only");
   return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The five option lists of the window, their default positions and the thirteen presets: what a
+// The five option lists of the window, their default positions and the sixteen presets: what a
 // user can pick for a conversion, shared by the window and the command line.
 
 #include <array>
@@ -53,9 +53,11 @@ struct Preset {
   int fps;
   std::string_view video_bitrate;
   int audio_bitrate;
+  // For H.264, H.265 and AV1: as RowChoices::quality; "0" keeps a device's bit rate.
+  std::string_view quality = "";
 };
 
-inline constexpr std::array<Preset, 13> kPresetTable{{
+inline constexpr std::array<Preset, 16> kPresetTable{{
     {"MPEG2 HD", 32777, 5, 25, 1, 5, "9000", 11},
     {"WMV HD", 32778, 6, 25, 1, 5, "9000", 9},
     {"DVD PAL", 32786, 5, 21, 1, 5, "6000", 11},
@@ -67,9 +69,15 @@ inline constexpr std::array<Preset, 13> kPresetTable{{
     {"Avi - Low Quality", 32783, 0, 6, 1, 5, "500", 5},
     {"Avi - Medium Quality", 32784, 0, 10, 1, 5, "765", 7},
     {"Avi - High Quality", 32785, 0, 12, 1, 5, "1200", 8},
-    {"MP4 H.264 HD", 32788, 3, 25, 1, 5, "4000", 7},
-    {"MP4 H.264 Full HD", 32789, 3, 26, 1, 5, "8000", 9},
+    {"MP4 H.264 HD", 32788, 3, 25, 1, 5, "4000", 7, "0"},
+    {"MP4 H.264 Full HD", 32789, 3, 26, 1, 5, "8000", 9, "0"},
+    {"H.264 for phones and the web", 32790, 3, 26, 1, 0, "9000", 7},
+    {"H.265 archive", 32791, 9, 26, 1, 0, "9000", 9},
+    {"AV1 archive", 32792, 10, 26, 1, 0, "9000", 7},
 }};
+static_assert(kFormatList[kPresetTable[13].format] == "MP4 H.264");
+static_assert(kFormatList[kPresetTable[14].format] == "MP4 H.265");
+static_assert(kFormatList[kPresetTable[15].format] == "MKV AV1");
 static_assert(kSizeList[kPresetTable[2].size] == "720x576");
 static_assert(kSizeList[kPresetTable[3].size] == "720x480");
 static_assert(kSizeList[kPresetTable[12].size] == "1920x1080");

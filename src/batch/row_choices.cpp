@@ -28,6 +28,7 @@ RowChoices ReadRowChoices(Controls& controls) {
   choices.video_bitrate = controls.Text(control::kVideoBitRate);
   choices.audio_bitrate = controls.Text(control::kAudioBitRate);
   choices.aspect = controls.Text(control::kAspect);
+  choices.quality = controls.Text(control::kQuality);
   choices.deinterlace = DeinterlaceModeFor(controls);
   choices.beside_source = controls.IsChecked(control::kSaveBesideSource);
   choices.output_folder = controls.Text(control::kOutputFolder);

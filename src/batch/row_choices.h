@@ -14,9 +14,12 @@ struct RowChoices {
   std::string format;         // the format list's entry, e.g. "MP4 H.264"
   std::string size;           // e.g. "1280x720"
   std::string fps;            // e.g. "25"
-  std::string video_bitrate;  // kbit/s, e.g. "4000"; "0" or empty: constant quality (H.264)
+  std::string video_bitrate;  // kbit/s, e.g. "4000"; "0" or empty: a constant quality
   std::string audio_bitrate;  // kbit/s, e.g. "128"
   std::string aspect;         // "4/3" or "16/9"
+  // The encoder's constant rate factor for H.264, H.265 and AV1, e.g. "23"; empty: the format's
+  // usual one; "0": at the video bit rate instead.
+  std::string quality;
   DeinterlaceMode deinterlace = DeinterlaceMode::kAutomatic;
   bool beside_source = true;            // results go beside each source
   std::filesystem::path output_folder;  // else here

@@ -36,6 +36,7 @@ void ShowChoices(MemoryControls& controls, const RowChoices& choices,
   controls.SetText(control::kVideoBitRate, choices.video_bitrate);
   controls.SetText(control::kAudioBitRate, choices.audio_bitrate);
   controls.SetText(control::kAspect, choices.aspect);
+  controls.SetText(control::kQuality, choices.quality);
   controls.SetText(control::kDeinterlace,
                    std::string(kDeinterlaceList.at(static_cast<size_t>(choices.deinterlace))));
   controls.SetChecked(control::kSaveBesideSource, false);
@@ -150,5 +151,11 @@ std::optional<int64_t> EstimateRowBytes(const RowChoices& choices,
                                         const std::filesystem::path& source,
                                         double duration_seconds, ConversionStatus& status) {
   if (auto bytes = EstimateResultBytes(choices, duration_seconds)) return bytes;
+  // A copy of the camera's picture is about as large as the recording: nothing to sample.
+  if (const FormatRow* format = FindFormat(choices.format); format && format->copies_picture) {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(source, error);
+    if (!error) return static_cast<int64_t>(bytes);
+  }
   return EstimateBySample(choices, source, duration_seconds, status);
 }

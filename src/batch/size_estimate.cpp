@@ -6,6 +6,8 @@
 #include <map>
 #include <system_error>
 
+#include "engine/format_table.h"
+
 namespace {
 
 // What the worker gives the encoder at most (conversion_worker.cpp).
@@ -15,11 +17,12 @@ constexpr double kMaxVideoBitsPerSecond = 19'000'000.0;
 constexpr double kContainerShare = 1.02;
 constexpr double kWavBytesPerSecond = 48'000.0 * 2 * 2;
 
-bool ConstantQuality(const RowChoices& choices, double video_bits) {
-  std::string format = choices.format;
-  std::transform(format.begin(), format.end(), format.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return format == "mp4 h.264" && video_bits <= 0.0;
+// No bit rate says how large such a result grows: a constant quality, or the camera's picture.
+bool SizeFollowsThePicture(const RowChoices& choices, double video_bits) {
+  const FormatRow* format = FindFormat(choices.format);
+  if (!format) return false;
+  const bool at_bit_rate = choices.quality == "0" && video_bits > 0.0;
+  return format->copies_picture || (format->default_quality > 0 && !at_bit_rate);
 }
 
 }  // namespace
@@ -27,7 +30,7 @@ bool ConstantQuality(const RowChoices& choices, double video_bits) {
 std::optional<int64_t> EstimateResultBytes(const RowChoices& choices, double duration_seconds) {
   const double video_bits =
       std::min(std::atof(choices.video_bitrate.c_str()) * 1000.0, kMaxVideoBitsPerSecond);
-  if (ConstantQuality(choices, video_bits)) return std::nullopt;
+  if (SizeFollowsThePicture(choices, video_bits)) return std::nullopt;
   const double audio_bits = std::atof(choices.audio_bitrate.c_str()) * 1000.0;
   const double bytes =
       std::max(duration_seconds, 0.0) * (video_bits + audio_bits) / 8.0 * kContainerShare;

@@ -9,6 +9,6 @@ extern "C" {
 }
 
 struct AVCodec;
-// H.264 is always x264, never a hardware wrapper, whose output would differ from machine to
-// machine; null when the libraries have none.
+// H.264 is always x264, H.265 x265 and AV1 SVT-AV1, never a hardware wrapper, whose output would
+// differ from machine to machine; null when the libraries have none.
 const AVCodec* FindEncoder(AVCodecID codec_id);

@@ -31,8 +31,9 @@ struct FormatRow {
   // Where the container keeps the recording date: MP4's and ASF's creation time, the AVI INFO
   // list's ICRD, an FLV metadata string; null: MPEG program streams keep none.
   const char* creation_time_key;
-  // MP4 marks the sound encoder's priming samples in an edit list; the other containers have no
-  // field for it, so there the priming is taken out of the sound itself.
+  // MP4 marks the sound encoder's priming samples in an edit list, Matroska in its codec delay;
+  // the other containers have no field for it, so there the priming is taken out of the sound
+  // itself.
   bool hides_encoder_delay;
   bool fast_start = false;  // the result's index goes before its media, for the web
   // The sound is encoded by the final pass itself, not ahead of it: WMA packets need the block
@@ -40,20 +41,83 @@ struct FormatRow {
   bool sound_encoded_last = false;
   // A DVD: MPEG-2 program stream for a player, AC-3 sound kept as it is.
   bool dvd = false;
+  // The camera's picture is copied as it is, in one pass with the sound: no size, rate or bit
+  // rate applies. With `keeps_sound` a sound the container takes is copied too; any other is
+  // encoded to `audio_codec`.
+  bool copies_picture = false;
+  bool keeps_sound = false;
+  // The encoder's constant rate factor when no bit rate is asked; 0: the encoder has none.
+  int32_t default_quality = 0;
+  int32_t sample_rate = 0;  // of the sound; 0: the request's usual rate
 };
 
 // In the order the window lists them.
-inline constexpr std::array<FormatRow, 7> kFormatTable{{
+inline constexpr std::array<FormatRow, 11> kFormatTable{{
     {"Avi", "", "avi", "avi", AV_CODEC_ID_MSMPEG4V2, 0, AV_CODEC_ID_MP3, "date", false},
     {"FLV", "", "flv", "flv", AV_CODEC_ID_FLV1, 0, AV_CODEC_ID_MP3, "creation_time", false},
     {"MP4", "", "mp4", "mp4", AV_CODEC_ID_MPEG4, 0, AV_CODEC_ID_AAC, "creation_time", true},
-    {"MP4 H.264", "h264", "mp4", "mp4", AV_CODEC_ID_H264, 0, AV_CODEC_ID_AAC, "creation_time", true,
-     true},
+    {.list_text = "MP4 H.264",
+     .cli_name = "h264",
+     .extension = "mp4",
+     .container = "mp4",
+     .video_codec = AV_CODEC_ID_H264,
+     .video_tag = 0,
+     .audio_codec = AV_CODEC_ID_AAC,
+     .creation_time_key = "creation_time",
+     .hides_encoder_delay = true,
+     .fast_start = true,
+     .default_quality = 23},
     {"MPG1", "", "mpg", "mpeg", AV_CODEC_ID_MPEG1VIDEO, 0, AV_CODEC_ID_MP2, nullptr, false},
     {"MPG2", "", "mpg", "dvd", AV_CODEC_ID_MPEG2VIDEO, 0, AV_CODEC_ID_AC3, nullptr, false, false,
      false, true},
     {"WMV", "", "wmv", "asf", AV_CODEC_ID_WMV2, FourCc("WMV2"), AV_CODEC_ID_WMAV2, "creation_time",
      false, false, true},
+    // Rows added later go after the older ones, whose positions presets and settings keep.
+    {.list_text = "MKV (original)",
+     .cli_name = "mkv-original",
+     .extension = "mkv",
+     .container = "matroska",
+     .video_codec = AV_CODEC_ID_H264,
+     .video_tag = 0,
+     .audio_codec = AV_CODEC_ID_PCM_S16LE,
+     .creation_time_key = "creation_time",
+     .hides_encoder_delay = true,
+     .copies_picture = true,
+     .keeps_sound = true},
+    {.list_text = "MP4 (original)",
+     .cli_name = "mp4-original",
+     .extension = "mp4",
+     .container = "mp4",
+     .video_codec = AV_CODEC_ID_H264,
+     .video_tag = 0,
+     .audio_codec = AV_CODEC_ID_AAC,
+     .creation_time_key = "creation_time",
+     .hides_encoder_delay = true,
+     .fast_start = true,
+     .copies_picture = true},
+    {.list_text = "MP4 H.265",
+     .cli_name = "h265",
+     .extension = "mp4",
+     .container = "mp4",
+     .video_codec = AV_CODEC_ID_HEVC,
+     // Apple's players take H.265 in MP4 only under this tag.
+     .video_tag = FourCc("hvc1"),
+     .audio_codec = AV_CODEC_ID_AAC,
+     .creation_time_key = "creation_time",
+     .hides_encoder_delay = true,
+     .fast_start = true,
+     .default_quality = 28},
+    {.list_text = "MKV AV1",
+     .cli_name = "av1",
+     .extension = "mkv",
+     .container = "matroska",
+     .video_codec = AV_CODEC_ID_AV1,
+     .video_tag = 0,
+     .audio_codec = AV_CODEC_ID_OPUS,
+     .creation_time_key = "creation_time",
+     .hides_encoder_delay = true,
+     .default_quality = 35,
+     .sample_rate = 48000},  // the only rate Opus is encoded at
 }};
 
 // The row whose list text or command-line name this is, without regard to case; null for none.

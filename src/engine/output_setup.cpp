@@ -1,6 +1,7 @@
 #include "engine/output_setup.h"
 
 #include <string>
+#include <string_view>
 #include <system_error>
 
 extern "C" {
@@ -71,6 +72,11 @@ void SetMuxingParameters(const JobRequest& request, const OptionStore& options,
   av_opt_set_int(&container, "preload", kPreload, AV_OPT_SEARCH_CHILDREN);
   container.max_delay = kMaxDelay;
   container.flags |= AVFMT_FLAG_NONBLOCK;
+  // Matroska draws its segment's and tracks' ids at random unless asked to be exact: the same
+  // recording gives the same bytes.
+  if (std::string_view(container.oformat->name) == "matroska") {
+    container.flags |= AVFMT_FLAG_BITEXACT;
+  }
   options.ApplyContainerOptions(&container, kEncodingParam);
   // Set here rather than in the option store, whose options would carry over to the jobs of
   // every later format. Muxers without the flag ignore it.

@@ -1,6 +1,9 @@
 #include "engine/output_streams.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdlib>
+#include <string>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -44,12 +47,54 @@ AVRational EncoderFrameRate(const JobSettings& settings, const AVCodec* encoder)
   return rate;
 }
 
-// What x264 is told beyond the options every encoder gets.
-void SetH264Encoding(const JobSettings& settings, AVCodecContext& codec) {
-  // x264 would keep a 4:2:2 or 10-bit source as it is, in a profile many players refuse.
+constexpr int kLongestKeyStretch = 10;  // seconds
+
+bool HasOwnRateControl(AVCodecID codec) {
+  return codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC || codec == AV_CODEC_ID_AV1;
+}
+
+// x265 and SVT-AV1 do not take the thread count from the codec context, and size their pools by
+// the machine's cores unless told: told here, so that `threads` alone decides the bytes.
+void SetEncoderThreads(int threads, AVCodecContext& codec) {
+  codec.thread_count = threads;
+  if (codec.codec_id == AV_CODEC_ID_HEVC) {
+    // x265's own choice of frame threads, by the cores it was given.
+    const int frame_threads = threads >= 8 ? 4 : threads >= 4 ? 3 : threads >= 2 ? 2 : 1;
+    const std::string params = "log-level=error:pools=" + std::to_string(threads) +
+                               ":frame-threads=" + std::to_string(frame_threads);
+    av_opt_set(codec.priv_data, "x265-params", params.c_str(), 0);
+  } else if (codec.codec_id == AV_CODEC_ID_AV1) {
+    av_opt_set(codec.priv_data, "svtav1-params", ("lp=" + std::to_string(threads)).c_str(), 0);
+    // SVT-AV1 prints its banner on standard error itself, past the libraries' log that a row
+    // keeps: only its errors, unless the user's environment asks for more.
+    setenv("SVT_LOG", "1", 0);
+  }
+}
+
+// x264, x265 and SVT-AV1 keep their own rate settings rather than the MPEG-era group of
+// pictures and ceiling the target presets write: a key picture at least every 10 s (x264's
+// own 250 pictures at 25 a second), and a ceiling only beside an asked bit rate.
+void SetOwnRateControl(const JobSettings& settings, AVCodecContext& codec) {
+  const VideoRequest& video = settings.request.video;
+  // They would keep a 4:2:2 or 10-bit source as it is, in a profile many players refuse.
   codec.pix_fmt = AV_PIX_FMT_YUV420P;
-  // Without a bit rate the quality is held constant instead, at x264's usual level.
-  if (settings.request.video.bit_rate <= 0) av_opt_set(codec.priv_data, "crf", "23", 0);
+  const AVRational rate = codec.framerate.num > 0 ? codec.framerate : AVRational{25, 1};
+  codec.gop_size = static_cast<int>(av_q2d(rate) * kLongestKeyStretch + 0.5);
+  codec.rc_max_rate = 0;
+  codec.rc_min_rate = 0;
+  codec.rc_buffer_size = 0;
+  codec.rc_initial_buffer_occupancy = 0;
+  codec.bit_rate = 0;
+  if (video.quality > 0) {
+    av_opt_set(codec.priv_data, "crf", std::to_string(video.quality).c_str(), 0);
+  } else if (video.bit_rate > 0) {
+    codec.bit_rate = video.bit_rate;
+    // A ceiling half again the average, over two seconds: the usual streaming limits.
+    codec.rc_max_rate = video.bit_rate * int64_t{3} / 2;
+    codec.rc_buffer_size =
+        static_cast<int>(std::min<int64_t>(video.bit_rate * int64_t{2}, INT32_MAX));
+  }
+  SetEncoderThreads(ThreadsToUse(settings), codec);
 }
 
 void SetVideoEncoding(const JobSettings& settings, const OptionStore& options,
@@ -67,14 +112,15 @@ void SetVideoEncoding(const JobSettings& settings, const OptionStore& options,
       !Lists(encoder->pix_fmts, settings.pixel_format, AV_PIX_FMT_NONE)) {
     codec.pix_fmt = encoder->pix_fmts[0];
   }
-  // One thread, x264's lookahead included: the same source gives the same bytes anywhere.
+  // One thread: the same source gives the same bytes anywhere. Encoders with their own rate
+  // settings take the job's threads below, and give the same bytes for the same count.
   codec.thread_count = 1;
   codec.rc_override_count = 0;
   codec.intra_dc_precision = 0;
   if (codec.rc_initial_buffer_occupancy == 0) {
     codec.rc_initial_buffer_occupancy = codec.rc_buffer_size * 3 / 4;
   }
-  if (codec.codec_id == AV_CODEC_ID_H264 && codec.priv_data) SetH264Encoding(settings, codec);
+  if (HasOwnRateControl(codec.codec_id) && codec.priv_data) SetOwnRateControl(settings, codec);
 }
 
 void SetAudioEncoding(const JobSettings& settings, const OptionStore& options,

@@ -1,5 +1,10 @@
 #include "engine/pass_requests.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 namespace {
 
 // Sound-only jobs still carry a small picture request: the target's presets are written from
@@ -13,6 +18,12 @@ VideoRequest PictureOf(const FormatRow& format, const EncodingChoices& choices) 
   video.fps = choices.fps;
   video.rate_choice = choices.rate_choice;
   video.bit_rate = choices.video_bit_rate;
+  // Formats with a constant quality hold it unless the bit rate is asked for, or is none.
+  const bool at_bit_rate = choices.quality == kAtBitRate && video.bit_rate > 0;
+  if (format.default_quality > 0 && !at_bit_rate) {
+    video.quality = choices.quality > 0 ? choices.quality : format.default_quality;
+    video.bit_rate = 0;
+  }
   video.codec = format.video_codec;
   video.tag = format.video_tag;
   video.aspect_choice = choices.aspect_choice;
@@ -25,7 +36,14 @@ AudioRequest SoundOf(const FormatRow& format, int32_t audio_bit_rate) {
   audio.bit_rate = audio_bit_rate;
   audio.codec = format.audio_codec;
   if (format.dvd) audio.sample_rate = kDvdSampleRate;
+  if (format.sample_rate > 0) audio.sample_rate = format.sample_rate;
   return audio;
+}
+
+// LPCM as Blu-ray stores it is one sound no container but a transport stream takes.
+bool ContainerTakes(const char* container, AVCodecID codec) {
+  const AVOutputFormat* muxer = av_guess_format(container, nullptr, nullptr);
+  return muxer && avformat_query_codec(muxer, codec, FF_COMPLIANCE_NORMAL) == 1;
 }
 
 }  // namespace
@@ -93,6 +111,24 @@ JobRequest FinalJoinRequest(const FormatRow& format, const EncodingChoices& choi
   request.audio.copy = inputs.copy_sound;
   request.sound_placement = inputs.placement;
   request.target_choice = ContainerTarget(format, choices.dvd_ntsc_size);
+  request.creation_time = inputs.creation_time;
+  request.fast_start = format.fast_start;
+  return request;
+}
+
+JobRequest OriginalCopyRequest(const FormatRow& format, int32_t audio_bit_rate,
+                               const OriginalInputs& inputs) {
+  JobRequest request;
+  request.first_input = inputs.recording;
+  request.output = inputs.output;
+  request.first_input_is_recording = true;
+  request.video.codec = format.video_codec;
+  request.video.copy = true;
+  request.audio = SoundOf(format, audio_bit_rate);
+  request.audio.sample_rate = kWavSampleRate;
+  request.audio.channels = inputs.sound_channels;
+  request.audio.copy = format.keeps_sound && ContainerTakes(format.container, inputs.sound_codec);
+  request.audio.drop = inputs.sound_codec == AV_CODEC_ID_NONE;
   request.creation_time = inputs.creation_time;
   request.fast_start = format.fast_start;
   return request;

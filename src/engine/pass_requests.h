@@ -19,11 +19,18 @@ struct EncodingChoices {
   float fps = 0.0f;
   RateChoice rate_choice = RateChoice::kAsAsked;
   int32_t video_bit_rate = 0;  // bit/s
+  // The encoder's constant rate factor, for formats that have one; or one of the two below.
+  int32_t quality = 0;
   int32_t audio_bit_rate = 0;  // bit/s
   int32_t aspect_choice = 0;   // 1: 4:3, 2: 16:9
   DeinterlaceMode deinterlace = DeinterlaceMode::kAutomatic;
   bool dvd_ntsc_size = false;  // 720x480: a DVD's group of pictures is 18
 };
+
+// The video bit rate, or the format's usual constant quality where it has one and the bit
+// rate is 0.
+inline constexpr int32_t kAtBitRate = 0;
+inline constexpr int32_t kUsualQuality = -1;  // the format's usual constant rate factor
 
 // AC-3 encoded for a DVD: the rate camcorders record at, which DVD players take.
 inline constexpr int32_t kDvdSampleRate = 48000;
@@ -65,3 +72,16 @@ struct FinalInputs {
 // The picture and the sound joined into the result.
 JobRequest FinalJoinRequest(const FormatRow& format, const EncodingChoices& choices,
                             const FinalInputs& inputs);
+
+struct OriginalInputs {
+  std::filesystem::path recording;
+  std::filesystem::path output;
+  AVCodecID sound_codec = AV_CODEC_ID_NONE;  // the recording's; none: it has no sound
+  int32_t sound_channels = 2;
+  std::string creation_time;  // ISO 8601; empty: none
+};
+
+// A format that copies the camera's picture, in one pass: the sound copied beside it where the
+// container keeps the recording's codec, else encoded.
+JobRequest OriginalCopyRequest(const FormatRow& format, int32_t audio_bit_rate,
+                               const OriginalInputs& inputs);

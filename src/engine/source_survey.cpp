@@ -22,6 +22,7 @@ SourceSurvey SurveySource(const std::filesystem::path& path) {
                        stream.ch_layout.nb_channels > 0;
     if (picture && !survey.has_picture) {
       survey.has_picture = true;
+      survey.picture_codec = stream.codec_id;
       const AVStream& video = *context->streams[index];
       if (video.duration > 0) {
         survey.picture_length = av_rescale_q(video.duration, video.time_base, AV_TIME_BASE_Q);
@@ -31,6 +32,7 @@ SourceSurvey SurveySource(const std::filesystem::path& path) {
     if (sound && !survey.has_sound) {
       survey.has_sound = true;
       survey.sound_codec = stream.codec_id;
+      survey.sound_channels = stream.ch_layout.nb_channels;
     }
   }
   return survey;

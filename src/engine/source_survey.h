@@ -15,7 +15,9 @@ struct SourceSurvey {
   bool has_picture = false;  // a picture the libraries know how to decode
   bool has_sound = false;    // likewise sound
   bool names_sound = false;  // a sound stream is listed, whether it can be decoded or not
-  AVCodecID sound_codec = AV_CODEC_ID_NONE;  // of the first sound stream
+  AVCodecID picture_codec = AV_CODEC_ID_NONE;  // of the first picture stream
+  AVCodecID sound_codec = AV_CODEC_ID_NONE;    // of the first sound stream
+  int32_t sound_channels = 0;
   // How long the picture lasts, as the container estimates it, microseconds; 0 when unknown.
   int64_t picture_length = 0;
 };

@@ -82,8 +82,10 @@ void CopyLanguageAndDisposition(const AVStream& source, AVStream& destination) {
   destination.disposition = source.disposition;
 }
 
+// A transport stream's tag (its stream type) can name another codec in the container's tables:
+// AAC's 6 is A-law in Matroska's. Such a tag is left to the muxer.
 uint32_t CopiedCodecTag(const AVOutputFormat& format, const AVCodecParameters& source) {
-  if (!format.codec_tag || av_codec_get_id(format.codec_tag, source.codec_tag) > 0) {
+  if (!format.codec_tag || av_codec_get_id(format.codec_tag, source.codec_tag) == source.codec_id) {
     return source.codec_tag;
   }
   unsigned int tag = 0;
@@ -103,9 +105,12 @@ bool SetUpStreamCopy(const AVFormatContext& container, OutputStream& output,
   AVCodecParameters& parameters = *output.stream->codecpar;
   if (avcodec_parameters_copy(&parameters, &source) < 0) return false;
   parameters.codec_tag = wanted_tag ? wanted_tag : CopiedCodecTag(*container.oformat, source);
-  if (source.codec_type == AVMEDIA_TYPE_VIDEO) {
+  // A picture copied with no size asked (the camera's own) keeps its pixel shape.
+  if (source.codec_type == AVMEDIA_TYPE_VIDEO && sample_aspect.num > 0) {
     parameters.sample_aspect_ratio = sample_aspect;
     output.stream->sample_aspect_ratio = sample_aspect;
+  } else if (source.codec_type == AVMEDIA_TYPE_VIDEO) {
+    output.stream->sample_aspect_ratio = source.sample_aspect_ratio;
   }
   if (source.codec_type == AVMEDIA_TYPE_AUDIO) {
     // A source that does not tell its rate (sound encoded ahead, between the passes) was

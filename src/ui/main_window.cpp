@@ -91,7 +91,11 @@ constexpr ControlSpec kControlTable[] = {
     {1013, Kind::kDropDown, "", 330, 159, 86, 12, "Format"},
     {1015, Kind::kDropDown, "", 330, 175, 52, 12, "Picture size"},
     {1016, Kind::kText, "Si&ze:", 274, 177, 25, 8, nullptr, 1015},
-    {1018, Kind::kDropDown, "", 330, 218, 50, 12, "Audio bit rate in kbit/s"},
+    {1018, Kind::kDropDown, "", 330, 218, 36, 12, "Audio bit rate in kbit/s"},
+    {1030, Kind::kText, "Q&uality:", 369, 221, 28, 8, nullptr, 1029},
+    {1029, Kind::kNumberEdit, "", 398, 218, 18, 12,
+     "Quality of H.264, H.265 and AV1: the encoder's constant rate factor, lower is better; "
+     "empty for the format's usual, 0 for the video bit rate"},
     {1019, Kind::kText, "&Video Bitrate:", 274, 207, 50, 8, nullptr, 1023},
     {1020, Kind::kText, "&Audio Bitrate:", 275, 221, 53, 8, nullptr, 1018},
     {1021, Kind::kDropDown, "", 330, 190, 86, 12, "Frames per second"},
@@ -108,8 +112,8 @@ constexpr ControlSpec kControlTable[] = {
 
 // The keyboard's way through the window: the list, the output folder and options below it,
 // the format's options on the right from the top down, then the buttons from left to right.
-constexpr int kTabOrder[] = {1001, 1008, 1009, 1010, 1011, 1025, 1027, 1013,
-                             1015, 1017, 1021, 1023, 1018, 3,    2,    1003};
+constexpr int kTabOrder[] = {1001, 1008, 1009, 1010, 1011, 1025, 1027, 1013, 1015,
+                             1017, 1021, 1023, 1018, 1029, 3,    2,    1003};
 
 // How a control follows the window when it is resized: the list takes the new room, the
 // controls right of it and below it move with its edges.
@@ -157,12 +161,12 @@ std::vector<Menu> MenuBarMenus() {
       {"&Presets", {}},
       {"&Information", {{"&About", command::kAbout}}},
   };
-  // A separator after "WMV HD", "DVD NTSC", "FLV - High Quality", "Ipod Format" and
-  // "Avi - High Quality".
+  // A separator after "WMV HD", "DVD NTSC", "FLV - High Quality", "Ipod Format",
+  // "Avi - High Quality" and "MP4 H.264 Full HD".
   for (const Preset& preset : kPresetTable) {
     menus[2].items.push_back({preset.menu_text.data(), preset.command_id});
     if (preset.command_id == 32778 || preset.command_id == 32787 || preset.command_id == 32780 ||
-        preset.command_id == 32782 || preset.command_id == 32785) {
+        preset.command_id == 32782 || preset.command_id == 32785 || preset.command_id == 32789) {
       menus[2].items.push_back({nullptr, 0});
     }
   }
@@ -415,11 +419,14 @@ void MainWindow::CreateControls() {
         widget = output_folder_ = new QLineEdit(client_);
         output_folder_->setReadOnly(true);
         break;
-      case Kind::kNumberEdit:
-        widget = video_bitrate_ = new QLineEdit(client_);
-        video_bitrate_->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("[0-9]*")), video_bitrate_));
+      case Kind::kNumberEdit: {
+        auto* edit = new QLineEdit(client_);
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        (spec.id == control::kQuality ? quality_ : video_bitrate_) = edit;
+        widget = edit;
         break;
+      }
       case Kind::kDropDown:
         widget = new QComboBox(client_);
         break;
@@ -520,10 +527,12 @@ void MainWindow::RestoreSettings(const StoredSettings& stored) {
   audio_bitrate_->setCurrentIndex(
       StoredOptionPosition(kAudioBitrateList, options.audio_bitrate, kDefaultAudioBitrate));
   video_bitrate_->setText(QString::fromStdString(options.video_bitrate));
+  quality_->setText(QString::fromStdString(options.quality));
   aspect_->setCurrentIndex(StoredOptionPosition(kAspectList, options.aspect, kDefaultAspect));
   preview_box_->setChecked(options.preview);
   status_.preview_enabled = options.preview;
   deinterlace_->setCurrentIndex(StoredOptionPosition(kDeinterlaceList, options.deinterlace, 0));
+  ShowFormatControls();
   RestoreWindowShape();
 }
 
@@ -607,6 +616,8 @@ void MainWindow::ConnectEstimates() {
     connect(list, &QComboBox::currentIndexChanged, this, show);
   }
   connect(video_bitrate_, &QLineEdit::textChanged, this, show);
+  connect(quality_, &QLineEdit::textChanged, this, show);
+  connect(format_, &QComboBox::currentIndexChanged, this, [this] { ShowFormatControls(); });
   connect(list_, &FileList::RowsChanged, this, show);
   connect(list_, &FileList::FolderNotes, this, [this](const QStringList& notes) {
     if (setup_.services.show_folder_notes) setup_.services.show_folder_notes(this, notes);
@@ -734,6 +745,7 @@ void MainWindow::WorkerFinished() {
   if (!worker_.joinable()) return;
   worker_.join();
   controls_.HoldForBatch(false);
+  ShowFormatControls();
   estimates_->Hold(false);
   times_timer_.stop();
   setWindowTitle(QString::fromLatin1(kWindowTitle));
@@ -766,6 +778,7 @@ void MainWindow::StopConversion() {
   }
   if (worker_.joinable()) worker_.join();
   controls_.HoldForBatch(false);
+  ShowFormatControls();
   times_timer_.stop();
   setWindowTitle(QString::fromLatin1(kWindowTitle));
   emit BatchEnded();
@@ -783,6 +796,7 @@ void MainWindow::SaveOnce() {
   options.format = format_->currentText().toStdString();
   options.preview = preview_box_->isChecked();
   options.deinterlace = deinterlace_->currentText().toStdString();
+  options.quality = quality_->text().toStdString();
   options.save_into_folder = !save_beside_->isChecked();
   SaveSettings(setup_.settings, options);
   SaveWindowShape();
@@ -867,4 +881,19 @@ void MainWindow::ApplyPreset(int command_id) {
   video_bitrate_->setText(QString::fromLatin1(
       preset->video_bitrate.data(), static_cast<qsizetype>(preset->video_bitrate.size())));
   audio_bitrate_->setCurrentIndex(preset->audio_bitrate);
+  quality_->setText(
+      QString::fromLatin1(preset->quality.data(), static_cast<qsizetype>(preset->quality.size())));
+}
+
+// A format that copies the camera's picture takes no size, rate or bit rate, and only H.264,
+// H.265 and AV1 have a quality: the boxes that do not apply are greyed out.
+void MainWindow::ShowFormatControls() {
+  if (!format_->isEnabled()) return;  // held for a batch, and shown again when it ends
+  const FormatRow* format = FindFormat(format_->currentText().toStdString());
+  const bool encodes = format == nullptr || !format->copies_picture;
+  for (QWidget* box :
+       std::initializer_list<QWidget*>{size_, fps_, aspect_, video_bitrate_, deinterlace_}) {
+    box->setEnabled(encodes);
+  }
+  quality_->setEnabled(format != nullptr && format->default_quality > 0);
 }

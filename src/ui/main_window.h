@@ -46,7 +46,7 @@ inline constexpr int kQuit = 3;  // the "Quit" button
 inline constexpr int kAbout = 104;
 inline constexpr int kMenuQuit = 105;
 inline constexpr int kFirstPreset = 32777;
-inline constexpr int kLastPreset = 32789;
+inline constexpr int kLastPreset = 32792;
 }  // namespace command
 
 // What the window asks of the desktop. Each is replaceable, so that tests can answer instead.
@@ -176,6 +176,7 @@ class MainWindow : public QDialog {
   void AddFolderFromDialog();
   void ChooseOutputFolder();
   void ApplyPreset(int command_id);
+  void ShowFormatControls();
 
   WindowSetup setup_;
   ConversionStatus status_;
@@ -203,6 +204,7 @@ class MainWindow : public QDialog {
   QRadioButton* save_beside_ = nullptr;
   QLineEdit* output_folder_ = nullptr;
   QLineEdit* video_bitrate_ = nullptr;
+  QLineEdit* quality_ = nullptr;
   QComboBox* format_ = nullptr;
   QComboBox* size_ = nullptr;
   QComboBox* fps_ = nullptr;

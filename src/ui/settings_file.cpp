@@ -265,6 +265,7 @@ void SaveSettings(const SettingsFile& file, const OutputOptions& options) {
   save("preview", options.preview ? "1" : "0");
   save("savemode", options.save_into_folder ? "1" : "0");
   save("deinterlace", DeinterlaceNumber(options.deinterlace));
+  save("quality", options.quality);
 }
 
 StoredSettings ReadStoredSettings(const SettingsFile& file) {
@@ -285,6 +286,10 @@ StoredSettings ReadStoredSettings(const SettingsFile& file) {
   options.aspect = read("aspect");
   options.preview = SettingNumber(read("preview")) != 0;
   options.deinterlace = DeinterlaceEntry(read("deinterlace"));
+  const long long quality = SettingNumber(read("quality"));
+  if (quality >= 0 && quality <= 63 && !read("quality").empty()) {
+    options.quality = std::to_string(quality);
+  }
   stored.first_launch_done = SettingNumber(ReadSetting(file, "general", "firstlaunch")) != 0;
   return stored;
 }

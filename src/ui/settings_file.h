@@ -54,10 +54,12 @@ struct OutputOptions {
   bool save_into_folder = false;  // "Save here: " rather than "Save in the file's directory"
   // The selected entry of kDeinterlaceList, e.g. "Automatic".
   std::string deinterlace{kDeinterlaceList[0]};
+  std::string quality{};  // the Quality box, e.g. "23"; empty: the format's usual
 };
 
-// Writes the nine option keys of "output", each text cut to its first 19 characters, in the
-// order fps, videobitrate, audiobitrate, aspect, size, format, preview, savemode, deinterlace.
+// Writes the ten option keys of "output", each text cut to its first 19 characters, in the
+// order fps, videobitrate, audiobitrate, aspect, size, format, preview, savemode, deinterlace,
+// quality.
 // "deinterlace" is a number that versions with a "Deinterlace" tick box read as ticked (not 0)
 // or clear (0): 1 for "Automatic", 2 for "Always deinterlace", 0 for "Keep interlaced". The
 // output folder is not among them: it is written when it is picked.

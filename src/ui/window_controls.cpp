@@ -37,7 +37,8 @@ namespace {
 constexpr int kHeldOff[] = {control::kConvert,  control::kFileList,     control::kSaveBesideSource,
                             control::kSaveHere, control::kBrowse,       control::kFormat,
                             control::kSize,     control::kFrameRate,    control::kVideoBitRate,
-                            control::kAspect,   control::kAudioBitRate, control::kDeinterlace};
+                            control::kAspect,   control::kAudioBitRate, control::kDeinterlace,
+                            control::kQuality};
 constexpr int kHeldOffCommands[] = {command::kAddFile, command::kAddFolder, command::kClearList,
                                     command::kSelectAll, command::kUnselectAll};
 bool Among(std::span<const int> ids, int id) {

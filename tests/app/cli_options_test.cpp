@@ -56,6 +56,10 @@ TEST(CliOptionsTest, FormatsAndPresetsGiveTheListsEntries) {
            Case{{"--format", "mp4 h.264", "a.mts"}, "MP4 H.264"},
            Case{{"--format", "MP4", "a.mts"}, "MP4"},
            Case{{"--format", "wmv", "a.mts"}, "WMV"},
+           Case{{"--format", "h265", "a.mts"}, "MP4 H.265"},
+           Case{{"--format", "AV1", "a.mts"}, "MKV AV1"},
+           Case{{"--format", "mkv-original", "a.mts"}, "MKV (original)"},
+           Case{{"--format", "mp4 (original)", "a.mts"}, "MP4 (original)"},
            Case{{"--preset", "MP4 H.264 HD", "a.mts"}, "MP4 H.264", "1280x720", "4000", "128"},
            Case{
                {"--preset", "mp4 h.264 full hd", "a.mts"}, "MP4 H.264", "1920x1080", "8000", "192"},
@@ -70,6 +74,33 @@ TEST(CliOptionsTest, FormatsAndPresetsGiveTheListsEntries) {
     EXPECT_EQ(choices.aspect, "16/9") << c.arguments[1];
     EXPECT_EQ(choices.fps, "25") << c.arguments[1];
   }
+}
+
+// H.264, H.265 and AV1 hold a constant quality unless a bit rate is asked for without one, or a
+// device preset keeps its bit rate.
+TEST(CliOptionsTest, QualityUnlessOnlyABitRateIsAsked) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* quality;
+  };
+  for (const Case& c : {
+           Case{{"a.mts"}, ""},
+           Case{{"--quality", "20", "a.mts"}, "20"},
+           Case{{"--video-bitrate", "3000", "a.mts"}, "0"},
+           Case{{"--video-bitrate", "3000", "--quality", "30", "a.mts"}, "30"},
+           Case{{"--quality", "30", "--video-bitrate", "3000", "a.mts"}, "30"},
+           Case{{"--preset", "MP4 H.264 HD", "a.mts"}, "0"},
+           Case{{"--preset", "AV1 archive", "a.mts"}, ""},
+       }) {
+    const CliParse parse = Parse(c.arguments);
+    ASSERT_TRUE(parse.request) << parse.error;
+    EXPECT_EQ(parse.request->choices.quality, c.quality) << c.arguments[0];
+  }
+  const CliParse archive = Parse({"--preset", "H.265 archive", "a.mts"});
+  ASSERT_TRUE(archive.request);
+  EXPECT_EQ(archive.request->choices.format, "MP4 H.265");
+  EXPECT_EQ(archive.request->choices.size, "1920x1080");
+  EXPECT_EQ(archive.request->choices.fps, "Same as recording");
 }
 
 TEST(CliOptionsTest, DeinterlaceIsAutoAlwaysOrOffInAnyCase) {
@@ -117,7 +148,12 @@ TEST(CliOptionsTest, WrongCommandLinesSayWhatIsWrong) {
   for (const Case& c : {
            Case{{}, "no file"},
            Case{{"--format", "mkv", "a.mts"}, "unknown format 'mkv'"},
-           Case{{"--format", "h265", "a.mts"}, "MP4 H.264, MPG1, MPG2, WMV (h264 for MP4 H.264)"},
+           Case{{"--format", "hevc", "a.mts"},
+                "MP4 H.264, MPG1, MPG2, WMV, MKV (original), MP4 (original), MP4 H.265, MKV AV1 "
+                "(h264 for MP4 H.264, mkv-original for MKV (original), mp4-original for MP4 "
+                "(original), h265 for MP4 H.265, av1 for MKV AV1)"},
+           Case{{"--quality", "64", "a.mts"}, "from 1 to 63"},
+           Case{{"--quality", "0", "a.mts"}, "from 1 to 63"},
            Case{{"--size", "641x480", "a.mts"}, "unknown size"},
            Case{{"--fps", "50", "a.mts"}, "unknown frame rate"},
            Case{{"--audio-bitrate", "100", "a.mts"}, "unknown audio bit rate"},
@@ -142,10 +178,14 @@ TEST(CliOptionsTest, WrongCommandLinesSayWhatIsWrong) {
 
 TEST(CliOptionsTest, HelpNamesEveryOptionAndPreset) {
   const std::string usage = UsageText();
-  for (const char* text :
-       {"--format", "--size", "--fps", "--video-bitrate", "--audio-bitrate", "--aspect", "--preset",
-        "--deinterlace", "--threads", "--output-dir", "--help", "--version", "DVD NTSC",
-        "Avi - High Quality", "MP4 H.264 Full HD", "h264 for MP4 H.264", "Exit status"}) {
+  for (const char* text : {"--format",           "--size",          "--fps",
+                           "--video-bitrate",    "--audio-bitrate", "--aspect",
+                           "--preset",           "--deinterlace",   "--threads",
+                           "--output-dir",       "--help",          "--version",
+                           "--quality",          "DVD NTSC",        "Avi - High Quality",
+                           "MP4 H.264 Full HD",  "AV1 archive",     "h264 for MP4 H.264",
+                           "h265 for MP4 H.265", "av1 for MKV AV1", "mkv-original",
+                           "mp4-original",       "Exit status"}) {
     EXPECT_NE(usage.find(text), std::string::npos) << text;
   }
 }

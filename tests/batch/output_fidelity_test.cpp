@@ -18,9 +18,17 @@ struct FormatCase {
 };
 
 constexpr FormatCase kFormats[] = {
-    {"Avi", "avi", "mp3"},       {"FLV", "flv", "mp3"},   {"MP4", "mp4", "aac"},
-    {"MPG2", "mpg", "ac3"},      {"WMV", "wmv", "wmav2"}, {"MPG1", "mpg", "mp2"},
+    {"Avi", "avi", "mp3"},
+    {"FLV", "flv", "mp3"},
+    {"MP4", "mp4", "aac"},
+    {"MPG2", "mpg", "ac3"},
+    {"WMV", "wmv", "wmav2"},
+    {"MPG1", "mpg", "mp2"},
     {"MP4 H.264", "mp4", "aac"},
+    {"MKV (original)", "mkv", "ac3"},
+    {"MP4 (original)", "mp4", "aac"},
+    {"MP4 H.265", "mp4", "aac"},
+    {"MKV AV1", "mkv", "opus"},
 };
 
 // A test name may hold letters, digits and underscores only.
@@ -100,18 +108,21 @@ TEST_P(EverySoundCodec, SoundFollowsTheSource) {
   ExpectInStep(result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, EverySoundCodec,
-                         ::testing::Values(SoundCase{"flash_beep_lpcm.m2ts", kFormats[2]},
-                                           SoundCase{"flash_beep_lpcm.m2ts", kFormats[3]},
-                                           SoundCase{"flash_beep_aac.mts", kFormats[0]},
-                                           SoundCase{"flash_beep_aac.mts", kFormats[3]},
-                                           SoundCase{"damaged_sound.mts", kFormats[0]}),
-                         [](const auto& info) {
-                           std::string name =
-                               std::filesystem::path(info.param.clip).stem().string() + "_to_" +
-                               info.param.format.format;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sources, EverySoundCodec,
+    ::testing::Values(SoundCase{"flash_beep_lpcm.m2ts", kFormats[2]},
+                      SoundCase{"flash_beep_lpcm.m2ts", kFormats[3]},
+                      SoundCase{"flash_beep_aac.mts", kFormats[0]},
+                      SoundCase{"flash_beep_aac.mts", kFormats[3]},
+                      SoundCase{"flash_beep_lpcm.m2ts", {"MKV (original)", "mkv", "pcm_s16le"}},
+                      SoundCase{"flash_beep_aac.mts", {"MKV (original)", "mkv", "aac"}},
+                      SoundCase{"flash_beep_lpcm.m2ts", kFormats[8]},
+                      SoundCase{"damaged_sound.mts", kFormats[0]}),
+    [](const auto& info) {
+      std::string name = std::filesystem::path(info.param.clip).stem().string() + "_to_" +
+                         CaseName(info.param.format);
+      return name;
+    });
 
 TEST_F(FidelityTest, ARecordingWithoutSoundGivesAPictureOnlyFileAndSaysSo) {
   const std::filesystem::path result = Convert("silent.mts", kFormats[2]);

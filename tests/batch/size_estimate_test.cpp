@@ -33,6 +33,16 @@ TEST(SizeEstimateTest, BitRatesOverTheDurationAndNoneAtConstantQuality) {
   EXPECT_FALSE(EstimateResultBytes(Choices("MP4 H.264", "0"), 10.0));
   EXPECT_FALSE(EstimateResultBytes(Choices("mp4 h.264", ""), 10.0));
   EXPECT_TRUE(EstimateResultBytes(Choices("MP4", "0"), 10.0));
+  // H.264, H.265 and AV1 hold a constant quality unless it is 0; the original formats copy
+  // the camera's picture, whatever the bit rate box says.
+  for (const char* format : {"MP4 H.264", "MP4 H.265", "MKV AV1", "MKV (original)"}) {
+    EXPECT_FALSE(EstimateResultBytes(Choices(format, "4000"), 10.0)) << format;
+  }
+  RowChoices at_bit_rate = Choices("MP4 H.265", "4000");
+  at_bit_rate.quality = "0";
+  EXPECT_TRUE(EstimateResultBytes(at_bit_rate, 10.0));
+  at_bit_rate.format = "MP4 (original)";
+  EXPECT_FALSE(EstimateResultBytes(at_bit_rate, 10.0));
 }
 
 TEST(SizeEstimateTest, ABatchThatCannotFitSaysHowMuchItNeedsAndWhere) {

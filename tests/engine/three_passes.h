@@ -40,6 +40,8 @@ inline constexpr OutputFormat kMpeg2{"mpg2", RowOf("MPG2"), "mpeg2video", "ac3"}
 inline constexpr OutputFormat kWmv{"wmv", RowOf("WMV"), "wmv2", "wmav2"};
 inline constexpr OutputFormat kMpeg1{"mpg1", RowOf("MPG1"), "mpeg1video", "mp2"};
 inline constexpr OutputFormat kH264{"h264", RowOf("MP4 H.264"), "h264", "aac"};
+inline constexpr OutputFormat kH265{"h265", RowOf("MP4 H.265"), "hevc", "aac"};
+inline constexpr OutputFormat kAv1{"av1", RowOf("MKV AV1"), "av1", "opus"};
 
 // A row's picture and sound choices, as the tests give them.
 struct PassChoices {

@@ -53,7 +53,7 @@ TEST_P(EveryFormatTest, TheThreePassesGiveAPlayableFileInStep) {
     EXPECT_EQ(sound->sample_rate, 48000);
     EXPECT_EQ(sound->channels, 6);
   } else {
-    EXPECT_EQ(sound->sample_rate, 44100);
+    EXPECT_EQ(sound->sample_rate, format.row.sample_rate > 0 ? format.row.sample_rate : 44100);
     EXPECT_EQ(sound->channels, 2);
     if (sound->bit_rate > 0) {
       EXPECT_NEAR(sound->bit_rate, 128000, 8000);
@@ -68,7 +68,8 @@ TEST_P(EveryFormatTest, TheThreePassesGiveAPlayableFileInStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EveryFormatTest,
-                         ::testing::Values(kAvi, kFlv, kMp4, kMpeg2, kWmv, kMpeg1, kH264),
+                         ::testing::Values(kAvi, kFlv, kMp4, kMpeg2, kWmv, kMpeg1, kH264, kH265,
+                                           kAv1),
                          [](const ::testing::TestParamInfo<OutputFormat>& info) {
                            return std::string(info.param.name);
                          });
@@ -82,10 +83,10 @@ struct X264Case {
 
 class X264Test : public ThreePassTest, public ::testing::WithParamInterface<X264Case> {};
 
-// x264 writes its settings into the stream: one thread, lookahead included, so that the bytes
-// are the same on any machine; the bit rate asked for, or else a constant quality. Whatever
-// the source's pixels, the result has the 4:2:0 every player takes.
-TEST_P(X264Test, OneThreadFourTwoZeroAndTheRateControlAskedFor) {
+// x264 writes its settings into the stream: the job's threads, not the machine's cores, so that
+// the bytes are the same for the same count anywhere; the bit rate asked for, or else a
+// constant quality. Whatever the source's pixels, the result has the 4:2:0 every player takes.
+TEST_P(X264Test, TheJobsThreadsFourTwoZeroAndTheRateControlAskedFor) {
   const X264Case& test = GetParam();
   const std::filesystem::path source = scratch / "source.mkv";
   RunCommand(
@@ -94,6 +95,7 @@ TEST_P(X264Test, OneThreadFourTwoZeroAndTheRateControlAskedFor) {
       std::string(test.source_pixels) + " -c:v libx264 -preset ultrafast " +
       ShellQuote(source.string()));
   ASSERT_EQ(Probe(source).First("video")->pix_fmt, test.source_pixels);
+  settings().thread_count = 3;
   ASSERT_TRUE(
       VideoPass(kH264, source, {160, 120, 25.0f, test.video_bit_rate, 128000, true}).made_file());
   const ProbedFile probed = Probe(VideoTemp(kH264));
@@ -103,7 +105,7 @@ TEST_P(X264Test, OneThreadFourTwoZeroAndTheRateControlAskedFor) {
   EXPECT_EQ(probed.First("video")->frames, 15);
   std::ifstream file(VideoTemp(kH264), std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(file), {}};
-  EXPECT_NE(bytes.find("threads=1 lookahead_threads=1 sliced_threads=0"), std::string::npos);
+  EXPECT_NE(bytes.find("threads=3 lookahead_threads=1 sliced_threads=0"), std::string::npos);
   EXPECT_NE(bytes.find(test.rate_control), std::string::npos) << test.rate_control;
   EXPECT_EQ(DecodeErrors(VideoTemp(kH264)), "");
 }

@@ -152,7 +152,9 @@ constexpr ControlCase kControls[] = {
     {1013, "MPG2", 330, 159, 86, 12},
     {1015, "1280x720", 330, 175, 52, 12},
     {1016, "Si&ze:", 274, 177, 25, 8},
-    {1018, "256", 330, 218, 50, 12},
+    {1018, "256", 330, 218, 36, 12},
+    {1030, "Q&uality:", 369, 221, 28, 8},
+    {1029, "", 398, 218, 18, 12},
     {1019, "&Video Bitrate:", 274, 207, 50, 8},
     {1020, "&Audio Bitrate:", 275, 221, 53, 8},
     {1021, "25", 330, 190, 86, 12},
@@ -229,8 +231,8 @@ TEST_F(MainWindowTest, TheListTakesTheRoomOfALargerWindowAndTheSizeIsKept) {
 TEST_F(MainWindowTest, TabGoesThroughTheControlsInTheirOrder) {
   MainWindow& shown = Open();
   // The list, the folder and options below it, the format's column from the top, the buttons.
-  const std::vector<int> order{1001, 1008, 1009, 1010, 1011, 1025, 1027, 1013,
-                               1015, 1017, 1021, 1023, 1018, 3,    2,    1003};
+  const std::vector<int> order{1001, 1008, 1009, 1010, 1011, 1025, 1027, 1013, 1015,
+                               1017, 1021, 1023, 1018, 1029, 3,    2,    1003};
   // Disabled controls are passed over by Tab, so compare the focus chain itself.
   std::vector<int> chain;
   QWidget* widget = shown.Control(order.front());
@@ -260,7 +262,8 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleNameAndEachLabelItsShortcut) {
   for (const auto& [label, buddy] :
        {std::pair{1014, control::kFormat}, std::pair{1016, control::kSize},
         std::pair{1022, control::kFrameRate}, std::pair{1019, control::kVideoBitRate},
-        std::pair{1020, control::kAudioBitRate}, std::pair{1028, control::kDeinterlace}}) {
+        std::pair{1020, control::kAudioBitRate}, std::pair{1028, control::kDeinterlace},
+        std::pair{1030, control::kQuality}}) {
     EXPECT_EQ(Get<QLabel>(label)->buddy(), Get(buddy)) << label;
     EXPECT_TRUE(LabelText(label).contains('&')) << label;
   }
@@ -284,7 +287,8 @@ TEST_F(MainWindowTest, HasItsFourMenusAndAStatusBarInThreeParts) {
                 "DVD NTSC=32787, -, FLV - Low Quality=32779, FLV - Medium Quality=32781, "
                 "FLV - High Quality=32780, -, Ipod Format=32782, -, Avi - Low Quality=32783, "
                 "Avi - Medium Quality=32784, Avi - High Quality=32785, -, "
-                "MP4 H.264 HD=32788, MP4 H.264 Full HD=32789",
+                "MP4 H.264 HD=32788, MP4 H.264 Full HD=32789, -, "
+                "H.264 for phones and the web=32790, H.265 archive=32791, AV1 archive=32792",
                 "&Information: &About=104",
             }));
   for (QAction* menu : shown.menu_bar()->actions()) {
@@ -350,7 +354,8 @@ TEST_F(MainWindowTest, RestoresEachStoredOptionByItsLookup) {
            Case{"format=mpg2", control::kFormat, 5},
            Case{"format=Avi", control::kFormat, 0},
            Case{"format=WMV", control::kFormat, 6},
-           Case{"format=mkv", control::kFormat, 5},
+           Case{"format=mov", control::kFormat, 5},
+           Case{"format=MKV AV1", control::kFormat, 10},
            Case{"size=720x576", control::kSize, 21},
            Case{"size=704x480", control::kSize, 17},
            Case{"size=1920x1080", control::kSize, 26},
@@ -514,9 +519,10 @@ struct PresetCase {
   const char* fps;
   const char* video_bitrate;
   const char* audio_bitrate;
+  const char* quality = "";
 };
 
-TEST_F(MainWindowTest, EachPresetSetsTheSixOptionsAndNothingElse) {
+TEST_F(MainWindowTest, EachPresetSetsTheSevenOptionsAndNothingElse) {
   WriteSettings("[general]\nfirstlaunch=1\n");
   Open();
   std::filesystem::remove(settings.path);
@@ -535,8 +541,11 @@ TEST_F(MainWindowTest, EachPresetSetsTheSixOptionsAndNothingElse) {
            PresetCase{32783, "Avi", 6, "16/9", "25", "500", "96"},
            PresetCase{32784, "Avi", 10, "16/9", "25", "765", "128"},
            PresetCase{32785, "Avi", 12, "16/9", "25", "1200", "160"},
-           PresetCase{32788, "MP4 H.264", 25, "16/9", "25", "4000", "128"},
-           PresetCase{32789, "MP4 H.264", 26, "16/9", "25", "8000", "192"},
+           PresetCase{32788, "MP4 H.264", 25, "16/9", "25", "4000", "128", "0"},
+           PresetCase{32789, "MP4 H.264", 26, "16/9", "25", "8000", "192", "0"},
+           PresetCase{32790, "MP4 H.264", 26, "16/9", "Same as recording", "9000", "128"},
+           PresetCase{32791, "MP4 H.265", 26, "16/9", "Same as recording", "9000", "192"},
+           PresetCase{32792, "MKV AV1", 26, "16/9", "Same as recording", "9000", "128"},
        }) {
     SCOPED_TRACE(preset.command_id);
     Trigger(preset.command_id);
@@ -546,12 +555,35 @@ TEST_F(MainWindowTest, EachPresetSetsTheSixOptionsAndNothingElse) {
     EXPECT_EQ(Selected(control::kFrameRate), preset.fps);
     EXPECT_EQ(EditText(control::kVideoBitRate), preset.video_bitrate);
     EXPECT_EQ(Selected(control::kAudioBitRate), preset.audio_bitrate);
+    EXPECT_EQ(EditText(control::kQuality), preset.quality);
   }
   EXPECT_EQ(Selected(control::kSize), "1920x1080");
   EXPECT_TRUE(Checked(control::kSaveHere));
   EXPECT_TRUE(Checked(control::kPreview));
   EXPECT_EQ(EditText(control::kOutputFolder), folder);
   EXPECT_FALSE(std::filesystem::exists(settings.path));
+}
+
+// The original formats copy the camera's picture: no size, rate, bit rate, aspect or
+// deinterlacing applies. Only H.264, H.265 and AV1 have a quality.
+TEST_F(MainWindowTest, TheBoxesAFormatDoesNotUseAreGreyedOut) {
+  Open();
+  const std::vector<int> picture_boxes{control::kSize, control::kFrameRate, control::kVideoBitRate,
+                                       control::kAspect, control::kDeinterlace};
+  struct Case {
+    const char* format;
+    bool encodes;
+    bool has_quality;
+  };
+  for (const Case& test : {Case{"MKV (original)", false, false}, Case{"MP4 H.265", true, true},
+                           Case{"MP4 (original)", false, false}, Case{"Avi", true, false},
+                           Case{"MKV AV1", true, true}, Case{"MP4 H.264", true, true}}) {
+    SCOPED_TRACE(test.format);
+    auto* format = Get<QComboBox>(control::kFormat);
+    format->setCurrentIndex(format->findText(test.format));
+    for (int id : picture_boxes) EXPECT_EQ(Enabled(id), test.encodes) << id;
+    EXPECT_EQ(Enabled(control::kQuality), test.has_quality);
+  }
 }
 
 TEST_F(MainWindowTest, TheSaveModeRadiosSwitchTheBrowseButtonAndKeepTheFolderShown) {
@@ -612,7 +644,8 @@ TEST_F(MainWindowTest, ClosingSavesTheOptionsAsTheControlsShowThem) {
             "format=Avi\n"
             "preview=1\n"
             "savemode=1\n"
-            "deinterlace=0\n");
+            "deinterlace=0\n"
+            "quality=\n");
   EXPECT_NE(text.find("[window]\ncolumns="), std::string::npos) << text;
   // Once only: going away afterwards writes nothing more.
   std::filesystem::remove(settings.path);

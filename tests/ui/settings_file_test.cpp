@@ -230,9 +230,10 @@ TEST_F(SettingsFileTest, DealioIsTrueOnlyWhenItSaysExactlyTrue) {
   }
 }
 
-TEST_F(SettingsFileTest, SavingWritesTheNineOptionKeysInOrderAndLeavesThePathAlone) {
+TEST_F(SettingsFileTest, SavingWritesTheTenOptionKeysInOrderAndLeavesThePathAlone) {
   OutputOptions options{"WMV", "720x576", "29.97", "192", "6000", "4/3", true, true};
   options.deinterlace = "Keep interlaced";
+  options.quality = "20";
   SaveSettings(file, options);
   const std::string saved =
       "fps=29.97\n"
@@ -243,7 +244,8 @@ TEST_F(SettingsFileTest, SavingWritesTheNineOptionKeysInOrderAndLeavesThePathAlo
       "format=WMV\n"
       "preview=1\n"
       "savemode=1\n"
-      "deinterlace=0\n";
+      "deinterlace=0\n"
+      "quality=20\n";
   EXPECT_EQ(Text(), "[output]\n" + saved);
 
   // A folder picked in an earlier run stays, and a second save replaces the values in place.
@@ -258,6 +260,7 @@ TEST_F(SettingsFileTest, SavedOptionsAreRestoredAsTheyWere) {
   SaveOutputFolder(file, scratch / "videos");
   OutputOptions saved{"FLV", "352x288", "25", "96", "600", "16/9", true, true};
   saved.deinterlace = "Always deinterlace";
+  saved.quality = "31";
   SaveSettings(file, saved);
   const StoredSettings stored = ReadStoredSettings(file);
   EXPECT_EQ(stored.output_folder, scratch / "videos");
@@ -271,6 +274,7 @@ TEST_F(SettingsFileTest, SavedOptionsAreRestoredAsTheyWere) {
   EXPECT_TRUE(options.preview);
   EXPECT_TRUE(options.save_into_folder);
   EXPECT_EQ(options.deinterlace, saved.deinterlace);
+  EXPECT_EQ(options.quality, saved.quality);
 }
 
 // "deinterlace" was a tick box's 1 or 0, and a version with the box reads any number but 0 as
@@ -379,7 +383,7 @@ TEST_F(UserSettingsFileTest, LivesUnderXdgConfigHomeInAFolderOfItsOwn) {
   SaveOutputFolder(file, "/home/ann/videos");
   EXPECT_EQ(Read(file.path),
             "[output]\nfps=\nvideobitrate=\naudiobitrate=\naspect=\nsize=\nformat=Mp4\n"
-            "preview=1\nsavemode=0\ndeinterlace=1\npath=/home/ann/videos\n");
+            "preview=1\nsavemode=0\ndeinterlace=1\nquality=\npath=/home/ann/videos\n");
   EXPECT_FALSE(std::filesystem::exists(started_in() / "config.ini"));
 }
 
