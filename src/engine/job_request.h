@@ -97,6 +97,8 @@ struct JobRequest {
   int32_t target_choice = kTargetByFileName;
   // The recording date for the output's metadata, ISO 8601 with its UTC offset; empty for none.
   std::string creation_time;
+  // Where it was recorded, ISO 6709 ("+27.5916+086.5640+8850.0/"); empty for none.
+  std::string location;
   // An MP4 output is written with its index before its media, so that a player can start
   // before the whole file has arrived.
   bool fast_start = false;
