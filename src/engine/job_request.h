@@ -54,14 +54,14 @@ struct VideoRequest {
   float fps = 0.0f;
   RateChoice rate_choice = RateChoice::kAsAsked;
   int32_t bit_rate = 0;  // bit/s; 0: a constant quality where the encoder has one
-  // The encoder's constant rate factor, lower is better; 0: no constant quality is asked.
-  int32_t quality = 0;
   AVCodecID codec = AV_CODEC_ID_NONE;
   uint32_t tag = 0;           // four-character code; 0 leaves it to the container
   int32_t aspect_choice = 0;  // 1 to 7; 0 keeps the aspect the input gave
   DeinterlaceMode deinterlace = DeinterlaceMode::kAutomatic;
   bool copy = false;  // packets passed on unchanged
   bool drop = false;  // the output gets no picture
+  // The encoder's constant rate factor, lower is better; 0: no constant quality is asked.
+  int32_t quality = 0;
 };
 
 struct AudioRequest {
