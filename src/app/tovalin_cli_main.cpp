@@ -252,6 +252,10 @@ int ConvertAll(const CliRequest& request) {
         std::fprintf(stderr, "tovalin-cli: %s: recorded %s\n", PrintablePath(row.output).c_str(),
                      row.recorded.c_str());
       }
+      if (!row.place.empty()) {
+        std::fprintf(stderr, "tovalin-cli: %s: recorded at %s\n", PrintablePath(row.output).c_str(),
+                     row.place.c_str());
+      }
     } else {
       ++failed;
       const std::string why = row.cancelled         ? "cancelled"

@@ -22,6 +22,7 @@
 #include "engine/pass_requests.h"
 #include "engine/recording_check.h"
 #include "engine/recording_date.h"
+#include "engine/recording_place.h"
 #include "engine/source_survey.h"
 
 namespace {
@@ -157,6 +158,7 @@ class RowConversion {
   PlacedSound placed_sound_;
   bool muxed_ = false;
   std::optional<RecordingDate> recorded_;
+  std::optional<RecordingPlace> place_;
 };
 
 RowOutcome RowConversion::Run() {
@@ -203,6 +205,8 @@ bool RowConversion::Prepare() {
   survey_ = SurveySource(outcome_.source);
   recorded_ = date.get();
   if (recorded_) outcome_.recorded = recorded_->Text();
+  place_ = ReadRecordingPlace(outcome_.source);
+  if (place_) outcome_.place = place_->Text();
   if (!survey_.opened) return Fail("not a recording");
   if (!survey_.has_picture) return Fail(kPictureUnreadable);
   if (survey_.names_sound && !survey_.has_sound) return Fail(kSoundUnreadable);
@@ -376,6 +380,7 @@ bool RowConversion::JoinPictureAndSound() {
   if (placed) inputs.placement.placed_end = placed_sound_.end;
   // Only the final file carries the recording date.
   if (recorded_) inputs.creation_time = recorded_->IsoText();
+  if (place_) inputs.location = place_->Iso6709();
   const JobOutcome job = RunJob(engine_, FinalJoinRequest(*format_, options_, inputs));
   // A cancel before the first picture was joined leaves nothing worth keeping.
   muxed_ = job.made_file() && job.pictures_written > 0;

@@ -19,6 +19,7 @@ struct RowOutcome {
   std::filesystem::path output;     // the result's name, once it is in place
   bool converted = false;           // a complete file with everything the source had
   std::string recorded;             // the source's recording date, e.g. "2021-01-17 17:33:17+05:30"
+  std::string place;                // where it was recorded, e.g. "27.5916° N, 86.5640° E, 8850 m"
   bool cancelled = false;
   std::string failure;  // why the row failed, in words a user can act on
   std::string note;     // something the user should know of a converted file

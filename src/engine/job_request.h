@@ -64,14 +64,14 @@ struct VideoRequest {
   float fps = 0.0f;
   RateChoice rate_choice = RateChoice::kAsAsked;
   int32_t bit_rate = 0;  // bit/s; 0: a constant quality where the encoder has one
-  // The encoder's constant rate factor, lower is better; 0: no constant quality is asked.
-  int32_t quality = 0;
   AVCodecID codec = AV_CODEC_ID_NONE;
   uint32_t tag = 0;           // four-character code; 0 leaves it to the container
   int32_t aspect_choice = 0;  // 1 to 7; 0 keeps the aspect the input gave
   DeinterlaceMode deinterlace = DeinterlaceMode::kAutomatic;
   bool copy = false;  // packets passed on unchanged
   bool drop = false;  // the output gets no picture
+  // The encoder's constant rate factor, lower is better; 0: no constant quality is asked.
+  int32_t quality = 0;
 };
 
 struct AudioRequest {
@@ -99,6 +99,8 @@ struct JobRequest {
   int32_t target_choice = kTargetByFileName;
   // The recording date for the output's metadata, ISO 8601 with its UTC offset; empty for none.
   std::string creation_time;
+  // Where it was recorded, ISO 6709 ("+27.5916+086.5640+8850.0/"); empty for none.
+  std::string location;
   // An MP4 output is written with its index before its media, so that a player can start
   // before the whole file has arrived.
   bool fast_start = false;

@@ -112,6 +112,7 @@ JobRequest FinalJoinRequest(const FormatRow& format, const EncodingChoices& choi
   request.sound_placement = inputs.placement;
   request.target_choice = ContainerTarget(format, choices.dvd_ntsc_size);
   request.creation_time = inputs.creation_time;
+  request.location = inputs.location;
   request.fast_start = format.fast_start;
   return request;
 }

@@ -67,6 +67,7 @@ struct FinalInputs {
   // `second_input_start` and, for sound encoded ahead, `placed_end`.
   SoundPlacement placement;
   std::string creation_time;  // ISO 8601; empty: none
+  std::string location;       // ISO 6709; empty: none
 };
 
 // The picture and the sound joined into the result.

@@ -19,6 +19,7 @@
 
 #include "batch/size_estimate.h"
 #include "engine/recording_date.h"
+#include "engine/recording_place.h"
 #include "inspect/stream_probe.h"
 #include "ui/icons.h"
 #include "ui/recording_rows.h"
@@ -70,6 +71,12 @@ class ListRow : public QTreeWidgetItem {
 void ShowRecorded(QTreeWidgetItem& item, const QString& recorded) {
   item.setText(column::kRecorded, recorded.left(10));
   item.setToolTip(column::kRecorded, recorded);
+}
+
+void ShowPlace(QTreeWidgetItem& item, const QString& place) {
+  if (place.isEmpty()) return;
+  const QString date = item.toolTip(column::kRecorded);
+  item.setToolTip(column::kRecorded, date.isEmpty() ? place : date + '\n' + place);
 }
 
 void ShowSourceSize(QTreeWidgetItem& item, const QString& path) {
@@ -131,6 +138,10 @@ FileFacts MediaFileFacts(PreviewSurface* preview) {
       [](const std::filesystem::path& path) {
         const std::optional<RecordingDate> date = ReadRecordingDate(path);
         return date ? date->Text() : std::string();
+      },
+      [](const std::filesystem::path& path) {
+        const std::optional<RecordingPlace> place = ReadRecordingPlace(path);
+        return place ? place->Text() : std::string();
       },
   };
 }
@@ -298,6 +309,7 @@ bool FileList::AddFileToList(const QString& path) {
                 QString::fromStdString(problem.empty() ? SettingsText(media) : problem));
   ShowSourceSize(*item, path);
   if (facts_.recorded) ShowRecorded(*item, QString::fromStdString(facts_.recorded(file)));
+  if (facts_.place) ShowPlace(*item, QString::fromStdString(facts_.place(file)));
   return true;
 }
 

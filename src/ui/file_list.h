@@ -30,6 +30,8 @@ struct FileFacts {
   std::function<MediaFacts(const std::filesystem::path&)> media_info;
   // The camera's recording date as "2021-01-17 17:33:17+05:30", or empty.
   std::function<std::string(const std::filesystem::path&)> recorded;
+  // Where the camera was, as "27.5916° N, 86.5640° E, 8850 m", or empty.
+  std::function<std::string(const std::filesystem::path&)> place;
 };
 
 inline constexpr int kRecordedColumn = column::kRecorded;

@@ -132,6 +132,32 @@ TEST(CliRunTest, EachDatedResultIsFollowedByItsRecordingDateOnStandardError) {
 }
 
 // A list naming a recording elsewhere on the disk must not get that recording converted.
+// MP4 keeps the place as its location; AVI, which has no such field, as a comment.
+TEST(CliRunTest, TheCamerasPlaceGoesIntoTheResultsMetadata) {
+  ScratchDir scratch;
+  std::filesystem::copy_file(ClipPath("placed.mts"), scratch / "00001.MTS");
+  struct Case {
+    const char* format;
+    const char* result;
+    const char* tag;
+    const char* value;
+  };
+  // MP4 keeps the numbers, which ffprobe shows with the altitude's six decimals.
+  for (const Case& c : {Case{"mp4", "00001.mp4", "location", "-33.8568+151.2153+58.000000/"},
+                        Case{"avi", "00001.avi", "comment", "location -33.8568+151.2153+58.0/"}}) {
+    const CliRun run =
+        RunCli(scratch, std::string("--format ") + c.format + " --size 320x240 00001.MTS");
+    ASSERT_EQ(run.exit_status, 0) << run.errors;
+    EXPECT_NE(run.errors.find("recorded at 33.8568\u00b0 S, 151.2153\u00b0 E, 58 m"),
+              std::string::npos)
+        << run.errors;
+    const std::string value =
+        RunCommand("ffprobe -v error -show_entries format_tags=" + std::string(c.tag) +
+                   " -of default=nw=1:nk=1 " + ShellQuote((scratch / c.result).string()));
+    EXPECT_EQ(value, std::string(c.value) + "\n") << c.format;
+  }
+}
+
 TEST(CliRunTest, PlaylistsNamedLikeRecordingsAreRefused) {
   ScratchDir scratch;
   std::filesystem::create_directories(scratch / "elsewhere");

@@ -2,14 +2,20 @@
 // in front of the picture of every key frame, the way AVCHD camcorders do: an SEI message of
 // unregistered user data that holds the "MDPM" block of tagged four-byte entries.
 //
-//   insert_camera_date INPUT OUTPUT 2021-01-17T17:33:17+05:30
+//   insert_camera_date INPUT OUTPUT 2021-01-17T17:33:17+05:30 [LATITUDE,LONGITUDE,ALTITUDE]
+//
+// The place, in degrees (south and west negative) and metres, goes into the same block as a
+// camera with a GPS receiver writes it.
 //
 // Every other stream is copied as it is; the output is a 192-byte-packet transport stream.
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,8 +57,42 @@ uint8_t ZoneByte(int offset_minutes) {
                               (size % 60 >= 30 ? 1 : 0));
 }
 
+struct CameraPlace {
+  double latitude = 0;
+  double longitude = 0;
+  double altitude = 0;
+};
+
+std::array<uint8_t, 5> Fraction(uint8_t tag, int numerator, int denominator) {
+  return {tag, static_cast<uint8_t>(numerator >> 8), static_cast<uint8_t>(numerator),
+          static_cast<uint8_t>(denominator >> 8), static_cast<uint8_t>(denominator)};
+}
+
+// The side's letter, then degrees, minutes and hundredths of seconds.
+void AddAngle(std::vector<std::array<uint8_t, 5>>& entries, uint8_t tag, double angle,
+              char positive, char negative) {
+  entries.push_back({tag, static_cast<uint8_t>(angle < 0 ? negative : positive), 0, 0, 0});
+  double left = std::fabs(angle);
+  const int degrees = static_cast<int>(left);
+  left = (left - degrees) * 60;
+  const int minutes = static_cast<int>(left);
+  const int hundredths = static_cast<int>(std::lround((left - minutes) * 6000));
+  entries.push_back(Fraction(static_cast<uint8_t>(tag + 1), degrees, 1));
+  entries.push_back(Fraction(static_cast<uint8_t>(tag + 2), minutes, 1));
+  entries.push_back(Fraction(static_cast<uint8_t>(tag + 3), hundredths, 100));
+}
+
+std::vector<std::array<uint8_t, 5>> PlaceEntries(const CameraPlace& place) {
+  std::vector<std::array<uint8_t, 5>> entries = {{0xb0, 2, 2, 0, 0}};
+  AddAngle(entries, 0xb1, place.latitude, 'N', 'S');
+  AddAngle(entries, 0xb5, place.longitude, 'E', 'W');
+  entries.push_back({0xb9, static_cast<uint8_t>(place.altitude < 0 ? 1 : 0), 0, 0, 0});
+  entries.push_back(Fraction(0xba, static_cast<int>(std::lround(std::fabs(place.altitude))), 1));
+  return entries;
+}
+
 // The SEI message's payload, before emulation prevention.
-std::vector<uint8_t> MdpmPayload(const CameraDate& date) {
+std::vector<uint8_t> MdpmPayload(const CameraDate& date, const std::optional<CameraPlace>& place) {
   static const uint8_t kUuid[16] = {0x17, 0xee, 0x8c, 0x60, 0xf8, 0x4d, 0x11, 0xd9,
                                     0x8c, 0xd6, 0x08, 0x00, 0x20, 0x0c, 0x9a, 0x66};
   std::vector<uint8_t> payload(kUuid, kUuid + 16);
@@ -64,14 +104,17 @@ std::vector<uint8_t> MdpmPayload(const CameraDate& date) {
        Bcd(date.month)},
       {0x19, Bcd(date.day), Bcd(date.hour), Bcd(date.minute), Bcd(date.second)},
   };
-  payload.push_back(static_cast<uint8_t>(std::size(entries)));
+  const std::vector<std::array<uint8_t, 5>> placed =
+      place ? PlaceEntries(*place) : std::vector<std::array<uint8_t, 5>>();
+  payload.push_back(static_cast<uint8_t>(std::size(entries) + placed.size()));
   for (const auto& entry : entries) payload.insert(payload.end(), entry, entry + 5);
+  for (const auto& entry : placed) payload.insert(payload.end(), entry.begin(), entry.end());
   return payload;
 }
 
 // The whole SEI NAL unit with its start code.
-std::vector<uint8_t> SeiUnit(const CameraDate& date) {
-  const std::vector<uint8_t> payload = MdpmPayload(date);
+std::vector<uint8_t> SeiUnit(const CameraDate& date, const std::optional<CameraPlace>& place) {
+  const std::vector<uint8_t> payload = MdpmPayload(date, place);
   std::vector<uint8_t> rbsp = {5};  // user data unregistered
   size_t size = payload.size();
   for (; size >= 255; size -= 255) rbsp.push_back(255);
@@ -124,8 +167,16 @@ int Fail(const char* what) {
 
 int main(int argc, char** argv) {
   CameraDate date{};
-  if (argc != 4 || !ParseDate(argv[3], date)) {
-    return Fail("usage: insert_camera_date INPUT OUTPUT YYYY-MM-DDTHH:MM:SS+HH:MM");
+  std::optional<CameraPlace> place;
+  if (argc == 5) {
+    place.emplace();
+    if (std::sscanf(argv[4], "%lf,%lf,%lf", &place->latitude, &place->longitude,
+                    &place->altitude) != 3) {
+      argc = 0;
+    }
+  }
+  if ((argc != 4 && argc != 5) || !ParseDate(argv[3], date)) {
+    return Fail("usage: insert_camera_date INPUT OUTPUT YYYY-MM-DDTHH:MM:SS+HH:MM [LAT,LON,ALT]");
   }
   AVFormatContext* opened = nullptr;
   if (avformat_open_input(&opened, argv[1], nullptr, nullptr) < 0) return Fail("cannot open input");
@@ -149,7 +200,7 @@ int main(int argc, char** argv) {
   if (avio_open(&output->pb, argv[2], AVIO_FLAG_WRITE) < 0) return Fail("cannot create output");
   if (avformat_write_header(output.get(), nullptr) < 0) return Fail("cannot write the header");
 
-  const std::vector<uint8_t> sei = SeiUnit(date);
+  const std::vector<uint8_t> sei = SeiUnit(date, place);
   std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
   std::unique_ptr<AVPacket, PacketFree> dated(av_packet_alloc());
   while (av_read_frame(input.get(), packet.get()) >= 0) {

@@ -200,6 +200,9 @@ undated() {
 dated() {
   "$insert_camera_date" undated.mts "$1" 2021-01-17T17:33:17+05:30
 }
+placed() {
+  "$insert_camera_date" undated.mts "$1" 2021-01-17T17:33:17+05:30 -33.8568,151.2153,58
+}
 
 # The smallest recording: 64x64 H.264 and stereo AC-3 for half a second, in 188-byte packets.
 tiny() {
@@ -300,6 +303,7 @@ make silent.mts silent
 make damaged_sound.mts damaged_sound
 make undated.mts undated
 make dated.mts dated
+make placed.mts placed
 make tiny.ts tiny
 make bad_timing.mts bad_timing
 make card_shot.mts card_shot

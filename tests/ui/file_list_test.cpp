@@ -156,6 +156,14 @@ TEST_F(FileListTest, TheRecordedColumnShowsTheCamerasDateWhereThereIsOne) {
   EXPECT_FALSE(List().isColumnHidden(kRecordedColumn));
 }
 
+TEST_F(FileListTest, HoveringOverTheRecordedColumnShowsTheCamerasPlaceBelowTheTime) {
+  Open();
+  AddThroughDialog({Path(ClipPath("placed.mts"))});
+  ASSERT_EQ(List().RowCount(), 1);
+  EXPECT_EQ(List().topLevelItem(0)->toolTip(kRecordedColumn),
+            QString::fromUtf8("2021-01-17 17:33:17+05:30\n33.8568° S, 151.2153° E, 58 m"));
+}
+
 TEST_F(FileListTest, ColumnsCanBeResizedAndKeepTheirWidthsFromOneRunToTheNext) {
   Open();
   for (int index = 0; index < List().columnCount(); ++index) {
