@@ -1,6 +1,5 @@
 #include "engine/output_streams.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <string>
@@ -73,7 +72,7 @@ void SetEncoderThreads(int threads, AVCodecContext& codec) {
 
 // x264, x265 and SVT-AV1 keep their own rate settings rather than the MPEG-era group of
 // pictures and ceiling the target presets write: a key picture at least every 10 s (x264's
-// own 250 pictures at 25 a second), and a ceiling only beside an asked bit rate.
+// own 250 pictures at 25 a second), and no ceiling.
 void SetOwnRateControl(const JobSettings& settings, AVCodecContext& codec) {
   const VideoRequest& video = settings.request.video;
   // They would keep a 4:2:2 or 10-bit source as it is, in a profile many players refuse.
@@ -87,12 +86,10 @@ void SetOwnRateControl(const JobSettings& settings, AVCodecContext& codec) {
   codec.bit_rate = 0;
   if (video.quality > 0) {
     av_opt_set(codec.priv_data, "crf", std::to_string(video.quality).c_str(), 0);
-  } else if (video.bit_rate > 0) {
+  } else {
+    // An average without a ceiling: x264 on several threads fills a ceiling's buffer as its
+    // threads happen to run, and the bytes would change from run to run.
     codec.bit_rate = video.bit_rate;
-    // A ceiling half again the average, over two seconds: the usual streaming limits.
-    codec.rc_max_rate = video.bit_rate * int64_t{3} / 2;
-    codec.rc_buffer_size =
-        static_cast<int>(std::min<int64_t>(video.bit_rate * int64_t{2}, INT32_MAX));
   }
   SetEncoderThreads(ThreadsToUse(settings), codec);
 }

@@ -15,7 +15,8 @@ constexpr int kBufferSize = 64 * 1024;
 // file's stretch is inside it.
 constexpr int64_t kTimeSlack = 1000;  // microseconds
 
-int OpenRegularFile(const std::filesystem::path& path) {
+// A regular file opened for reading, and its size; -1 for anything else.
+int OpenRegularFile(const std::filesystem::path& path, int64_t& size) {
   const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) return -1;
   struct stat facts {};
@@ -23,6 +24,7 @@ int OpenRegularFile(const std::filesystem::path& path) {
     close(descriptor);
     return -1;
   }
+  size = facts.st_size;
   return descriptor;
 }
 
@@ -32,12 +34,11 @@ std::unique_ptr<RecordingSource> RecordingSource::Open(const std::vector<SourceP
   if (parts.empty()) return nullptr;
   std::unique_ptr<RecordingSource> source(new RecordingSource);
   for (const SourcePart& part : parts) {
-    const int descriptor = OpenRegularFile(part.file);
+    int64_t size = 0;
+    const int descriptor = OpenRegularFile(part.file, size);
     if (descriptor < 0) return nullptr;
     source->parts_.push_back({descriptor, part.in_time, part.out_time});
-    struct stat facts {};
-    fstat(descriptor, &facts);
-    source->starts_.push_back(source->starts_.back() + facts.st_size);
+    source->starts_.push_back(source->starts_.back() + size);
   }
   auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
   if (!buffer) return nullptr;

@@ -1,4 +1,6 @@
-// However many threads a conversion runs on, its result is the same file, byte for byte.
+// However many threads a conversion runs on, its result is the same file, byte for byte; x264,
+// x265 and SVT-AV1, which share their work out by the thread count, give the same file for the
+// same count.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@ struct ThreadCase {
   const char* clip;
   const char* format;  // as the format list shows it
   const char* size;
+  bool any_count = true;  // the same bytes whatever the count, not only for the same one
 };
 
 // Every format from a progressive recording with AC-3 sound; an interlaced one deinterlaced
@@ -22,7 +25,9 @@ constexpr ThreadCase kCases[] = {
     {"Avi", "flash_beep.mts", "Avi", "640x368"},
     {"FLV", "flash_beep.mts", "FLV", "640x368"},
     {"MP4", "flash_beep.mts", "MP4", "640x368"},
-    {"MP4H264", "flash_beep.mts", "MP4 H.264", "640x368"},
+    {"MP4H264", "flash_beep.mts", "MP4 H.264", "640x368", false},
+    {"MP4H265", "flash_beep.mts", "MP4 H.265", "320x240", false},
+    {"MkvAv1", "flash_beep.mts", "MKV AV1", "320x240", false},
     {"MPG2", "flash_beep.mts", "MPG2", "640x368"},
     {"WMV", "flash_beep.mts", "WMV", "640x368"},
     {"MPG1", "flash_beep.mts", "MPG1", "640x368"},
@@ -58,6 +63,12 @@ TEST_P(SameBytes, WithOneThreadOneACoreOrMore) {
   controls.SetText(control::kFormat, c.format);
   controls.SetText(control::kSize, c.size);
   AddSource(c.clip, "clip.mts");
+  if (!c.any_count) {
+    const std::string two_threads = ConvertOn(2);
+    ASSERT_FALSE(two_threads.empty());
+    EXPECT_TRUE(ConvertOn(2) == two_threads) << "two threads again";
+    return;
+  }
   const std::string one_thread = ConvertOn(1);
   ASSERT_FALSE(one_thread.empty());
   EXPECT_TRUE(ConvertOn(0) == one_thread) << "one thread per core";

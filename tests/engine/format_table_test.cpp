@@ -23,10 +23,17 @@ struct Expected {
 
 // What each format makes, as a player's prober names it.
 constexpr Expected kExpected[] = {
-    {"Avi", "msmpeg4v2", "", "mp3", "avi"},    {"FLV", "flv1", "", "mp3", "flv"},
-    {"MP4", "mpeg4", "", "aac", "mp4"},        {"MP4 H.264", "h264", "", "aac", "mp4"},
-    {"MPG1", "mpeg1video", "", "mp2", "mpeg"}, {"MPG2", "mpeg2video", "", "ac3", "dvd"},
+    {"Avi", "msmpeg4v2", "", "mp3", "avi"},
+    {"FLV", "flv1", "", "mp3", "flv"},
+    {"MP4", "mpeg4", "", "aac", "mp4"},
+    {"MP4 H.264", "h264", "", "aac", "mp4"},
+    {"MPG1", "mpeg1video", "", "mp2", "mpeg"},
+    {"MPG2", "mpeg2video", "", "ac3", "dvd"},
     {"WMV", "wmv2", "WMV2", "wmav2", "asf"},
+    {"MKV (original)", "h264", "", "pcm_s16le", "matroska"},
+    {"MP4 (original)", "h264", "", "aac", "mp4"},
+    {"MP4 H.265", "hevc", "hvc1", "aac", "mp4"},
+    {"MKV AV1", "av1", "", "opus", "matroska"},
 };
 
 std::string TagText(uint32_t tag) {
@@ -61,10 +68,11 @@ TEST(FormatTableTest, EveryRowReachesItsEncodersAndItsContainer) {
 
 TEST(FormatTableTest, ARowIsFoundByItsTextInAnyCaseAndByItsContainer) {
   EXPECT_EQ(FindFormat("mp4 h.264"), FindFormat("MP4 H.264"));
-  EXPECT_FALSE(FindFormat("MP4 H.265"));
+  EXPECT_FALSE(FindFormat("MP4 H.266"));
   EXPECT_FALSE(FindFormat("h264"));  // the command line's short name is its own business
   EXPECT_EQ(FormatOfContainer("asf")->list_text, "WMV");
   EXPECT_TRUE(FormatOfContainer("mp4")->hides_encoder_delay);
+  EXPECT_TRUE(FormatOfContainer("matroska")->hides_encoder_delay);  // its codec delay
   EXPECT_FALSE(FormatOfContainer("nut"));
   EXPECT_EQ(ContainerTarget(*FindFormat("MPG2"), true), kTargetDvdNtsc);
   EXPECT_EQ(ContainerTarget(*FindFormat("MPG2"), false), kTargetDvd);
