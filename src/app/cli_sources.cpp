@@ -15,9 +15,14 @@ void AddFolder(const std::filesystem::path& folder, bool join, CliSources& found
   }
   for (const Recording& recording : scan.recordings) {
     if (!join || recording.parts.size() == 1) {
-      for (const RecordingPart& part : recording.parts) found.sources.push_back({part.file, {}});
+      // Each file alone has the shot's date only where it starts the shot.
+      for (const RecordingPart& part : recording.parts) {
+        const bool first = &part == &recording.parts.front();
+        found.sources.push_back({part.file, {}, first ? recording.recorded_at : std::string()});
+      }
     } else {
-      found.sources.push_back({recording.parts.front().file, PartsOf(recording)});
+      found.sources.push_back(
+          {recording.parts.front().file, PartsOf(recording), recording.recorded_at});
     }
   }
 }
@@ -33,7 +38,7 @@ CliSources FindCliSources(const std::vector<std::filesystem::path>& arguments, b
     } else if (std::string problem = RecordingProblem(argument); !problem.empty()) {
       found.problems.emplace_back(argument, problem);
     } else {
-      found.sources.push_back({argument, {}});
+      found.sources.push_back({argument, {}, {}});
     }
   }
   return found;

@@ -15,6 +15,7 @@
 struct CliSource {
   std::filesystem::path path;     // the recording's first file: the result is named after it
   std::vector<SourcePart> parts;  // every file of a split recording; empty: `path` is all of it
+  std::string shot_date;          // the card's date of the shot; empty: none
 };
 
 struct CliSources {

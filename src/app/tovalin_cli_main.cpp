@@ -24,11 +24,11 @@ extern "C" {
 #include "batch/conversion_worker.h"
 #include "batch/option_lists.h"
 #include "batch/row_choices.h"
-#include "batch/sample_estimate.h"
 #include "batch/size_estimate.h"
 #include "batch/temporary_folder.h"
 #include "engine/job_runner.h"
 #include "engine/recording_check.h"
+#include "engine/recording_source.h"
 #include "inspect/stream_probe.h"
 
 namespace {
@@ -63,6 +63,7 @@ void AddRows(TerminalProgress& controls, const std::vector<CliSource>& sources) 
     row.texts[column::kDone] = "0 %";
     row.texts[column::kPath] = std::filesystem::absolute(source->path).string();
     row.parts = source->parts;
+    row.shot_date = source->shot_date;
     controls.AddRow(row);
   }
 }
@@ -104,14 +105,30 @@ double EstimatedSeconds(const CliSource& source) {
   return total;
 }
 
+// The bytes of a source's files together.
+int64_t SourceBytes(const CliSource& source) {
+  if (!source.parts.empty()) return PartsSize(source.parts);
+  std::error_code error;
+  const auto bytes = std::filesystem::file_size(source.path, error);
+  return error ? 0 : static_cast<int64_t>(bytes);
+}
+
+// The room a result needs: its estimate by the bit rates, or where none tells it (a constant
+// quality, the camera's picture copied) the recording's own size. Converting samples, as the
+// window does off its own thread, would hold up the batch for as long as a short recording
+// takes to convert; a camcorder's bit rate is above what those formats give, so its size bounds
+// theirs.
+int64_t RoomNeeded(const RowChoices& choices, const CliSource& source, double seconds) {
+  return EstimateResultBytes(choices, seconds).value_or(SourceBytes(source));
+}
+
 std::string SpaceShortfallOf(const std::vector<CliSource>& sources, TerminalProgress& controls) {
   const RowChoices choices = ReadRowChoices(controls);
   std::vector<SpaceNeed> needs;
   int64_t intermediate = 0;
-  ConversionStatus sampling;  // the estimate at constant quality converts a sample
   for (const CliSource& source : sources) {
     const double seconds = EstimatedSeconds(source);
-    const int64_t bytes = EstimateRowBytes(choices, source.path, seconds, sampling).value_or(0);
+    const int64_t bytes = RoomNeeded(choices, source, seconds);
     needs.push_back({choices.beside_source ? std::filesystem::absolute(source.path).parent_path()
                                            : choices.output_folder,
                      bytes});
@@ -215,7 +232,6 @@ int ConvertAll(const CliRequest& request) {
   engine->settings.thread_count = request.threads;
   FillControls(controls, request);
   AddRows(controls, sources);
-  // The estimate at constant quality converts samples, whose extraction step reports too.
   std::FILE* results = SeparateResultsFromChatter();
   // Found out now, not when the disk is full halfway through the batch.
   if (const std::string shortfall = SpaceShortfallOf(sources, controls); !shortfall.empty()) {

@@ -81,4 +81,7 @@ class Controls {
   // The files of a row's recording when the camera split it, in playing order; empty when the
   // row's path is the whole recording.
   virtual std::vector<SourcePart> RowParts(int /*row*/) { return {}; }
+  // The shot's date as a card's playlist gives it ("2021-01-17T17:33:17+05:30", or without the
+  // offset); empty when the row came from no card or the card tells none.
+  virtual std::string RowShotDate(int /*row*/) { return {}; }
 };

@@ -80,6 +80,7 @@ struct RowToConvert {
   std::string title;
   std::filesystem::path source;
   std::vector<SourcePart> parts;  // a recording the camera split; empty: `source` is all of it
+  std::string shot_date;          // from the card's playlist; empty: none
   RowChoices choices;
 };
 
@@ -93,7 +94,8 @@ class RowConversion {
         hooks_(hooks),
         temporary_(temporary),
         choices_(row.choices),
-        parts_(row.parts) {
+        parts_(row.parts),
+        shot_date_(row.shot_date) {
     outcome_.row = row.row;
     outcome_.title = row.title;
     outcome_.source = row.source;
@@ -141,6 +143,7 @@ class RowConversion {
   const std::filesystem::path& temporary_;
   const RowChoices choices_;
   const std::vector<SourcePart> parts_;
+  const std::string shot_date_;
   RowOutcome outcome_;
   const FormatRow* format_ = nullptr;
   SourceSurvey survey_;
@@ -203,7 +206,9 @@ bool RowConversion::Prepare() {
     date = std::async(std::launch::deferred, ReadRecordingDate, outcome_.source);
   }
   survey_ = SurveySource(outcome_.source);
+  // The picture stream's date, else the card's.
   recorded_ = date.get();
+  if (!recorded_) recorded_ = ParseIsoDate(shot_date_);
   if (recorded_) outcome_.recorded = recorded_->Text();
   place_ = ReadRecordingPlace(outcome_.source);
   if (place_) outcome_.place = place_->Text();
@@ -472,7 +477,8 @@ std::vector<RowToConvert> CheckedRows(Controls& controls) {
   for (int row = 0; row < count; ++row) {
     if (controls.RowImage(row) != kRowChecked) continue;
     rows.push_back({row, controls.RowText(row, column::kTitle),
-                    controls.RowText(row, column::kPath), controls.RowParts(row), choices});
+                    controls.RowText(row, column::kPath), controls.RowParts(row),
+                    controls.RowShotDate(row), choices});
     controls.SetRowText(row, column::kFormat, choices.format);
   }
   return rows;

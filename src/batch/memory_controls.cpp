@@ -91,3 +91,9 @@ std::vector<SourcePart> MemoryControls::RowParts(int row) {
   if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
   return rows_[row].parts;
 }
+
+std::string MemoryControls::RowShotDate(int row) {
+  std::lock_guard guard(lock_);
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
+  return rows_[row].shot_date;
+}

@@ -14,6 +14,7 @@ struct MemoryRow {
   int image = kRowChecked;
   std::vector<std::string> texts = std::vector<std::string>(column::kCount);
   std::vector<SourcePart> parts;  // empty: the path is the whole recording
+  std::string shot_date;          // from a card's playlist; empty: none
 };
 
 class MemoryControls : public Controls {
@@ -38,6 +39,7 @@ class MemoryControls : public Controls {
   void SetRowText(int row, int column, const std::string& text) override;
   void EnsureRowVisible(int row) override;
   std::vector<SourcePart> RowParts(int row) override;
+  std::string RowShotDate(int row) override;
 
  protected:
   std::mutex lock_;

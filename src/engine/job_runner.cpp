@@ -1,6 +1,7 @@
 #include "engine/job_runner.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <system_error>
 
 #include "engine/input_opening.h"
@@ -87,6 +88,10 @@ void EndJobStatus(ConversionStatus& status, PreviewSurface* preview) {
 
 std::unique_ptr<Engine> InitEngine(ConversionStatus& status, PreviewSurface* preview,
                                    MessageBoxFn show_message) {
+  // SVT-AV1 prints its banner on standard error itself, past the libraries' log that a row
+  // keeps: only its errors, unless the user's environment asks for more. Set here, before any
+  // worker thread runs, since the environment is not safe to change beside them.
+  setenv("SVT_LOG", "1", 0);
   return std::make_unique<Engine>(status, preview, std::move(show_message));
 }
 

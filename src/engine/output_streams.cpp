@@ -1,7 +1,6 @@
 #include "engine/output_streams.h"
 
 #include <bit>
-#include <cstdlib>
 #include <string>
 
 extern "C" {
@@ -64,9 +63,6 @@ void SetEncoderThreads(int threads, AVCodecContext& codec) {
     av_opt_set(codec.priv_data, "x265-params", params.c_str(), 0);
   } else if (codec.codec_id == AV_CODEC_ID_AV1) {
     av_opt_set(codec.priv_data, "svtav1-params", ("lp=" + std::to_string(threads)).c_str(), 0);
-    // SVT-AV1 prints its banner on standard error itself, past the libraries' log that a row
-    // keeps: only its errors, unless the user's environment asks for more.
-    setenv("SVT_LOG", "1", 0);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 
 #include "engine/mdpm_block.h"
@@ -29,6 +30,29 @@ std::optional<int> OffsetMinutes(uint8_t zone) {
   return zone & 0x20 ? -minutes : minutes;
 }
 
+bool IsValid(const RecordingDate& date) {
+  if (date.month < 1 || date.day < 1) return false;
+  const std::chrono::year_month_day calendar_day{
+      std::chrono::year(date.year), std::chrono::month(static_cast<unsigned>(date.month)),
+      std::chrono::day(static_cast<unsigned>(date.day))};
+  return calendar_day.ok() && date.hour >= 0 && date.hour <= 23 && date.minute >= 0 &&
+         date.minute <= 59 && date.second >= 0 && date.second <= 59;
+}
+
+// East of UTC, the computer's own zone at that local time.
+int LocalOffsetMinutes(const RecordingDate& date) {
+  std::tm local{};
+  local.tm_year = date.year - 1900;
+  local.tm_mon = date.month - 1;
+  local.tm_mday = date.day;
+  local.tm_hour = date.hour;
+  local.tm_min = date.minute;
+  local.tm_sec = date.second;
+  local.tm_isdst = -1;
+  if (std::mktime(&local) == -1) return 0;
+  return static_cast<int>(local.tm_gmtoff / 60);
+}
+
 std::optional<RecordingDate> DecodeDate(const uint8_t* year_entry, const uint8_t* time_entry) {
   const std::optional<int> offset = OffsetMinutes(year_entry[0]);
   const int century = FromBcd(year_entry[1]);
@@ -42,14 +66,7 @@ std::optional<RecordingDate> DecodeDate(const uint8_t* year_entry, const uint8_t
   date.minute = FromBcd(time_entry[2]);
   date.second = FromBcd(time_entry[3]);
   date.utc_offset_minutes = *offset;
-  if (date.month < 1 || date.day < 1) return std::nullopt;
-  const std::chrono::year_month_day calendar_day{
-      std::chrono::year(date.year), std::chrono::month(static_cast<unsigned>(date.month)),
-      std::chrono::day(static_cast<unsigned>(date.day))};
-  if (!calendar_day.ok() || date.hour < 0 || date.hour > 23 || date.minute < 0 ||
-      date.minute > 59 || date.second < 0 || date.second > 59) {
-    return std::nullopt;
-  }
+  if (!IsValid(date)) return std::nullopt;
   return date;
 }
 
@@ -101,6 +118,30 @@ std::optional<RecordingDate> FindDateInSei(std::span<const uint8_t> sei_unit) {
 
 std::optional<RecordingDate> FindDateInAccessUnit(std::span<const uint8_t> access_unit) {
   return FirstDate([&](const MdpmLook& look) { return LookAtMdpmInAccessUnit(access_unit, look); });
+}
+
+std::optional<RecordingDate> ParseIsoDate(const std::string& text) {
+  RecordingDate date;
+  char sign = 0;
+  int offset_hours = 0;
+  int offset_minutes = 0;
+  int consumed = 0;
+  const int fields = std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n%c%2d:%2d", &date.year,
+                                 &date.month, &date.day, &date.hour, &date.minute, &date.second,
+                                 &consumed, &sign, &offset_hours, &offset_minutes);
+  if (fields == 6 && static_cast<size_t>(consumed) == text.size()) {
+    if (!IsValid(date)) return std::nullopt;
+    date.utc_offset_minutes = LocalOffsetMinutes(date);
+    return date;
+  }
+  if (fields != 9 || (sign != '+' && sign != '-') || offset_hours > 14 || offset_minutes > 59 ||
+      offset_hours < 0 || offset_minutes < 0 || text.size() != static_cast<size_t>(consumed) + 6) {
+    return std::nullopt;
+  }
+  const int offset = offset_hours * 60 + offset_minutes;
+  date.utc_offset_minutes = sign == '-' ? -offset : offset;
+  if (!IsValid(date)) return std::nullopt;
+  return date;
 }
 
 std::optional<RecordingDate> ReadRecordingDate(const std::filesystem::path& path) {

@@ -37,6 +37,11 @@ std::optional<RecordingDate> FindDateInSei(std::span<const uint8_t> sei_unit);
 // The first camera date among the SEI NAL units of an Annex B access unit.
 std::optional<RecordingDate> FindDateInAccessUnit(std::span<const uint8_t> access_unit);
 
+// "2021-01-17T17:33:17+05:30", the form a card's playlist gives the shot's date in, or the same
+// without the offset where the camera did not know its zone: the computer's zone is taken then.
+// Nothing for any other text or an impossible date.
+std::optional<RecordingDate> ParseIsoDate(const std::string& text);
+
 // Reads the first seconds of a recording's H.264 stream for the camera date. Gives up after
 // a few seconds of stream or a few megabytes; nothing for a file without one or unreadable.
 std::optional<RecordingDate> ReadRecordingDate(const std::filesystem::path& path);

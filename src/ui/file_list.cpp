@@ -37,6 +37,8 @@ constexpr int kNotesRole = Qt::UserRole + 2;
 constexpr int kLogRole = Qt::UserRole + 3;
 // The files a row joins, kept with its path.
 constexpr int kPartsRole = Qt::UserRole + 4;
+// Column kPath: the shot's date from its card's playlist, in its ISO form.
+constexpr int kShotDateRole = Qt::UserRole + 5;
 
 // By column index (batch/controls.h).
 constexpr std::array<const char*, column::kCount> kHeadings = {
@@ -77,6 +79,16 @@ void ShowPlace(QTreeWidgetItem& item, const QString& place) {
   if (place.isEmpty()) return;
   const QString date = item.toolTip(column::kRecorded);
   item.setToolTip(column::kRecorded, date.isEmpty() ? place : date + '\n' + place);
+}
+
+// A card's date is kept for the result and shown where the picture stream gave none.
+void KeepShotDate(QTreeWidgetItem& item, const std::string& recorded_at) {
+  if (recorded_at.empty()) return;
+  item.setData(column::kPath, kShotDateRole, QString::fromStdString(recorded_at));
+  if (!item.text(column::kRecorded).isEmpty()) return;
+  const QString place = item.toolTip(column::kRecorded);
+  ShowRecorded(item, PlaylistDateText(recorded_at));
+  ShowPlace(item, place);
 }
 
 void ShowSourceSize(QTreeWidgetItem& item, const QString& path) {
@@ -281,6 +293,11 @@ std::vector<SourcePart> FileList::RowParts(int row) const {
   return item->data(column::kPath, kPartsRole).value<std::vector<SourcePart>>();
 }
 
+std::string FileList::RowShotDate(int row) const {
+  const QTreeWidgetItem* item = topLevelItem(row);
+  return item ? item->data(column::kPath, kShotDateRole).toString().toStdString() : std::string();
+}
+
 bool FileList::AddFileToList(const QString& path) {
   if (!HasCamcorderEnding(path)) return false;
   // A folder is no recording, whatever its name.
@@ -316,7 +333,11 @@ bool FileList::AddFileToList(const QString& path) {
 bool FileList::AddRecordingToList(const Recording& recording) {
   if (recording.parts.empty()) return false;
   const QString first = QString::fromStdString(recording.parts.front().file.string());
-  if (recording.parts.size() == 1) return AddFileToList(first);
+  if (recording.parts.size() == 1) {
+    if (!AddFileToList(first)) return false;
+    KeepShotDate(*topLevelItem(RowCount() - 1), recording.recorded_at);
+    return true;
+  }
   const std::vector<SourcePart> parts = SourcePartsOf(recording);
   for (const SourcePart& part : parts) {
     if (RowOf(QString::fromStdString(part.file.string())) >= 0) return false;
@@ -324,6 +345,7 @@ bool FileList::AddRecordingToList(const Recording& recording) {
   if (!AddFileToList(first)) return false;
   QTreeWidgetItem* item = topLevelItem(RowCount() - 1);
   item->setData(column::kPath, kPartsRole, QVariant::fromValue(parts));
+  KeepShotDate(*item, recording.recorded_at);
   item->setToolTip(column::kTitle, JoinedFilesToolTip(parts));
   const QString settings = item->text(column::kSettings);
   item->setText(column::kSettings, settings + QStringLiteral("; ") + JoinedFilesText(parts));
@@ -333,10 +355,6 @@ bool FileList::AddRecordingToList(const Recording& recording) {
   item->setData(column::kDuration, kSortRole, seconds);
   item->setText(column::kSourceSize, SizeText(static_cast<int64_t>(recording.size_bytes)));
   item->setData(column::kSourceSize, kSortRole, static_cast<qint64>(recording.size_bytes));
-  // The picture stream's date when it has one, else the card's.
-  if (item->text(column::kRecorded).isEmpty()) {
-    ShowRecorded(*item, PlaylistDateText(recording.recorded_at));
-  }
   return true;
 }
 

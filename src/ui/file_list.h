@@ -96,6 +96,8 @@ class FileList : public QTreeWidget {
   void SetRowText(int row, int column, const QString& text);
   // The files of a row that joins a recording's files; empty for a row of one file.
   std::vector<SourcePart> RowParts(int row) const;
+  // The shot's date as its card's playlist gives it; empty when none.
+  std::string RowShotDate(int row) const;
   // The row listing the file at `path`, alone or joined (relative paths from the working
   // folder); -1 for none.
   int RowOf(const QString& path) const;

@@ -198,6 +198,10 @@ std::vector<SourcePart> WindowControls::RowParts(int row) {
       [this, row] { return List() ? List()->RowParts(row) : std::vector<SourcePart>(); });
 }
 
+std::string WindowControls::RowShotDate(int row) {
+  return OnWindowThread([this, row] { return List() ? List()->RowShotDate(row) : std::string(); });
+}
+
 void WindowControls::SetRowText(int row, int column, const std::string& text) {
   OnWindowThread([this, row, column, text = QString::fromStdString(text)] {
     if (List()) List()->SetRowText(row, column, text);

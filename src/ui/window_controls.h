@@ -45,6 +45,7 @@ class WindowControls : public QObject, public Controls {
   void SetRowText(int row, int column, const std::string& text) override;
   void EnsureRowVisible(int row) override;
   std::vector<SourcePart> RowParts(int row) override;
+  std::string RowShotDate(int row) override;
 
  private:
   template <typename Call>

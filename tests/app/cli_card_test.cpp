@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <ostream>
@@ -90,6 +91,13 @@ TEST_F(CliCardTest, ACardGivesOneResultPerShot) {
   EXPECT_EQ(Lines(run.output), (std::vector<std::string>{(scratch_ / "out/00000.mp4").string(),
                                                          (scratch_ / "out/00003.mp4").string()}));
   ExpectWholeShot(scratch_ / "out/00000.mp4");
+  // The split shot's picture stream carries no date: the card's playlist gives it.
+  EXPECT_NE(run.errors.find("00000.mp4: recorded 2021-01-17 17:33:17+05:30"), std::string::npos)
+      << run.errors;
+  const auto modified =
+      std::chrono::file_clock::to_sys(fs::last_write_time(scratch_ / "out/00000.mp4"));
+  using namespace std::chrono;
+  EXPECT_EQ(modified, sys_days{2021y / 1 / 17} + 12h + 3min + 17s);
   const ProbedFile second = Probe(scratch_ / "out/00003.mp4");
   ASSERT_EQ(second.Count("audio"), 1);
   EXPECT_NEAR(second.duration, 2.0, 0.1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -185,6 +186,24 @@ TEST(RecordingDateTest, TextsAndInstantCarryTheOffset) {
     iso[10] = 'T';
     EXPECT_EQ(c.date.IsoText(), iso);
     EXPECT_EQ(c.date.Instant(), c.instant) << c.text;
+    EXPECT_EQ(ParseIsoDate(iso), c.date) << iso;
+  }
+}
+
+// A card's playlist may leave the zone out (the camera did not know it); the computer's is
+// taken then. Anything else that is not a whole, possible date gives none.
+TEST(RecordingDateTest, APlaylistsDateIsReadWithOrWithoutItsZone) {
+  // Central European time, spelt out so that no zone database is needed.
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  EXPECT_EQ(ParseIsoDate("2021-07-17T17:33:17"), Date(2021, 7, 17, 17, 33, 17, 120));
+  EXPECT_EQ(ParseIsoDate("2021-01-17T17:33:17"), Date(2021, 1, 17, 17, 33, 17, 60));
+  unsetenv("TZ");
+  tzset();
+  for (const char* text : {"", "2021-01-17", "2021-01-17 17:33:17+05:30", "2021-02-30T10:00:00",
+                           "2021-01-17T24:00:00", "2021-01-17T17:33:17+05", "2021-01-17T17:33:17Z",
+                           "2021-01-17T17:33:17+05:30x", "2021-01-17T17:33:17+25:00"}) {
+    EXPECT_FALSE(ParseIsoDate(text)) << text;
   }
 }
 
