@@ -409,12 +409,14 @@ bool RowConversion::CopyOriginal() {
   options_ = ReadEncodingChoices(choices_);
   OriginalInputs inputs;
   inputs.recording = outcome_.source;
+  inputs.parts = parts_;
   inputs.output = outcome_.in_making;
   if (survey_.has_sound) {
     inputs.sound_codec = survey_.sound_codec;
     inputs.sound_channels = survey_.sound_channels;
   }
   if (recorded_) inputs.creation_time = recorded_->IsoText();
+  if (place_) inputs.location = place_->Iso6709();
   status_.monitor_running = true;
   std::thread monitor(ProgressMonitor, std::ref(status_), std::ref(controls_));
   const JobOutcome job =

@@ -121,6 +121,7 @@ JobRequest OriginalCopyRequest(const FormatRow& format, int32_t audio_bit_rate,
                                const OriginalInputs& inputs) {
   JobRequest request;
   request.first_input = inputs.recording;
+  request.first_input_parts = inputs.parts;
   request.output = inputs.output;
   request.first_input_is_recording = true;
   request.video.codec = format.video_codec;
@@ -131,6 +132,7 @@ JobRequest OriginalCopyRequest(const FormatRow& format, int32_t audio_bit_rate,
   request.audio.copy = format.keeps_sound && ContainerTakes(format.container, inputs.sound_codec);
   request.audio.drop = inputs.sound_codec == AV_CODEC_ID_NONE;
   request.creation_time = inputs.creation_time;
+  request.location = inputs.location;
   request.fast_start = format.fast_start;
   return request;
 }

@@ -76,10 +76,12 @@ JobRequest FinalJoinRequest(const FormatRow& format, const EncodingChoices& choi
 
 struct OriginalInputs {
   std::filesystem::path recording;
+  std::vector<SourcePart> parts;  // the files of a recording the camera split; empty: none
   std::filesystem::path output;
   AVCodecID sound_codec = AV_CODEC_ID_NONE;  // the recording's; none: it has no sound
   int32_t sound_channels = 2;
   std::string creation_time;  // ISO 8601; empty: none
+  std::string location;       // ISO 6709; empty: none
 };
 
 // A format that copies the camera's picture, in one pass: the sound copied beside it where the

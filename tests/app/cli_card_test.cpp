@@ -169,9 +169,14 @@ INSTANTIATE_TEST_SUITE_P(Formats, CliJoinedFormatTest,
                          ::testing::Values(JoinedFormat{"avi", "avi"}, JoinedFormat{"flv", "flv"},
                                            JoinedFormat{"mp4", "mp4"}, JoinedFormat{"mpg2", "mpg"},
                                            JoinedFormat{"wmv", "wmv"}, JoinedFormat{"mpg1", "mpg"},
-                                           JoinedFormat{"h264", "mp4"}),
+                                           JoinedFormat{"h264", "mp4"},
+                                           JoinedFormat{"mkv-original", "mkv"},
+                                           JoinedFormat{"mp4-original", "mp4"},
+                                           JoinedFormat{"h265", "mp4"}, JoinedFormat{"av1", "mkv"}),
                          [](const ::testing::TestParamInfo<JoinedFormat>& info) {
-                           return std::string(info.param.format);
+                           std::string name = info.param.format;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
                          });
 
 }  // namespace
