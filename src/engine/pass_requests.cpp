@@ -46,16 +46,23 @@ bool ContainerTakes(const char* container, AVCodecID codec) {
   return muxer && avformat_query_codec(muxer, codec, FF_COMPLIANCE_NORMAL) == 1;
 }
 
+// A job that reads the camera's recording (all its files, when it was split) into `output`.
+JobRequest RecordingJob(const std::filesystem::path& recording,
+                        const std::vector<SourcePart>& parts, const std::filesystem::path& output) {
+  JobRequest request;
+  request.first_input = recording;
+  request.first_input_parts = parts;
+  request.output = output;
+  request.first_input_is_recording = true;
+  return request;
+}
+
 }  // namespace
 
 JobRequest SoundCopyOutRequest(const std::filesystem::path& recording,
                                const std::filesystem::path& file, bool copy_ac3,
                                const std::vector<SourcePart>& parts) {
-  JobRequest request;
-  request.first_input = recording;
-  request.first_input_parts = parts;
-  request.output = file;
-  request.first_input_is_recording = true;
+  JobRequest request = RecordingJob(recording, parts, file);
   request.video = kNoPicture;
   request.video.drop = true;
   request.audio.bit_rate = 128;
@@ -72,11 +79,7 @@ JobRequest PicturePassRequest(const FormatRow& format, const EncodingChoices& ch
                               const std::filesystem::path& recording,
                               const std::filesystem::path& picture_file,
                               const std::vector<SourcePart>& parts) {
-  JobRequest request;
-  request.first_input = recording;
-  request.first_input_parts = parts;
-  request.output = picture_file;
-  request.first_input_is_recording = true;
+  JobRequest request = RecordingJob(recording, parts, picture_file);
   request.video = PictureOf(format, choices);
   request.audio = SoundOf(format, choices.audio_bit_rate);
   request.audio.drop = true;
@@ -119,11 +122,7 @@ JobRequest FinalJoinRequest(const FormatRow& format, const EncodingChoices& choi
 
 JobRequest OriginalCopyRequest(const FormatRow& format, int32_t audio_bit_rate,
                                const OriginalInputs& inputs) {
-  JobRequest request;
-  request.first_input = inputs.recording;
-  request.first_input_parts = inputs.parts;
-  request.output = inputs.output;
-  request.first_input_is_recording = true;
+  JobRequest request = RecordingJob(inputs.recording, inputs.parts, inputs.output);
   request.video.codec = format.video_codec;
   request.video.copy = true;
   request.audio = SoundOf(format, audio_bit_rate);
