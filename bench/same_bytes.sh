@@ -16,7 +16,7 @@ clips=$build/clips
 
 sources=(avchd.mts interlaced.m2ts joined.mts pulldown_24_in_60i.mts flash_beep_lpcm.m2ts
   flash_beep_aac.mts silent.mts damaged_sound.mts dated.mts)
-formats=(Avi FLV MP4 "MP4 H.264" MPG1 MPG2 WMV)
+formats=(Avi FLV MP4 "MP4 H.264" MPG1 MPG2 WMV "MKV (original)" "MP4 (original)" "MP4 H.265" "MKV AV1")
 thread_counts=(1 all)
 
 work=$(mktemp -d)
