@@ -51,15 +51,23 @@ bool HasOwnRateControl(AVCodecID codec) {
   return codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC || codec == AV_CODEC_ID_AV1;
 }
 
-// x265 and SVT-AV1 do not take the thread count from the codec context, and size their pools by
-// the machine's cores unless told: told here, so that `threads` alone decides the bytes.
+// x265's own choice of frame threads for a machine of `cores` (its encoder.cpp): on two cores,
+// one frame at a time, its rows spread over the pool.
+int X265FrameThreads(int cores) {
+  return cores >= 16 ? 4 : cores >= 8 ? 3 : cores >= 4 ? 2 : 1;
+}
+
+// Each encoder gets what it would choose for itself on a machine of `threads` cores, spelt out,
+// since left alone x265 and SVT-AV1 size their pools by this machine's cores: so `threads`
+// alone decides the bytes. x264 keeps one frame more in flight than cores (its 3/2 rule), which
+// keeps two cores busier than two frame threads did.
 void SetEncoderThreads(int threads, AVCodecContext& codec) {
   codec.thread_count = threads;
-  if (codec.codec_id == AV_CODEC_ID_HEVC) {
-    // x265's own choice of frame threads, by the cores it was given.
-    const int frame_threads = threads >= 8 ? 4 : threads >= 4 ? 3 : threads >= 2 ? 2 : 1;
+  if (codec.codec_id == AV_CODEC_ID_H264) {
+    codec.thread_count = threads * 3 / 2;
+  } else if (codec.codec_id == AV_CODEC_ID_HEVC) {
     const std::string params = "log-level=error:pools=" + std::to_string(threads) +
-                               ":frame-threads=" + std::to_string(frame_threads);
+                               ":frame-threads=" + std::to_string(X265FrameThreads(threads));
     av_opt_set(codec.priv_data, "x265-params", params.c_str(), 0);
   } else if (codec.codec_id == AV_CODEC_ID_AV1) {
     av_opt_set(codec.priv_data, "svtav1-params", ("lp=" + std::to_string(threads)).c_str(), 0);

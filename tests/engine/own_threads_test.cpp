@@ -104,7 +104,7 @@ TEST_P(OwnThreadsTest, ConstantQualityInFourTwoZeroWithTheTagPlayersLookFor) {
 
 INSTANTIATE_TEST_SUITE_P(Encoders, OwnThreadsTest,
                          ::testing::Values(EncoderCase{kH264, "avc1",
-                                                       "threads=2 lookahead_threads=1"},
+                                                       "threads=3 lookahead_threads=1"},
                                            EncoderCase{kH265, "hvc1", "crf=28.0"},
                                            EncoderCase{kAv1, "[0][0][0][0]", ""}),
                          [](const auto& info) { return std::string(info.param.format.name); });

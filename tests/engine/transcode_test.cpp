@@ -83,9 +83,9 @@ struct X264Case {
 
 class X264Test : public ThreePassTest, public ::testing::WithParamInterface<X264Case> {};
 
-// x264 writes its settings into the stream: the job's threads, not the machine's cores, so that
-// the bytes are the same for the same count anywhere; the bit rate asked for, or else a
-// constant quality. Whatever the source's pixels, the result has the 4:2:0 every player takes.
+// x264 writes its settings into the stream: its own 3/2 rule over the job's threads, not the
+// machine's cores, so that the bytes are the same for the same count anywhere; the bit rate
+// asked for, or else a constant quality. Whatever the source's pixels, the result has the 4:2:0 every player takes.
 TEST_P(X264Test, TheJobsThreadsFourTwoZeroAndTheRateControlAskedFor) {
   const X264Case& test = GetParam();
   const std::filesystem::path source = scratch / "source.mkv";
@@ -105,7 +105,7 @@ TEST_P(X264Test, TheJobsThreadsFourTwoZeroAndTheRateControlAskedFor) {
   EXPECT_EQ(probed.First("video")->frames, 15);
   std::ifstream file(VideoTemp(kH264), std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(file), {}};
-  EXPECT_NE(bytes.find("threads=3 lookahead_threads=1 sliced_threads=0"), std::string::npos);
+  EXPECT_NE(bytes.find("threads=4 lookahead_threads=1 sliced_threads=0"), std::string::npos);
   EXPECT_NE(bytes.find(test.rate_control), std::string::npos) << test.rate_control;
   EXPECT_EQ(DecodeErrors(VideoTemp(kH264)), "");
 }
