@@ -29,6 +29,7 @@ extern "C" {
 #include "engine/job_runner.h"
 #include "engine/recording_check.h"
 #include "engine/recording_source.h"
+#include "inspect/stream_ends.h"
 #include "inspect/stream_probe.h"
 
 namespace {
@@ -90,8 +91,15 @@ std::string PrintablePath(const std::filesystem::path& path) {
   return quoted + "'";
 }
 
-// Why the results of `sources` would not fit where they go; empty when they would.
+// How long a file lasts for an estimate: from its first and last pictures' times, read at its
+// two ends without decoding; else as the library reckons it, which decodes the opening
+// pictures and holds up the batch's start by a good part of a second for a 1080p recording.
 double EstimatedSeconds(const std::filesystem::path& file) {
+  const StreamEnds ends = ReadStreamEnds(file);
+  if (ends.has_pictures && ends.last_picture_us >= ends.first_picture_us) {
+    const int64_t length_us = ends.last_picture_us - ends.first_picture_us + ends.picture_us;
+    return EstimateSeconds(static_cast<double>(length_us) / 1e6, file);
+  }
   int32_t container_seconds = 0;
   StreamProbe(file, nullptr, container_seconds);
   return EstimateSeconds(container_seconds, file);
@@ -122,6 +130,7 @@ int64_t RoomNeeded(const RowChoices& choices, const CliSource& source, double se
   return EstimateResultBytes(choices, seconds).value_or(SourceBytes(source));
 }
 
+// Why the results of `sources` would not fit where they go; empty when they would.
 std::string SpaceShortfallOf(const std::vector<CliSource>& sources, TerminalProgress& controls) {
   const RowChoices choices = ReadRowChoices(controls);
   std::vector<SpaceNeed> needs;
