@@ -29,8 +29,8 @@ if [[ ! -s $clip ]]; then
   mv "$clip.partial" "$clip"
 fi
 
-timed() {  # prints wall seconds and peak kilobytes of COMMAND...
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
+timed() {  # prints wall seconds, peak kilobytes and CPU seconds of COMMAND...
+  /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$@" >/dev/null 2>&1 || true
   cat "$work/time"
 }
 
@@ -39,7 +39,7 @@ psnr() {
     sed -n 's/.*average:\([0-9.inf]*\).*/\1/p'
 }
 
-printf '%-5s %-6s %10s %8s %8s %9s\n' format who "size KB" "PSNR dB" "wall s" "peak MB"
+printf '%-5s %-6s %10s %8s %8s %8s %9s\n' format who "size KB" "PSNR dB" "wall s" "CPU s" "peak MB"
 for format in "${picked[@]}"; do
   case $format in
     h264) extension=mp4 stock=(-c:v libx264 -crf 23 -c:a aac -b:a 256k) ;;
@@ -49,14 +49,19 @@ for format in "${picked[@]}"; do
   esac
   rm -rf "$work/ours" && mkdir "$work/ours"
   ours=$work/ours/noise_motion_${seconds}s.$extension
-  read -r ours_s ours_kb < <(timed "$cli" --format "$format" --size 1920x1080 --fps source \
+  read -r ours_s ours_kb ours_user ours_system < <(timed "$cli" --format "$format" --size 1920x1080 --fps source \
     --output-dir "$work/ours" "$clip")
   stock_file=$work/stock.$extension
-  read -r stock_s stock_kb < <(timed ffmpeg -nostdin -v error -y -i "$clip" "${stock[@]}" \
+  read -r stock_s stock_kb stock_user stock_system < <(timed ffmpeg -nostdin -v error -y -i "$clip" "${stock[@]}" \
     "$stock_file")
   for who in ours stock; do
-    [[ $who == ours ]] && file=$ours s=$ours_s kb=$ours_kb || file=$stock_file s=$stock_s kb=$stock_kb
+    if [[ $who == ours ]]; then
+      file=$ours s=$ours_s kb=$ours_kb cpu=$(awk "BEGIN { print $ours_user + $ours_system }")
+    else
+      file=$stock_file s=$stock_s kb=$stock_kb cpu=$(awk "BEGIN { print $stock_user + $stock_system }")
+    fi
     awk -v f="$format" -v w="$who" -v z="$(stat -c %s "$file")" -v p="$(psnr "$file")" \
-      -v s="$s" -v k="$kb" 'BEGIN { printf "%-5s %-6s %10d %8s %8.2f %9d\n", f, w, z / 1024, p, s, k / 1024 }'
+      -v s="$s" -v c="$cpu" -v k="$kb" \
+      'BEGIN { printf "%-5s %-6s %10d %8s %8.2f %8.2f %9d\n", f, w, z / 1024, p, s, c, k / 1024 }'
   done
 done
