@@ -63,11 +63,10 @@ InputContainerPtr OpenContainer(const OptionStore& options, const JobSettings& s
 // Pictures are decoded on several threads, each working on a picture of its own: they come
 // out the same as from one thread, a few pictures later. A thread often waits for the picture
 // it refers to, so one picture more in flight than cores keeps the cores busy (3 % faster on
-// two). An H.264 result goes without it: each costs a picture's worth of memory, and with x264
-// holding many pictures of its own the extra one took the result past 200 MB.
+// two), as the library's own choice does.
 int PictureDecoderThreads(const JobSettings& settings) {
   const int threads = ThreadsToUse(settings);
-  if (threads < 2 || settings.request.video.codec == AV_CODEC_ID_H264) return threads;
+  if (threads < 2) return threads;
   return threads + 1;
 }
 

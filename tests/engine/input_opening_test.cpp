@@ -44,7 +44,7 @@ TEST_F(InputOpeningTest, PicturesAreDecodedOnTheJobsThreadsAndOneMore) {
     AVCodecID result_codec;
     int picture_threads;
   };
-  for (const Case& c : {Case{3, AV_CODEC_ID_MPEG4, 4}, Case{3, AV_CODEC_ID_H264, 3},
+  for (const Case& c : {Case{3, AV_CODEC_ID_MPEG4, 4}, Case{3, AV_CODEC_ID_H264, 4},
                         Case{1, AV_CODEC_ID_MPEG4, 1}}) {
     SCOPED_TRACE(c.job_threads);
     SCOPED_TRACE(avcodec_get_name(c.result_codec));
