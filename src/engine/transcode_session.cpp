@@ -1,6 +1,7 @@
 #include "engine/transcode_session.h"
 
 #include <cstdio>
+#include <variant>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -130,7 +131,8 @@ bool SetUpStreamCopy(const AVFormatContext& container, OutputStream& output,
     output.encoder->time_base = stream_time_base;
   }
   output.stream->time_base = output.encoder->time_base;
-  if (source.codec_type == AVMEDIA_TYPE_VIDEO) output.copy_frame_time = frame_time;
+  CopyState& copy = output.stage.emplace<CopyState>();
+  if (source.codec_type == AVMEDIA_TYPE_VIDEO) copy.frame_time = frame_time;
   return true;
 }
 
@@ -147,22 +149,39 @@ bool Decodable(const AVCodecContext& decoder) {
          decoder.sample_fmt != AV_SAMPLE_FMT_NONE;
 }
 
-SetupStep SetUpVideoScaling(OutputStream& output, const AVCodecContext& decoder) {
-  const AVCodecContext& encoder = *output.encoder;
-  output.video_resample = encoder.width != decoder.width || encoder.height != decoder.height ||
-                          encoder.pix_fmt != decoder.pix_fmt;
-  if (!output.video_resample) return SetupStep::kDone;
-  output.scaled_picture.reset(av_frame_alloc());
-  if (!output.scaled_picture) return SetupStep::kFailed;
-  output.scaled_picture->format = encoder.pix_fmt;
-  output.scaled_picture->width = encoder.width;
-  output.scaled_picture->height = encoder.height;
-  if (av_frame_get_buffer(output.scaled_picture.get(), 0) < 0) return SetupStep::kFailed;
-  output.scaler.reset(sws_getContext(decoder.width, decoder.height, decoder.pix_fmt, encoder.width,
-                                     encoder.height, encoder.pix_fmt, SWS_BICUBIC, nullptr, nullptr,
-                                     nullptr));
-  output.scaler_source_height = decoder.height;
-  return output.scaler ? SetupStep::kDone : SetupStep::kScalerFailed;
+SetupStep SetUpVideoScaling(PictureState& state, const AVCodecContext& encoder,
+                            const AVCodecContext& decoder) {
+  state.video_resample = encoder.width != decoder.width || encoder.height != decoder.height ||
+                         encoder.pix_fmt != decoder.pix_fmt;
+  if (!state.video_resample) return SetupStep::kDone;
+  state.scaled_picture.reset(av_frame_alloc());
+  if (!state.scaled_picture) return SetupStep::kFailed;
+  state.scaled_picture->format = encoder.pix_fmt;
+  state.scaled_picture->width = encoder.width;
+  state.scaled_picture->height = encoder.height;
+  if (av_frame_get_buffer(state.scaled_picture.get(), 0) < 0) return SetupStep::kFailed;
+  state.scaler.reset(sws_getContext(decoder.width, decoder.height, decoder.pix_fmt, encoder.width,
+                                    encoder.height, encoder.pix_fmt, SWS_BICUBIC, nullptr, nullptr,
+                                    nullptr));
+  state.scaler_source_height = decoder.height;
+  return state.scaler ? SetupStep::kDone : SetupStep::kScalerFailed;
+}
+
+SetupStep SetUpPictures(const JobSettings& settings, PictureState& state, const InputStream& input,
+                        AVCodecContext& encoder) {
+  const SetupStep scaling = SetUpVideoScaling(state, encoder, *input.decoder);
+  if (scaling != SetupStep::kDone) return scaling;
+  state.picture_filter = MakePictureFilter(settings, *input.stream, encoder);
+  return SetupStep::kDone;
+}
+
+SetupStep SetUpSound(SoundState& sound, const AVCodecContext& encoder, AVCodecContext& decoder) {
+  sound.fifo.reset(av_audio_fifo_alloc(encoder.sample_fmt, encoder.ch_layout.nb_channels, 1024));
+  if (!sound.fifo) return SetupStep::kFailed;
+  sound.audio_resample = encoder.sample_rate != decoder.sample_rate;
+  // Decoders that can mix down themselves (AC-3) are asked for the output's layout.
+  av_opt_set_chlayout(&decoder, "downmix", &encoder.ch_layout, AV_OPT_SEARCH_CHILDREN);
+  return SetupStep::kDone;
 }
 
 bool FieldOrderWanted(const OptionStore& options, const AVCodecContext& encoder) {
@@ -183,28 +202,21 @@ SetupStep SetUpStream(Job& job, OutputStream& output) {
       !Decodable(*input.decoder)) {
     return SetupStep::kUndecodable;
   }
+  SetupStep step = SetupStep::kDone;
   switch (output.encoder->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
-      output.fifo.reset(av_audio_fifo_alloc(output.encoder->sample_fmt,
-                                            output.encoder->ch_layout.nb_channels, 1024));
-      if (!output.fifo) return SetupStep::kFailed;
-      output.audio_resample = output.encoder->sample_rate != input.decoder->sample_rate;
-      // Decoders that can mix down themselves (AC-3) are asked for the output's layout.
-      av_opt_set_chlayout(input.decoder, "downmix", &output.encoder->ch_layout,
-                          AV_OPT_SEARCH_CHILDREN);
+      step = SetUpSound(output.stage.emplace<SoundState>(), *output.encoder, *input.decoder);
       break;
     case AVMEDIA_TYPE_VIDEO:
-      if (SetupStep scaling = SetUpVideoScaling(output, *input.decoder);
-          scaling != SetupStep::kDone) {
-        return scaling;
-      }
-      output.picture_filter = MakePictureFilter(job.settings, *input.stream, *output.encoder);
+      step =
+          SetUpPictures(job.settings, output.stage.emplace<PictureState>(), input, *output.encoder);
       break;
     case AVMEDIA_TYPE_SUBTITLE:
       break;
     default:
       return SetupStep::kFailed;
   }
+  if (step != SetupStep::kDone) return step;
   output.encoding_needed = true;
   input.decoding_needed = true;
   return SetupStep::kDone;
@@ -220,10 +232,10 @@ CodecOpening OpenEncoder(OutputStream& output) {
     return CodecOpening::kFailed;
   }
   output.stream->time_base = output.encoder->time_base;
-  if (output.encoder->codec_type == AVMEDIA_TYPE_AUDIO) {
-    output.converted_audio.reset(av_frame_alloc());
-    output.encoder_frame.reset(av_frame_alloc());
-    if (!output.converted_audio || !output.encoder_frame) return CodecOpening::kFailed;
+  if (SoundState* sound = std::get_if<SoundState>(&output.stage)) {
+    sound->converted_audio.reset(av_frame_alloc());
+    sound->encoder_frame.reset(av_frame_alloc());
+    if (!sound->converted_audio || !sound->encoder_frame) return CodecOpening::kFailed;
   }
   return CodecOpening::kOpened;
 }
@@ -248,12 +260,13 @@ void ChoosePictureStages(Job& job) {
   const bool threads_of_their_own =
       ThreadsToUse(job.settings) >= 2 && session.output_streams.size() == 1;
   for (OutputStream& stream : session.output_streams) {
-    if (!stream.encoding_needed || stream.encoder->codec_type != AVMEDIA_TYPE_VIDEO) continue;
-    stream.field_order_wanted = FieldOrderWanted(job.options, *stream.encoder);
+    PictureState* state = std::get_if<PictureState>(&stream.stage);
+    if (!state) continue;
+    state->field_order_wanted = FieldOrderWanted(job.options, *stream.encoder);
     const StreamOutput output{*session.output_files[stream.file_index].container, stream,
                               session.writer, job.outcome, job.status};
-    if (threads_of_their_own) stream.pictures = PicturePipeline::Start(output);
-    if (!stream.pictures) stream.pictures = PicturesOnReadingThread(output);
+    if (threads_of_their_own) state->pictures = PicturePipeline::Start(output, *state);
+    if (!state->pictures) state->pictures = PicturesOnReadingThread(output, *state);
   }
 }
 
@@ -356,13 +369,19 @@ void WritePacket(PacketWriter& writer, AVFormatContext& output, OutputStream& st
   if (stream.packets_written++ == 0) stream.first_packet_time = time;
 }
 
-void WriteEncodedPackets(PacketWriter& writer, AVFormatContext& output, OutputStream& stream) {
+PictureStage* PicturesOf(const OutputStream& stream) {
+  const PictureState* state = std::get_if<PictureState>(&stream.stage);
+  return state ? state->pictures.get() : nullptr;
+}
+
+void WriteEncodedPackets(PacketWriter& writer, AVFormatContext& output, OutputStream& stream,
+                         int64_t time_shift) {
   AVPacket& packet = *writer.packet;
   while (avcodec_receive_packet(stream.encoder, &packet) >= 0) {
     packet.stream_index = stream.stream_index;
-    if (stream.packet_time_shift != 0) {
-      if (packet.pts != AV_NOPTS_VALUE) packet.pts += stream.packet_time_shift;
-      if (packet.dts != AV_NOPTS_VALUE) packet.dts += stream.packet_time_shift;
+    if (time_shift != 0) {
+      if (packet.pts != AV_NOPTS_VALUE) packet.pts += time_shift;
+      if (packet.dts != AV_NOPTS_VALUE) packet.dts += time_shift;
     }
     av_packet_rescale_ts(&packet, stream.encoder->time_base, stream.stream->time_base);
     WritePacket(writer, output, stream, packet);
