@@ -2,7 +2,9 @@
 
 // The files and streams of one job, owned by the job its run builds and ended with it. The file
 // tables are filled by input opening and output set-up; the stream tables are built by the
-// run's set-up and released at its end. Each stage is handed the entries it works on.
+// run's set-up and released at its end. Each output stream holds the state of the stage that
+// fills it (pictures, sound or a copy); each stage is handed the entries and the state it works
+// on.
 
 #include <atomic>
 #include <cstdint>
