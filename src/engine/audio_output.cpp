@@ -50,53 +50,54 @@ ResamplerPtr MakeResampler(const AVChannelLayout& output_layout, AVSampleFormat 
   return resampler;
 }
 
-bool EnsureResampler(OutputStream& stream, const AVFrame& samples, JobOutcome& outcome) {
-  if (stream.resampler) return true;
+bool EnsureResampler(SoundState& sound, const AVCodecContext& encoder, const AVFrame& samples,
+                     JobOutcome& outcome) {
+  if (sound.resampler) return true;
   if (samples.format != AV_SAMPLE_FMT_S16) {
     std::fprintf(stderr, "Warning, using s16 intermediate sample format for resampling\n");
   }
-  const AVCodecContext& encoder = *stream.encoder;
-  stream.resampler =
+  sound.resampler =
       MakeResampler(encoder.ch_layout, encoder.sample_fmt, encoder.sample_rate, samples);
-  if (stream.resampler) return true;
+  if (sound.resampler) return true;
   // Every later chunk tries again; the user is told once, after the job.
   outcome.message = JobMessage::kResamplerFailed;
   return false;
 }
 
-bool EnsureReformatter(OutputStream& stream, const AVFrame& samples) {
+bool EnsureReformatter(SoundState& sound, const AVCodecContext& encoder, const AVFrame& samples) {
   const auto from = static_cast<AVSampleFormat>(samples.format);
-  if (stream.reformatter && stream.reformatter_from == from) return true;
-  stream.reformatter.reset();
-  stream.reformatter =
-      MakeResampler(samples.ch_layout, stream.encoder->sample_fmt, samples.sample_rate, samples);
-  if (!stream.reformatter) {
+  if (sound.reformatter && sound.reformatter_from == from) return true;
+  sound.reformatter.reset();
+  sound.reformatter =
+      MakeResampler(samples.ch_layout, encoder.sample_fmt, samples.sample_rate, samples);
+  if (!sound.reformatter) {
     std::fprintf(stderr, "Cannot convert %s sample format to %s sample format\n",
-                 av_get_sample_fmt_name(from), av_get_sample_fmt_name(stream.encoder->sample_fmt));
+                 av_get_sample_fmt_name(from), av_get_sample_fmt_name(encoder.sample_fmt));
     return false;
   }
-  stream.reformatter_from = from;
+  sound.reformatter_from = from;
   return true;
 }
 
 // Makes room in converted_audio for `samples` per channel; it only ever grows.
-bool ReserveConverted(OutputStream& stream, int samples) {
-  AVFrame& converted = *stream.converted_audio;
-  if (samples <= stream.converted_capacity) return true;
+bool ReserveConverted(SoundState& sound, const AVCodecContext& encoder, int samples) {
+  AVFrame& converted = *sound.converted_audio;
+  if (samples <= sound.converted_capacity) return true;
   av_frame_unref(&converted);
-  converted.format = stream.encoder->sample_fmt;
-  converted.sample_rate = stream.encoder->sample_rate;
-  if (av_channel_layout_copy(&converted.ch_layout, &stream.encoder->ch_layout) < 0) return false;
+  converted.format = encoder.sample_fmt;
+  converted.sample_rate = encoder.sample_rate;
+  if (av_channel_layout_copy(&converted.ch_layout, &encoder.ch_layout) < 0) return false;
   converted.nb_samples = samples;
   if (av_frame_get_buffer(&converted, 0) < 0) return false;
-  stream.converted_capacity = samples;
+  sound.converted_capacity = samples;
   return true;
 }
 
-const AVFrame* Convert(SwrContext& converter, OutputStream& stream, const AVFrame& samples) {
+const AVFrame* Convert(SwrContext& converter, SoundState& sound, const AVCodecContext& encoder,
+                       const AVFrame& samples) {
   const int room = swr_get_out_samples(&converter, samples.nb_samples);
-  if (room < 0 || !ReserveConverted(stream, room)) return nullptr;
-  AVFrame& converted = *stream.converted_audio;
+  if (room < 0 || !ReserveConverted(sound, encoder, room)) return nullptr;
+  AVFrame& converted = *sound.converted_audio;
   const int produced =
       swr_convert(&converter, converted.extended_data, room,
                   const_cast<const uint8_t**>(samples.extended_data), samples.nb_samples);
@@ -106,29 +107,28 @@ const AVFrame* Convert(SwrContext& converter, OutputStream& stream, const AVFram
 }
 
 // The chunk in the encoder's rate, channels and sample format, or null when it is lost.
-const AVFrame* InEncoderFormat(OutputStream& stream, const AVFrame& samples, JobOutcome& outcome) {
-  const AVCodecContext& encoder = *stream.encoder;
-  if (encoder.ch_layout.nb_channels != samples.ch_layout.nb_channels) stream.audio_resample = true;
-  if (stream.audio_resample) {
-    if (!EnsureResampler(stream, samples, outcome)) return nullptr;
-    return Convert(*stream.resampler, stream, samples);
+const AVFrame* InEncoderFormat(SoundState& sound, const AVCodecContext& encoder,
+                               const AVFrame& samples, JobOutcome& outcome) {
+  if (encoder.ch_layout.nb_channels != samples.ch_layout.nb_channels) sound.audio_resample = true;
+  if (sound.audio_resample) {
+    if (!EnsureResampler(sound, encoder, samples, outcome)) return nullptr;
+    return Convert(*sound.resampler, sound, encoder, samples);
   }
   if (samples.format == encoder.sample_fmt) return &samples;
-  if (!EnsureReformatter(stream, samples)) return nullptr;
-  const AVFrame* converted = Convert(*stream.reformatter, stream, samples);
+  if (!EnsureReformatter(sound, encoder, samples)) return nullptr;
+  const AVFrame* converted = Convert(*sound.reformatter, sound, encoder, samples);
   if (!converted) std::printf("av_audio_convert() failed\n");
   return converted;
 }
 
 // The encoder frame holds one encoder frame: never more samples than that are asked of it.
-bool PrepareEncoderFrame(OutputStream& stream, int samples) {
-  AVFrame& frame = *stream.encoder_frame;
-  const int capacity = EncoderFrameSize(*stream.encoder);
+bool PrepareEncoderFrame(AVFrame& frame, const AVCodecContext& encoder, int samples) {
+  const int capacity = EncoderFrameSize(encoder);
   if (samples <= 0 || samples > capacity) return false;
   if (!frame.buf[0]) {
-    frame.format = stream.encoder->sample_fmt;
-    frame.sample_rate = stream.encoder->sample_rate;
-    if (av_channel_layout_copy(&frame.ch_layout, &stream.encoder->ch_layout) < 0) return false;
+    frame.format = encoder.sample_fmt;
+    frame.sample_rate = encoder.sample_rate;
+    if (av_channel_layout_copy(&frame.ch_layout, &encoder.ch_layout) < 0) return false;
     frame.nb_samples = capacity;
     if (av_frame_get_buffer(&frame, 0) < 0) return false;
   }
@@ -137,30 +137,29 @@ bool PrepareEncoderFrame(OutputStream& stream, int samples) {
   return true;
 }
 
-bool SendToEncoder(const StreamOutput& output, AVFrame* frame) {
+bool SendToEncoder(const StreamOutput& output, SoundState& sound, AVFrame* frame) {
   OutputStream& stream = output.stream;
   if (frame) {
-    frame->pts = stream.samples_encoded;
-    stream.samples_encoded += frame->nb_samples;
+    frame->pts = sound.samples_encoded;
+    sound.samples_encoded += frame->nb_samples;
   }
   if (avcodec_send_frame(stream.encoder, frame) < 0) {
     std::fprintf(stderr, "Audio encoding failed\n");
     return false;
   }
-  WriteEncodedPackets(output.writer, output.container, stream);
+  WriteEncodedPackets(output.writer, output.container, stream, sound.packet_time_shift);
   return true;
 }
 
 // Encodes `samples` taken from the fifo as one frame.
-bool EncodeFromFifo(const StreamOutput& output, int samples) {
-  OutputStream& stream = output.stream;
-  if (!PrepareEncoderFrame(stream, samples)) return false;
-  AVFrame& frame = *stream.encoder_frame;
-  if (av_audio_fifo_read(stream.fifo.get(), reinterpret_cast<void**>(frame.extended_data),
-                         samples) < samples) {
+bool EncodeFromFifo(const StreamOutput& output, SoundState& sound, int samples) {
+  AVFrame& frame = *sound.encoder_frame;
+  if (!PrepareEncoderFrame(frame, *output.stream.encoder, samples)) return false;
+  if (av_audio_fifo_read(sound.fifo.get(), reinterpret_cast<void**>(frame.extended_data), samples) <
+      samples) {
     return false;
   }
-  return SendToEncoder(output, &frame);
+  return SendToEncoder(output, sound, &frame);
 }
 
 int64_t SamplesIn(int64_t microseconds, int sample_rate) {
@@ -168,32 +167,31 @@ int64_t SamplesIn(int64_t microseconds, int sample_rate) {
 }
 
 // Encodes every whole encoder frame the fifo holds.
-bool EncodeWholeFrames(const StreamOutput& output) {
-  OutputStream& stream = output.stream;
-  const int frame_size = EncoderFrameSize(*stream.encoder);
-  while (av_audio_fifo_size(stream.fifo.get()) >= frame_size) {
-    if (!EncodeFromFifo(output, frame_size)) return false;
+bool EncodeWholeFrames(const StreamOutput& output, SoundState& sound) {
+  const int frame_size = EncoderFrameSize(*output.stream.encoder);
+  while (av_audio_fifo_size(sound.fifo.get()) >= frame_size) {
+    if (!EncodeFromFifo(output, sound, frame_size)) return false;
   }
   return true;
 }
 
 // Silence is made as it is encoded, an encoder frame at a time, so that a long stretch of it
 // costs no memory and a stop is heard within it.
-bool EncodeSilence(const StreamOutput& output, int64_t samples) {
-  OutputStream& stream = output.stream;
-  const int piece = EncoderFrameSize(*stream.encoder);
-  if (!ReserveConverted(stream, piece)) return false;
-  AVFrame& silence = *stream.converted_audio;
+bool EncodeSilence(const StreamOutput& output, SoundState& sound, int64_t samples) {
+  const AVCodecContext& encoder = *output.stream.encoder;
+  const int piece = EncoderFrameSize(encoder);
+  if (!ReserveConverted(sound, encoder, piece)) return false;
+  AVFrame& silence = *sound.converted_audio;
   av_samples_set_silence(silence.extended_data, 0, piece, silence.ch_layout.nb_channels,
                          static_cast<AVSampleFormat>(silence.format));
   for (int64_t left = samples; left > 0; left -= piece) {
     if (ShouldStop(output.status)) return false;
     const int count = static_cast<int>(std::min<int64_t>(left, piece));
-    if (av_audio_fifo_write(stream.fifo.get(), reinterpret_cast<void**>(silence.extended_data),
+    if (av_audio_fifo_write(sound.fifo.get(), reinterpret_cast<void**>(silence.extended_data),
                             count) < count) {
       return false;
     }
-    if (!EncodeWholeFrames(output)) return false;
+    if (!EncodeWholeFrames(output, sound)) return false;
   }
   return true;
 }
@@ -216,16 +214,16 @@ bool HasPicture(const AVFormatContext& output) {
 // Where the container cannot mark the encoder's delay, that many samples more are left out
 // and the packets are moved back, so the decoded sound falls where it belongs. Returns how
 // many samples to leave out (negative: silence to add).
+// `start_time`: the first chunk's, microseconds.
 int64_t SoundStartAdjustment(std::string_view joins_container, const AVFormatContext& output,
-                             OutputStream& stream) {
-  const AVCodecContext& encoder = *stream.encoder;
+                             const AVCodecContext& encoder, int64_t start_time, SoundState& sound) {
   const bool for_other_file = !joins_container.empty();
   if (!for_other_file && !HasPicture(output)) return 0;
   const std::string_view container = for_other_file ? joins_container : output.oformat->name;
-  int64_t leave_out = SamplesIn(-stream.sync_source->pts, encoder.sample_rate);
+  int64_t leave_out = SamplesIn(-start_time, encoder.sample_rate);
   if (!ContainerHidesEncoderDelay(container) && encoder.initial_padding > 0) {
     leave_out += encoder.initial_padding;
-    stream.packet_time_shift = encoder.initial_padding;
+    sound.packet_time_shift = encoder.initial_padding;
   }
   return leave_out;
 }
@@ -235,65 +233,63 @@ int64_t SoundStartAdjustment(std::string_view joins_container, const AVFormatCon
 // the sound's: the sound goes on from where it was. Returns the silence to put before the
 // chunk, in samples.
 // `joins_container`: as in SoundPlacement.
-int64_t PlaceChunk(std::string_view joins_container, const AVFormatContext& output,
-                   OutputStream& stream, const AVFrame& samples, JobOutcome& outcome) {
+int64_t PlaceChunk(std::string_view joins_container, const StreamOutput& output, SoundState& sound,
+                   const AVFrame& samples) {
+  const OutputStream& stream = output.stream;
   const int64_t chunk_time = stream.sync_source->pts;
-  const int rate = stream.encoder->sample_rate;
   int64_t silence = 0;
-  if (!stream.sound_started) {
-    stream.sound_started = true;
-    stream.next_sound_time = chunk_time;
-    stream.samples_to_leave_out = SoundStartAdjustment(joins_container, output, stream);
-    silence = std::max<int64_t>(-stream.samples_to_leave_out, 0);
-  } else if (const int64_t gap = chunk_time - stream.next_sound_time; gap > kGapTolerance) {
+  if (!sound.sound_started) {
+    sound.sound_started = true;
+    sound.next_sound_time = chunk_time;
+    sound.samples_to_leave_out =
+        SoundStartAdjustment(joins_container, output.container, *stream.encoder, chunk_time, sound);
+    silence = std::max<int64_t>(-sound.samples_to_leave_out, 0);
+  } else if (const int64_t gap = chunk_time - sound.next_sound_time; gap > kGapTolerance) {
     // Every gap counts: a few lost stretches are damage, many are a clock gone wrong.
-    ++stream.sound_clock_jumps;
-    if (gap > kLongestSoundGap || stream.sound_clock_jumps >= kMostSoundClockJumps) {
-      outcome.sound_clock_damaged = true;
+    ++sound.sound_clock_jumps;
+    if (gap > kLongestSoundGap || sound.sound_clock_jumps >= kMostSoundClockJumps) {
+      output.outcome.sound_clock_damaged = true;
     } else {
-      silence = SamplesIn(gap, rate);
+      silence = SamplesIn(gap, stream.encoder->sample_rate);
     }
-    stream.next_sound_time = chunk_time;
+    sound.next_sound_time = chunk_time;
   } else if (gap < -kGapTolerance) {
-    ++stream.sound_clock_jumps;
+    ++sound.sound_clock_jumps;
   }
-  stream.next_sound_time += av_rescale(samples.nb_samples, AV_TIME_BASE, samples.sample_rate);
+  sound.next_sound_time += av_rescale(samples.nb_samples, AV_TIME_BASE, samples.sample_rate);
   return silence;
 }
 
 }  // namespace
 
-void EncodeAudio(const StreamOutput& output, std::string_view joins_container,
+void EncodeAudio(const StreamOutput& output, SoundState& sound, std::string_view joins_container,
                  const AVFrame& samples) {
-  OutputStream& stream = output.stream;
-  const AVFrame* chunk = InEncoderFormat(stream, samples, output.outcome);
+  const AVFrame* chunk = InEncoderFormat(sound, *output.stream.encoder, samples, output.outcome);
   if (!chunk) return;
-  const int64_t silence =
-      PlaceChunk(joins_container, output.container, stream, samples, output.outcome);
-  if (silence > 0 && !EncodeSilence(output, silence)) return;
-  AVAudioFifo& fifo = *stream.fifo;
+  const int64_t silence = PlaceChunk(joins_container, output, sound, samples);
+  if (silence > 0 && !EncodeSilence(output, sound, silence)) return;
+  AVAudioFifo& fifo = *sound.fifo;
   if (av_audio_fifo_write(&fifo, reinterpret_cast<void**>(chunk->extended_data),
                           chunk->nb_samples) < chunk->nb_samples) {
     std::fprintf(stderr, "av_fifo_realloc2() failed\n");
     return;
   }
-  if (stream.samples_to_leave_out > 0) {
+  if (sound.samples_to_leave_out > 0) {
     const int drained =
-        static_cast<int>(std::min<int64_t>(stream.samples_to_leave_out, av_audio_fifo_size(&fifo)));
+        static_cast<int>(std::min<int64_t>(sound.samples_to_leave_out, av_audio_fifo_size(&fifo)));
     av_audio_fifo_drain(&fifo, drained);
-    stream.samples_to_leave_out -= drained;
+    sound.samples_to_leave_out -= drained;
   }
-  EncodeWholeFrames(output);
+  EncodeWholeFrames(output, sound);
 }
 
-bool FlushAudio(const StreamOutput& output) {
-  OutputStream& stream = output.stream;
+bool FlushAudio(const StreamOutput& output, SoundState& sound) {
+  const AVCodecContext& encoder = *output.stream.encoder;
   // Whatever a failed encode left behind goes out a frame at a time, as everything else does.
-  if (!EncodeWholeFrames(output)) return false;
-  const int left = av_audio_fifo_size(stream.fifo.get());
+  if (!EncodeWholeFrames(output, sound)) return false;
+  const int left = av_audio_fifo_size(sound.fifo.get());
   const bool short_frame_allowed =
-      stream.encoder->frame_size <= 1 ||
-      stream.encoder->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
-  if (left > 0 && short_frame_allowed && !EncodeFromFifo(output, left)) return false;
-  return SendToEncoder(output, nullptr);
+      encoder.frame_size <= 1 || encoder.codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
+  if (left > 0 && short_frame_allowed && !EncodeFromFifo(output, sound, left)) return false;
+  return SendToEncoder(output, sound, nullptr);
 }

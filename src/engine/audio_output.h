@@ -8,9 +8,9 @@
 #include "engine/transcode_session.h"
 
 // `joins_container`: as in SoundPlacement.
-void EncodeAudio(const StreamOutput& output, std::string_view joins_container,
+void EncodeAudio(const StreamOutput& output, SoundState& sound, std::string_view joins_container,
                  const AVFrame& samples);
 
 // Encodes what is left in the stream's FIFO and drains the encoder. False when encoding
 // failed.
-bool FlushAudio(const StreamOutput& output);
+bool FlushAudio(const StreamOutput& output, SoundState& sound);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/local_file_url.h"
 #include "engine/recording_check.h"
 
 extern "C" {
@@ -113,10 +114,6 @@ void TakeAudioParameters(const OptionStore& options, JobSettings& settings, AVSt
 }
 
 }  // namespace
-
-std::string LocalFileUrl(const std::filesystem::path& path) {
-  return "file:" + path.string();
-}
 
 void OpenInput(const OptionStore& options, JobSettings& settings, std::vector<InputFile>& inputs,
                const std::filesystem::path& path) {

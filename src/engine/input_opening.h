@@ -5,7 +5,6 @@
 // zero. A file that cannot be opened is left out without a message.
 
 #include <filesystem>
-#include <string>
 #include <vector>
 
 #include "engine/job_settings.h"
@@ -14,6 +13,3 @@
 
 void OpenInput(const OptionStore& options, JobSettings& settings, std::vector<InputFile>& inputs,
                const std::filesystem::path& path);
-
-// The URL under which the libraries open a local file: never read as another protocol.
-std::string LocalFileUrl(const std::filesystem::path& path);

@@ -15,7 +15,7 @@ extern "C" {
 }
 
 enum class DeinterlaceMode {
-  kAutomatic,       // each recording treated as its pictures are: see picture_filter.h
+  kAutomatic,       // each recording treated as its pictures are: see picture_filter_choice.h
   kAlways,          // every picture of an interlaced stream deinterlaced, as the flags say
   kKeepInterlaced,  // fields woven as they come; H.264 and a DVD encode them interlaced
 };

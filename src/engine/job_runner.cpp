@@ -10,7 +10,7 @@
 #include "engine/output_setup.h"
 #include "engine/picture_kind_survey.h"
 #include "engine/recording_source.h"
-#include "engine/transcode.h"
+#include "engine/transcode_run.h"
 #include "preview/preview_surface.h"
 
 namespace {

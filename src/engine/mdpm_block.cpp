@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/av_handles.h"
-#include "engine/input_opening.h"
+#include "engine/local_file_url.h"
 
 namespace {
 

@@ -10,7 +10,7 @@ extern "C" {
 }
 
 #include "engine/format_table.h"
-#include "engine/input_opening.h"
+#include "engine/local_file_url.h"
 #include "engine/output_streams.h"
 
 namespace {

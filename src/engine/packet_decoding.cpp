@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <variant>
 
 #include "engine/audio_output.h"
 #include "engine/preview_picture.h"
@@ -50,11 +51,11 @@ void ServeDecoded(Job& job, int source_index, AVFrame& frame) {
   for (OutputStream& output : job.session.output_streams) {
     if (output.source_index != source_index || !output.encoding_needed) continue;
     if (output.encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
-      output.pictures->Push(frame, time);
+      PicturesOf(output)->Push(frame, time);
     } else if (output.encoder->codec_type == AVMEDIA_TYPE_AUDIO) {
       NoteFirstUnit(job.outcome, AVMEDIA_TYPE_AUDIO, time);
-      EncodeAudio(OutputOf(job, output), job.settings.request.sound_placement.joins_container,
-                  frame);
+      EncodeAudio(OutputOf(job, output), std::get<SoundState>(output.stage),
+                  job.settings.request.sound_placement.joins_container, frame);
     }
   }
 }
@@ -164,9 +165,11 @@ int FlushEncoders(Job& job, int source_index) {
   for (OutputStream& output : job.session.output_streams) {
     if (output.source_index != source_index || !output.encoding_needed) continue;
     if (output.encoder->codec_type == AVMEDIA_TYPE_AUDIO) {
-      if (!FlushAudio(OutputOf(job, output))) return kAudioFlushFailed;
+      if (!FlushAudio(OutputOf(job, output), std::get<SoundState>(output.stage))) {
+        return kAudioFlushFailed;
+      }
     } else if (output.encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
-      output.pictures->Drain();
+      PicturesOf(output)->Drain();
     }
   }
   return kPacketDone;

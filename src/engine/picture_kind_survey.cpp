@@ -5,7 +5,7 @@
 
 #include "engine/field_check.h"
 #include "engine/filter_graph.h"
-#include "engine/input_opening.h"
+#include "engine/local_file_url.h"
 
 namespace {
 

@@ -64,15 +64,16 @@ class PicturePipeline::PreparedFeed final : public EncoderFeed {
   PreparedEntry* held_ = nullptr;  // taken from the ring, not yet published
 };
 
-PicturePipeline::PicturePipeline(const StreamOutput& output)
+PicturePipeline::PicturePipeline(const StreamOutput& output, PictureState& state)
     : output_(output),
       stream_(output.stream),
+      state_(state),
       decoded_(kDecodedPictures),
       prepared_(kPreparedPictures),
       frames_decided_(output.stream.next_frame_index) {}
 
-PictureStagePtr PicturePipeline::Start(const StreamOutput& output) {
-  std::unique_ptr<PicturePipeline> pipeline(new PicturePipeline(output));
+PictureStagePtr PicturePipeline::Start(const StreamOutput& output, PictureState& state) {
+  std::unique_ptr<PicturePipeline> pipeline(new PicturePipeline(output, state));
   if (!pipeline->AllocateFrames()) return nullptr;
   try {
     pipeline->encoding_ = std::thread(&PicturePipeline::Encode, pipeline.get());
@@ -134,13 +135,13 @@ void PicturePipeline::Prepare() {
     if (entry.last) {
       const Ending ending = entry.ending;
       decoded_.Release();
-      if (ending == kDrain && !Abandoned()) PrepareHeldBack(output_, feed);
+      if (ending == kDrain && !Abandoned()) PrepareHeldBack(output_, state_, feed);
       frames_decided_.store(stream_.next_frame_index);
       feed.End(ending);
       return;
     }
     if (!Abandoned()) {
-      PrepareDecoded(output_, *entry.picture, entry.time, feed);
+      PrepareDecoded(output_, state_, *entry.picture, entry.time, feed);
       frames_decided_.store(stream_.next_frame_index);
     }
     av_frame_unref(entry.picture.get());

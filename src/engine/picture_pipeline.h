@@ -17,7 +17,7 @@ class PicturePipeline final : public PictureStage {
  public:
   // The pipeline for the one stream of `output`, its threads running; null when a thread or
   // a frame could not be had (the pictures then stay on the reading thread).
-  static PictureStagePtr Start(const StreamOutput& output);
+  static PictureStagePtr Start(const StreamOutput& output, PictureState& state);
   ~PicturePipeline() override;
 
   // Takes over the decoded picture's data; waits while the stages are busy with earlier ones.
@@ -49,7 +49,7 @@ class PicturePipeline final : public PictureStage {
   };
   class PreparedFeed;
 
-  explicit PicturePipeline(const StreamOutput& output);
+  PicturePipeline(const StreamOutput& output, PictureState& state);
   // Later calls do nothing.
   void Finish(Ending ending);
   bool AllocateFrames();
@@ -59,6 +59,7 @@ class PicturePipeline final : public PictureStage {
 
   const StreamOutput output_;
   OutputStream& stream_;
+  PictureState& state_;  // used by the preparing stage alone
   SlotRing<DecodedEntry> decoded_;
   SlotRing<PreparedEntry> prepared_;
   std::atomic<int64_t> frames_decided_{0};

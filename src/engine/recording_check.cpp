@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "engine/av_handles.h"
-#include "engine/input_opening.h"
+#include "engine/local_file_url.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "engine/source_survey.h"
 
 #include "engine/av_handles.h"
-#include "engine/input_opening.h"
+#include "engine/local_file_url.h"
 
 SourceSurvey SurveySource(const std::filesystem::path& path) {
   SourceSurvey survey;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <variant>
 
 #include "engine/packet_decoding.h"
 #include "engine/run_signals.h"
@@ -66,10 +67,10 @@ void PauseBeforeTryingAgain(const TranscodeSession& session, LoopState& loop) {
 
 double OutputTime(const OutputStream& output) {
   if (output.encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
-    const AVRational frame_time =
-        output.encoding_needed ? output.encoder->time_base : output.copy_frame_time;
-    const int64_t frames =
-        output.pictures ? output.pictures->frames_decided() : output.next_frame_index;
+    const CopyState* copy = std::get_if<CopyState>(&output.stage);
+    const AVRational frame_time = copy ? copy->frame_time : output.encoder->time_base;
+    const PictureStage* pictures = PicturesOf(output);
+    const int64_t frames = pictures ? pictures->frames_decided() : output.next_frame_index;
     return frames * av_q2d(frame_time);
   }
   return output.muxed_time * av_q2d(output.stream->time_base);
@@ -251,7 +252,7 @@ JobFailure FinishTranscode(Job& job) {
     }
   }
   for (OutputStream& output : session.output_streams) {
-    if (output.pictures) output.pictures->Cut();
+    if (PictureStage* pictures = PicturesOf(output)) pictures->Cut();
   }
   bool written = !session.writer.failed;
   for (OutputFile& output : session.output_files) {

@@ -2,12 +2,15 @@
 
 // The files and streams of one job, owned by the job its run builds and ended with it. The file
 // tables are filled by input opening and output set-up; the stream tables are built by the
-// run's set-up and released at its end. Each stage is handed the entries it works on.
+// run's set-up and released at its end. Each output stream holds the state of the stage that
+// fills it (pictures, sound or a copy); each stage is handed the entries and the state it works
+// on.
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "engine/av_handles.h"
@@ -92,30 +95,17 @@ struct InputStream {
   int64_t picture_step = 0;
 };
 
-struct OutputStream {
-  int file_index = 0;
-  int stream_index = 0;
-  int source_index = 0;
-  AVStream* stream = nullptr;
-  AVCodecContext* encoder = nullptr;  // owned by the output file
-  bool encoding_needed = false;
-  int32_t frame_number = 0;  // frames sent to the encoder, or packets copied
-  InputStream* sync_source = nullptr;
-  int64_t next_frame_index = 0;  // video: index of the next frame in the encoder's time base
-  int64_t muxed_time = 0;        // other kinds: time of the next packet, stream time base
-  int64_t packets_written = 0;
-  int64_t first_packet_time = AV_NOPTS_VALUE;  // stream time base
-  int64_t last_dts = AV_NOPTS_VALUE;           // of the last packet written, stream time base
-  // Encoded video: the input time (microseconds) that becomes the output's time 0, the time
-  // of the first picture; unset until that picture comes.
+// The picture stage of an encoded video stream: how its pictures are filtered, timed and
+// scaled, and where they go.
+struct PictureState {
+  // The input time (microseconds) that becomes the output's time 0, the time of the first
+  // picture; unset until that picture comes.
   int64_t time_origin = AV_NOPTS_VALUE;
-  // Encoded video: the time of the last picture prepared and the last step between two,
-  // microseconds, and how many pictures came out of order. Past a few, the clock is not
-  // believed: one picture a frame.
+  // The time of the last picture prepared and the last step between two, microseconds, and how
+  // many pictures came out of order. Past a few, the clock is not believed: one picture a frame.
   int64_t last_picture_time = AV_NOPTS_VALUE;
   int64_t last_picture_step = 0;
   int disordered_pictures = 0;
-  AVRational copy_frame_time{0, 1};  // copied video: the length of one picture
 
   // Pictures of another size or pixel format are scaled into `scaled_picture`.
   bool video_resample = false;
@@ -126,10 +116,13 @@ struct OutputStream {
   PictureFilterPtr picture_filter;
   // The encoder is told the source's field order (the options ask for interlaced coding).
   bool field_order_wanted = false;
-  // Where an encoded video stream's pictures go: on the reading thread or through a picture
-  // pipeline, chosen once at set-up; null for every other stream.
+  // On the reading thread or through a picture pipeline, chosen once at set-up. Declared last,
+  // so that it ends, and a pipeline's threads stop, before the rest is released.
   PictureStagePtr pictures;
+};
 
+// The sound stage of an encoded audio stream.
+struct SoundState {
   // Sound of another rate or channel count goes through `resampler`; sound of another
   // sample format alone through `reformatter`.
   bool audio_resample = false;
@@ -149,6 +142,33 @@ struct OutputStream {
   int64_t samples_to_leave_out = 0;  // of the sound's start, not yet taken out
   int64_t packet_time_shift = 0;     // added to every packet, encoder time base
 };
+
+// A stream whose packets are passed on unchanged.
+struct CopyState {
+  AVRational frame_time{0, 1};  // copied video: the length of one picture
+};
+
+struct OutputStream {
+  int file_index = 0;
+  int stream_index = 0;
+  int source_index = 0;
+  AVStream* stream = nullptr;
+  AVCodecContext* encoder = nullptr;  // owned by the output file
+  bool encoding_needed = false;
+  int32_t frame_number = 0;  // frames sent to the encoder, or packets copied
+  InputStream* sync_source = nullptr;
+  int64_t next_frame_index = 0;  // video: index of the next frame in the encoder's time base
+  int64_t muxed_time = 0;        // other kinds: time of the next packet, stream time base
+  int64_t packets_written = 0;
+  int64_t first_packet_time = AV_NOPTS_VALUE;  // stream time base
+  int64_t last_dts = AV_NOPTS_VALUE;           // of the last packet written, stream time base
+  // The state of the stage that fills the stream, set up with it: none for a stream no stage
+  // fills (an encoded subtitle).
+  std::variant<std::monostate, PictureState, SoundState, CopyState> stage;
+};
+
+// The picture stage of an encoded video stream; null for every other stream.
+PictureStage* PicturesOf(const OutputStream& stream);
 
 // What every stream's writing shares: the packet reused for each write, and whether a write
 // failed.
@@ -180,8 +200,10 @@ struct TranscodeSession {
 void WritePacket(PacketWriter& writer, AVFormatContext& output, OutputStream& stream,
                  AVPacket& packet);
 
-// Writes every packet the stream's encoder has ready.
-void WriteEncodedPackets(PacketWriter& writer, AVFormatContext& output, OutputStream& stream);
+// Writes every packet the stream's encoder has ready, each moved by `time_shift` (encoder time
+// base).
+void WriteEncodedPackets(PacketWriter& writer, AVFormatContext& output, OutputStream& stream,
+                         int64_t time_shift = 0);
 
 // What a stage that encodes into one output stream is handed: the stream, the file it goes
 // into, the writer the job's streams share, and where it notes what the job did.

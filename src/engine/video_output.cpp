@@ -19,24 +19,24 @@ bool FitsEncoder(const AVFrame& picture, const AVCodecContext& encoder) {
          picture.format == encoder.pix_fmt;
 }
 
-AVFrame* PictureToEncode(OutputStream& stream, AVFrame& picture, EncoderFeed& feed) {
-  const AVCodecContext& encoder = *stream.encoder;
-  if (!stream.video_resample && FitsEncoder(picture, encoder)) return &picture;
+AVFrame* PictureToEncode(PictureState& state, const AVCodecContext& encoder, AVFrame& picture,
+                         EncoderFeed& feed) {
+  if (!state.video_resample && FitsEncoder(picture, encoder)) return &picture;
   // The scaler follows the pictures as they come: a recording whose size changes part way
   // would otherwise be read with the wrong geometry.
   const auto format = static_cast<AVPixelFormat>(picture.format);
   if (!sws_isSupportedInput(format)) return nullptr;
   AVFrame* scaled = feed.ScaleTarget();
   if (!scaled) return nullptr;
-  stream.video_resample = true;
-  stream.scaler.reset(sws_getCachedContext(stream.scaler.release(), picture.width, picture.height,
-                                           format, encoder.width, encoder.height, encoder.pix_fmt,
-                                           SWS_BICUBIC, nullptr, nullptr, nullptr));
-  if (!stream.scaler) return nullptr;
-  stream.scaler_source_height = picture.height;
+  state.video_resample = true;
+  state.scaler.reset(sws_getCachedContext(state.scaler.release(), picture.width, picture.height,
+                                          format, encoder.width, encoder.height, encoder.pix_fmt,
+                                          SWS_BICUBIC, nullptr, nullptr, nullptr));
+  if (!state.scaler) return nullptr;
+  state.scaler_source_height = picture.height;
   // The encoder may still hold the last scaled picture: then this one gets a buffer of its own.
   if (av_frame_make_writable(scaled) < 0) return nullptr;
-  sws_scale(stream.scaler.get(), picture.data, picture.linesize, 0, stream.scaler_source_height,
+  sws_scale(state.scaler.get(), picture.data, picture.linesize, 0, state.scaler_source_height,
             scaled->data, scaled->linesize);
   return scaled;
 }
@@ -50,27 +50,27 @@ constexpr int64_t kLongestStep = static_cast<int64_t>(kLongestRepeat * AV_TIME_B
 // clock is not believed.
 constexpr int kMostDisorderedPictures = 3;
 
-int MostSends(const OutputStream& stream) {
-  const double frame_time = av_q2d(stream.encoder->time_base);
+int MostSends(const AVCodecContext& encoder) {
+  const double frame_time = av_q2d(encoder.time_base);
   return frame_time > 0 ? std::max(1, static_cast<int>(kLongestRepeat / frame_time)) : 1;
 }
 
 // Follows the picture's clock from one picture to the next: a jump forward is taken out of the
 // output's clock, and pictures out of order are counted. True once the clock is not believed.
-bool FollowPictureClock(OutputStream& stream, int64_t source_time) {
-  const int64_t last = stream.last_picture_time;
-  stream.last_picture_time = source_time;
+bool FollowPictureClock(PictureState& state, int64_t source_time) {
+  const int64_t last = state.last_picture_time;
+  state.last_picture_time = source_time;
   if (last == AV_NOPTS_VALUE) return false;
   const int64_t step = source_time - last;
   if (step > kLongestStep) {
-    stream.time_origin += step - stream.last_picture_step;
-    ++stream.disordered_pictures;
+    state.time_origin += step - state.last_picture_step;
+    ++state.disordered_pictures;
   } else if (step < 0) {
-    ++stream.disordered_pictures;
+    ++state.disordered_pictures;
   } else if (step > 0) {
-    stream.last_picture_step = step;
+    state.last_picture_step = step;
   }
-  return stream.disordered_pictures >= kMostDisorderedPictures;
+  return state.disordered_pictures >= kMostDisorderedPictures;
 }
 
 }  // namespace
@@ -97,32 +97,33 @@ int VideoSendCount(OutputStream& stream, double input_time, bool variable_frame_
 namespace {
 
 // `source_time`: the time of the picture in the source, in microseconds.
-void PreparePicture(const StreamOutput& output, AVFrame& picture, int64_t source_time,
-                    EncoderFeed& feed) {
+void PreparePicture(const StreamOutput& output, PictureState& state, AVFrame& picture,
+                    int64_t source_time, EncoderFeed& feed) {
   OutputStream& stream = output.stream;
   // The output's clock starts with its first picture, which so plays at once: neither a
   // hole nor an early copy of it stands before it.
-  if (stream.time_origin == AV_NOPTS_VALUE) {
-    stream.time_origin = source_time;
+  if (state.time_origin == AV_NOPTS_VALUE) {
+    state.time_origin = source_time;
     if (output.outcome.first_picture_time == JobOutcome::kNoTime) {
-      output.outcome.first_picture_time = stream.time_origin;
-      output.status.first_picture_time = stream.time_origin;
+      output.outcome.first_picture_time = state.time_origin;
+      output.status.first_picture_time = state.time_origin;
     }
   }
-  const bool clock_damaged = FollowPictureClock(stream, source_time);
+  const bool clock_damaged = FollowPictureClock(state, source_time);
   if (clock_damaged) output.outcome.picture_clock_damaged = true;
-  const double input_time = static_cast<double>(source_time - stream.time_origin) / AV_TIME_BASE;
+  const double input_time = static_cast<double>(source_time - state.time_origin) / AV_TIME_BASE;
   const bool variable_frame_rate = output.container.oformat->flags & AVFMT_VARIABLE_FPS;
-  const int send_count =
-      clock_damaged
-          ? 1
-          : std::min(VideoSendCount(stream, input_time, variable_frame_rate), MostSends(stream));
+  const int send_count = clock_damaged
+                             ? 1
+                             : std::min(VideoSendCount(stream, input_time, variable_frame_rate),
+                                        MostSends(*stream.encoder));
   if (send_count == 0) return;
-  const bool filter_scaled = stream.picture_filter && stream.picture_filter->ScalesToEncoder();
-  AVFrame* frame = filter_scaled ? &picture : PictureToEncode(stream, picture, feed);
+  const bool filter_scaled = state.picture_filter && state.picture_filter->ScalesToEncoder();
+  AVFrame* frame =
+      filter_scaled ? &picture : PictureToEncode(state, *stream.encoder, picture, feed);
   if (!frame) return;
   frame->interlaced_frame = picture.interlaced_frame;
-  frame->top_field_first = stream.field_order_wanted ? picture.top_field_first : 0;
+  frame->top_field_first = state.field_order_wanted ? picture.top_field_first : 0;
   frame->quality = 0;
   frame->pict_type = AV_PICTURE_TYPE_NONE;
   // The frame indexes are given out here, so that what the encoder receives is decided in
@@ -133,23 +134,23 @@ void PreparePicture(const StreamOutput& output, AVFrame& picture, int64_t source
 }
 
 // Pictures out of the stream's deinterlacer or field scaler, each at its own time.
-void PrepareFiltered(const StreamOutput& output, EncoderFeed& feed) {
+void PrepareFiltered(const StreamOutput& output, PictureState& state, EncoderFeed& feed) {
   int64_t time = 0;
-  while (AVFrame* picture = output.stream.picture_filter->Pull(time)) {
-    PreparePicture(output, *picture, time, feed);
+  while (AVFrame* picture = state.picture_filter->Pull(time)) {
+    PreparePicture(output, state, *picture, time, feed);
   }
 }
 
 // Straight into the encoder, on the calling thread.
 class DirectFeed final : public EncoderFeed {
  public:
-  explicit DirectFeed(const StreamOutput& output) : output_(output), stream_(output.stream) {}
+  DirectFeed(const StreamOutput& output, PictureState& state) : output_(output), state_(state) {}
 
   AVFrame* ScaleTarget() override {
-    if (!stream_.scaled_picture) stream_.scaled_picture.reset(av_frame_alloc());
-    if (!stream_.scaled_picture) return nullptr;
-    AVFrame* target = stream_.scaled_picture.get();
-    return EnsurePictureBuffers(*target, *stream_.encoder) ? target : nullptr;
+    if (!state_.scaled_picture) state_.scaled_picture.reset(av_frame_alloc());
+    if (!state_.scaled_picture) return nullptr;
+    AVFrame* target = state_.scaled_picture.get();
+    return EnsurePictureBuffers(*target, *output_.stream.encoder) ? target : nullptr;
   }
   void Send(AVFrame& frame, int count, int64_t first_index) override {
     SendPicture(output_, frame, count, first_index);
@@ -157,18 +158,19 @@ class DirectFeed final : public EncoderFeed {
 
  private:
   const StreamOutput& output_;
-  OutputStream& stream_;
+  PictureState& state_;
 };
 
 class ReadingThreadPictures final : public PictureStage {
  public:
-  explicit ReadingThreadPictures(const StreamOutput& output) : output_(output), feed_(output_) {}
+  ReadingThreadPictures(const StreamOutput& output, PictureState& state)
+      : output_(output), state_(state), feed_(output_, state) {}
 
   void Push(AVFrame& picture, int64_t source_time) override {
-    PrepareDecoded(output_, picture, source_time, feed_);
+    PrepareDecoded(output_, state_, picture, source_time, feed_);
   }
   void Drain() override {
-    PrepareHeldBack(output_, feed_);
+    PrepareHeldBack(output_, state_, feed_);
     DrainEncoder(output_);
   }
   void Cut() override {}
@@ -176,6 +178,7 @@ class ReadingThreadPictures final : public PictureStage {
 
  private:
   const StreamOutput output_;
+  PictureState& state_;
   DirectFeed feed_;
 };
 
@@ -189,21 +192,21 @@ bool EnsurePictureBuffers(AVFrame& frame, const AVCodecContext& encoder) {
   return av_frame_get_buffer(&frame, 0) >= 0;
 }
 
-void PrepareDecoded(const StreamOutput& output, AVFrame& picture, int64_t source_time,
-                    EncoderFeed& feed) {
-  PictureFilter* filter = output.stream.picture_filter.get();
+void PrepareDecoded(const StreamOutput& output, PictureState& state, AVFrame& picture,
+                    int64_t source_time, EncoderFeed& feed) {
+  PictureFilter* filter = state.picture_filter.get();
   if (!filter) {
-    PreparePicture(output, picture, source_time, feed);
+    PreparePicture(output, state, picture, source_time, feed);
     return;
   }
   // A picture the filter cannot take is lost, as one the encoder refuses is.
-  if (filter->Push(picture, source_time)) PrepareFiltered(output, feed);
+  if (filter->Push(picture, source_time)) PrepareFiltered(output, state, feed);
 }
 
-void PrepareHeldBack(const StreamOutput& output, EncoderFeed& feed) {
-  if (!output.stream.picture_filter) return;
-  output.stream.picture_filter->Finish();
-  PrepareFiltered(output, feed);
+void PrepareHeldBack(const StreamOutput& output, PictureState& state, EncoderFeed& feed) {
+  if (!state.picture_filter) return;
+  state.picture_filter->Finish();
+  PrepareFiltered(output, state, feed);
 }
 
 void SendPicture(const StreamOutput& output, AVFrame& frame, int count, int64_t first_index) {
@@ -223,8 +226,8 @@ void DrainEncoder(const StreamOutput& output) {
   WriteEncodedPackets(output.writer, output.container, output.stream);
 }
 
-PictureStagePtr PicturesOnReadingThread(const StreamOutput& output) {
-  return PictureStagePtr(new ReadingThreadPictures(output));
+PictureStagePtr PicturesOnReadingThread(const StreamOutput& output, PictureState& state) {
+  return PictureStagePtr(new ReadingThreadPictures(output, state));
 }
 
 void PictureStageFree::operator()(PictureStage* stage) const {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <set>
 
-#include "inspect/card_scan.h"
+#include "inspect/card_recordings.h"
 #include "inspect/folder_survey.h"
 
 // Adds the card's recordings and notes to `scan`, and each stream file they use to `claimed`.

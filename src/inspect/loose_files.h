@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "inspect/card_scan.h"
+#include "inspect/card_recordings.h"
 
 // Adds the recordings of `files` (any order, any folders) to `scan`; a file that is not a
 // transport stream is left out with a note. `folder` is the folder the user chose.

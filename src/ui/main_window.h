@@ -27,6 +27,7 @@
 #include "ui/file_list.h"
 #include "ui/settings_file.h"
 #include "ui/welcome_page.h"
+#include "ui/window_commands.h"
 #include "ui/window_controls.h"
 
 class PreviewFrame;
@@ -39,15 +40,6 @@ class QMenuBar;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
-
-// Commands of the window besides its control ids (batch/controls.h).
-namespace command {
-inline constexpr int kQuit = 3;  // the "Quit" button
-inline constexpr int kAbout = 104;
-inline constexpr int kMenuQuit = 105;
-inline constexpr int kFirstPreset = 32777;
-inline constexpr int kLastPreset = 32792;
-}  // namespace command
 
 // What the window asks of the desktop. Each is replaceable, so that tests can answer instead.
 struct WindowServices {

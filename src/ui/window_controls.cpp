@@ -14,7 +14,7 @@
 #include <type_traits>
 
 #include "ui/file_list.h"
-#include "ui/main_window.h"
+#include "ui/window_commands.h"
 
 void WindowControls::Register(int id, QWidget* widget) {
   widgets_.insert(id, widget);

@@ -1,4 +1,4 @@
-#include "engine/transcode.h"
+#include "engine/transcode_run.h"
 
 #include <cmath>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "engine/picture_filter.h"
+#include "engine/picture_filter_choice.h"
 
 extern "C" {
 #include <libavutil/opt.h>

@@ -1,0 +1,48 @@
+#include "engine/transcode_run.h"
+
+#include "engine/run_setup.h"
+#include "engine/run_signals.h"
+#include "engine/transcode_loop.h"
+
+namespace {
+
+void TallyOutput(const TranscodeSession& session, JobOutcome& outcome) {
+  for (const OutputStream& output : session.output_streams) {
+    const AVMediaType type = output.stream->codecpar->codec_type;
+    if (type == AVMEDIA_TYPE_VIDEO) outcome.pictures_written += output.packets_written;
+    if (type == AVMEDIA_TYPE_AUDIO) outcome.sound_packets_written += output.packets_written;
+    if (type == AVMEDIA_TYPE_AUDIO && output.first_packet_time != AV_NOPTS_VALUE &&
+        outcome.first_sound_packet_time == JobOutcome::kNoTime) {
+      const AVRational time_base = output.stream->time_base;
+      outcome.first_sound_packet_time =
+          av_rescale_q(output.first_packet_time, time_base, AV_TIME_BASE_Q);
+      outcome.sound_end_time = av_rescale_q(output.muxed_time, time_base, AV_TIME_BASE_Q);
+    }
+  }
+}
+
+void ReleaseRun(TranscodeSession& session) {
+  session.output_streams.clear();
+  session.input_streams.clear();
+  session.input_file_states.clear();
+}
+
+}  // namespace
+
+JobFailure RunTranscode(Job& job) {
+  const JobFailure setup = SetUpRun(job);
+  if (setup != JobFailure::kNone) {
+    ReleaseRun(job.session);
+    return setup;
+  }
+  JobFailure failure = JobFailure::kNone;
+  {
+    const SignalHandlersInstalled signal_handlers;
+    failure = RunTranscodeLoop(job);
+  }
+  const JobFailure finish = FinishTranscode(job);
+  if (failure == JobFailure::kNone) failure = finish;
+  TallyOutput(job.session, job.outcome);
+  ReleaseRun(job.session);
+  return failure;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// What reading a card finds (card_scan.h): its recordings, each with the files it spans, and
+// notes on what could not be read.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct RecordingPart {
+  std::filesystem::path file;
+  // The stretch of the file that belongs to the recording, in microseconds on the file's own
+  // clock (its time stamps): pictures before `in_time` repeat the end of the previous part,
+  // pictures from `out_time` on are not the recording's. None: from the file's start, or to
+  // its end.
+  std::optional<int64_t> in_time;
+  std::optional<int64_t> out_time;
+};
+
+struct Recording {
+  std::vector<RecordingPart> parts;  // in playing order
+  int64_t duration_us = 0;
+  uint64_t size_bytes = 0;  // all its files together
+  // "2021-01-17T17:33:17+05:30", the shot's start as the card's playlist gives it; without the
+  // offset when the camera did not know its time zone; empty when the card tells none (files
+  // joined by their time stamps carry their date in the picture stream only).
+  std::string recorded_at;
+  bool from_playlist = false;  // false: joined, or listed alone, by the files' time stamps
+};
+
+struct CardScan {
+  std::vector<Recording> recordings;  // each card's in playlist order, then the other files
+  // One sentence for each thing that could not be read or was left out, naming the file by its
+  // path inside the folder, and saying how its recordings were listed instead.
+  std::vector<std::string> notes;
+};
