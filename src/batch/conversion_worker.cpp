@@ -414,6 +414,7 @@ bool RowConversion::CopyOriginal() {
   if (survey_.has_sound) {
     inputs.sound_codec = survey_.sound_codec;
     inputs.sound_channels = survey_.sound_channels;
+    if (survey_.sound_bits > 0) inputs.sound_bits = survey_.sound_bits;
   }
   if (recorded_) inputs.creation_time = recorded_->IsoText();
   if (place_) inputs.location = place_->Iso6709();

@@ -95,6 +95,8 @@ struct JobRequest {
   std::vector<SourcePart> first_input_parts;
   VideoRequest video;
   AudioRequest audio;
+  // The recording's subtitle streams are copied as they are, those the container holds.
+  bool copy_subtitles = false;
   SoundPlacement sound_placement;
   int32_t target_choice = kTargetByFileName;
   // The recording date for the output's metadata, ISO 8601 with its UTC offset; empty for none.

@@ -187,3 +187,9 @@ void AddSubtitleStream(const OptionStore& options, OutputFile& output) {
                        kSubtitleParam | kEncodingParam);
   added->codec->codec_id = subtitle_codec;
 }
+
+void AddCopiedSubtitleStream(OutputFile& output) {
+  if (OutputStreamSetup* added = AddStream(output, nullptr, AVMEDIA_TYPE_SUBTITLE)) {
+    added->copied = true;
+  }
+}

@@ -129,7 +129,12 @@ JobRequest OriginalCopyRequest(const FormatRow& format, int32_t audio_bit_rate,
   request.audio.sample_rate = kWavSampleRate;
   request.audio.channels = inputs.sound_channels;
   request.audio.copy = format.keeps_sound && ContainerTakes(format.container, inputs.sound_codec);
+  // PCM sound keeps the low bits of a 24-bit recording; the decoder gives them as 32-bit samples.
+  if (request.audio.codec == AV_CODEC_ID_PCM_S16LE && inputs.sound_bits > 16) {
+    request.audio.codec = AV_CODEC_ID_PCM_S24LE;
+  }
   request.audio.drop = inputs.sound_codec == AV_CODEC_ID_NONE;
+  request.copy_subtitles = format.keeps_subtitles;
   request.creation_time = inputs.creation_time;
   request.location = inputs.location;
   request.fast_start = format.fast_start;

@@ -80,6 +80,8 @@ struct OriginalInputs {
   std::filesystem::path output;
   AVCodecID sound_codec = AV_CODEC_ID_NONE;  // the recording's; none: it has no sound
   int32_t sound_channels = 2;
+  // Bits of each recorded sample: LPCM recorded at 24 bits is kept at 24 where it is encoded.
+  int32_t sound_bits = 16;
   std::string creation_time;  // ISO 8601; empty: none
   std::string location;       // ISO 6709; empty: none
 };

@@ -33,6 +33,7 @@ SourceSurvey SurveySource(const std::filesystem::path& path) {
       survey.has_sound = true;
       survey.sound_codec = stream.codec_id;
       survey.sound_channels = stream.ch_layout.nb_channels;
+      survey.sound_bits = stream.bits_per_raw_sample;
     }
   }
   return survey;
