@@ -157,6 +157,7 @@ TEST_P(OriginalCopyTest, KeepsTheCamerasPictureAsItIs) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, OriginalCopyTest,
     ::testing::Values(OriginalCase{"MkvAc3", "MKV (original)", "subtitled.mts", "ac3", 1},
+                      OriginalCase{"MkvPgs", "MKV (original)", "pgs_subtitled.m2ts", "ac3", 1},
                       OriginalCase{"MkvLpcm", "MKV (original)", "flash_beep_lpcm.m2ts", "pcm_s24le",
                                    0},
                       OriginalCase{"MkvLpcm16", "MKV (original)", "lpcm_16bit.m2ts", "pcm_s16le",
