@@ -24,6 +24,7 @@ VideoRequest PictureOf(const FormatRow& format, const EncodingChoices& choices) 
     video.quality = choices.quality > 0 ? choices.quality : format.default_quality;
     video.bit_rate = 0;
   }
+  video.key_interval = choices.key_interval;
   video.codec = format.video_codec;
   video.tag = format.video_tag;
   video.aspect_choice = choices.aspect_choice;

@@ -46,7 +46,7 @@ inline constexpr int kQuit = 3;  // the "Quit" button
 inline constexpr int kAbout = 104;
 inline constexpr int kMenuQuit = 105;
 inline constexpr int kFirstPreset = 32777;
-inline constexpr int kLastPreset = 32792;
+inline constexpr int kLastPreset = 32795;
 }  // namespace command
 
 // What the window asks of the desktop. Each is replaceable, so that tests can answer instead.
@@ -205,6 +205,8 @@ class MainWindow : public QDialog {
   QLineEdit* output_folder_ = nullptr;
   QLineEdit* video_bitrate_ = nullptr;
   QLineEdit* quality_ = nullptr;
+  // Never shown: the key interval of the preset last chosen, until another format is picked.
+  QLineEdit* key_interval_ = nullptr;
   QComboBox* format_ = nullptr;
   QComboBox* size_ = nullptr;
   QComboBox* fps_ = nullptr;
