@@ -81,9 +81,10 @@ std::string CreationTime(const std::filesystem::path& path) {
 // The subtitle pictures of the file's subtitle streams, as ffprobe decodes them, one line
 // each; what goes wrong decoding them shows among them.
 std::string DecodedSubtitles(const std::filesystem::path& path) {
-  return RunCommand("ffprobe -v error -select_streams s -show_entries subtitle=num_rects "
-                    "-of csv " +
-                    ShellQuote(path.string()) + " 2>&1");
+  return RunCommand(
+      "ffprobe -v error -select_streams s -show_entries subtitle=num_rects "
+      "-of csv " +
+      ShellQuote(path.string()) + " 2>&1");
 }
 
 // The sound decoded into 32-bit samples: 16- and 24-bit PCM compare sample for sample.
@@ -156,15 +157,13 @@ TEST_P(OriginalCopyTest, KeepsTheCamerasPictureAsItIs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, OriginalCopyTest,
-    ::testing::Values(OriginalCase{"MkvAc3", "MKV (original)", "subtitled.mts", "ac3", 1},
-                      OriginalCase{"MkvPgs", "MKV (original)", "pgs_subtitled.m2ts", "ac3", 1},
-                      OriginalCase{"MkvLpcm", "MKV (original)", "flash_beep_lpcm.m2ts", "pcm_s24le",
-                                   0},
-                      OriginalCase{"MkvLpcm16", "MKV (original)", "lpcm_16bit.m2ts", "pcm_s16le",
-                                   0},
-                      OriginalCase{"MkvLpcm24", "MKV (original)", "lpcm_24bit.m2ts", "pcm_s24le",
-                                   0},
-                      OriginalCase{"Mp4", "MP4 (original)", "subtitled.mts", "aac", 0}),
+    ::testing::Values(
+        OriginalCase{"MkvAc3", "MKV (original)", "subtitled.mts", "ac3", 1},
+        OriginalCase{"MkvPgs", "MKV (original)", "pgs_subtitled.m2ts", "ac3", 1},
+        OriginalCase{"MkvLpcm", "MKV (original)", "flash_beep_lpcm.m2ts", "pcm_s24le", 0},
+        OriginalCase{"MkvLpcm16", "MKV (original)", "lpcm_16bit.m2ts", "pcm_s16le", 0},
+        OriginalCase{"MkvLpcm24", "MKV (original)", "lpcm_24bit.m2ts", "pcm_s24le", 0},
+        OriginalCase{"Mp4", "MP4 (original)", "subtitled.mts", "aac", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using LpcmBitsTest = EngineTest;
