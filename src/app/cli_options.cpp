@@ -275,7 +275,8 @@ std::string UsageText() {
          "                         h264 for MP4 H.264: H.264 and AAC; h265 for MP4 H.265:\n"
          "                         H.265 and AAC; av1 for MKV AV1: AV1 and Opus;\n"
          "                         mkv-original and mp4-original: the camera's picture\n"
-         "                         copied as it is, its sound copied into MKV, AAC in MP4;\n"
+         "                         copied as it is, its sound and subtitles copied into\n"
+         "                         MKV, AAC and no subtitles in MP4;\n"
          "                         default MPG2)\n"
          "  --size WxH             " +
          ListOf(std::span(kSizeList).subspan(0, 10)) +

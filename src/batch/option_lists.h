@@ -84,10 +84,10 @@ inline constexpr std::array<Preset, 19> kPresetTable{{
     {"H.265 archive", 32791, 9, 26, 1, 0, "9000", 9},
     {"AV1 archive", 32792, 10, 26, 1, 0, "9000", 7},
     // Added later, after the older ones: the same three at the recording's own size.
-    {"H.264 for phones and the web, recording's size", 32793, 3, kSizeOfRecording, 1, 0, "9000", 7,
-     "", kStreamingKeyInterval},
-    {"H.265 archive, recording's size", 32794, 9, kSizeOfRecording, 1, 0, "9000", 9},
-    {"AV1 archive, recording's size", 32795, 10, kSizeOfRecording, 1, 0, "9000", 7},
+    {"H.264 for phones and the web at the recording's size", 32793, 3, kSizeOfRecording, 1, 0,
+     "9000", 7, "", kStreamingKeyInterval},
+    {"H.265 archive at the recording's size", 32794, 9, kSizeOfRecording, 1, 0, "9000", 9},
+    {"AV1 archive at the recording's size", 32795, 10, kSizeOfRecording, 1, 0, "9000", 7},
 }};
 static_assert(kFormatList[kPresetTable[13].format] == "MP4 H.264");
 static_assert(kFormatList[kPresetTable[14].format] == "MP4 H.265");

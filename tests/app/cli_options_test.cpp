@@ -156,12 +156,12 @@ TEST(CliOptionsTest, TargetPresetsComeAtFullHdAndAtTheRecordingsSize) {
   };
   for (const Case& c : {
            Case{"H.264 for phones and the web", "MP4 H.264", "1920x1080", "2"},
-           Case{"H.264 for phones and the web, recording's size", "MP4 H.264", "Same as recording",
-                "2"},
+           Case{"H.264 for phones and the web at the recording's size", "MP4 H.264",
+                "Same as recording", "2"},
            Case{"H.265 archive", "MP4 H.265", "1920x1080", ""},
-           Case{"H.265 archive, recording's size", "MP4 H.265", "Same as recording", ""},
+           Case{"H.265 archive at the recording's size", "MP4 H.265", "Same as recording", ""},
            Case{"AV1 archive", "MKV AV1", "1920x1080", ""},
-           Case{"av1 archive, RECORDING'S SIZE", "MKV AV1", "Same as recording", ""},
+           Case{"av1 archive AT THE RECORDING'S SIZE", "MKV AV1", "Same as recording", ""},
        }) {
     const CliParse parse = Parse({"--preset", c.preset, "a.mts"});
     ASSERT_TRUE(parse.request) << parse.error;

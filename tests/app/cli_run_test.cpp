@@ -117,7 +117,8 @@ TEST(CliRunTest, TheWebsPresetHasAKeyPictureEveryTwoSecondsAtTheRecordingsSize) 
   std::filesystem::copy_file(ClipPath("flash_beep.mts"), scratch / "web.mts");
   std::filesystem::copy_file(ClipPath("flash_beep.mts"), scratch / "plain.mts");
   const CliRun web = RunCli(
-      scratch, "--preset \"H.264 for phones and the web, recording's size\" --threads 2 web.mts");
+      scratch,
+      "--preset \"H.264 for phones and the web at the recording's size\" --threads 2 web.mts");
   ASSERT_EQ(web.exit_status, 0) << web.errors;
   const ProbedFile result = Probe(scratch / "web.mp4");
   ASSERT_EQ(result.Count("video"), 1);

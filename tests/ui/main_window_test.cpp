@@ -291,8 +291,9 @@ TEST_F(MainWindowTest, HasItsFourMenusAndAStatusBarInThreeParts) {
                 "Avi - Medium Quality=32784, Avi - High Quality=32785, -, "
                 "MP4 H.264 HD=32788, MP4 H.264 Full HD=32789, -, "
                 "H.264 for phones and the web=32790, H.265 archive=32791, AV1 archive=32792, -, "
-                "H.264 for phones and the web, recording's size=32793, "
-                "H.265 archive, recording's size=32794, AV1 archive, recording's size=32795",
+                "H.264 for phones and the web at the recording's size=32793, "
+                "H.265 archive at the recording's size=32794, "
+                "AV1 archive at the recording's size=32795",
                 "&Information: &About=104",
             }));
   for (QAction* menu : shown.menu_bar()->actions()) {
