@@ -56,7 +56,10 @@ std::string FormatFromName(const std::string& value, std::string& format) {
   return {};
 }
 
-// Frame rate entries that have a one-word name on the command line.
+// Size and frame rate entries that have a one-word name on the command line.
+constexpr std::pair<std::string_view, std::string_view> kSizeShortNames[] = {
+    {"source", kSizeSameAsRecording},
+};
 constexpr std::pair<std::string_view, std::string_view> kFpsShortNames[] = {
     {"source", kFpsSameAsRecording},
     {"field", kFpsOnePerField},
@@ -77,6 +80,7 @@ ConversionChoices Defaults() {
           std::string(kAudioBitrateList[kDefaultAudioBitrate]),
           std::string(kAspectList[kDefaultAspect]),
           std::string(kDeinterlaceList[0]),
+          "",
           ""};
 }
 
@@ -87,6 +91,7 @@ void ApplyPreset(const Preset& preset, ConversionChoices& choices) {
   choices.fps = kFpsList[preset.fps];
   choices.video_bitrate = preset.video_bitrate;
   choices.quality = preset.quality;
+  choices.key_interval = preset.key_interval;
   choices.audio_bitrate = kAudioBitrateList[preset.audio_bitrate];
 }
 
@@ -111,6 +116,19 @@ std::string FromList(std::span<const std::string_view> list, const char* what,
   return {};
 }
 
+using ShortNames = std::span<const std::pair<std::string_view, std::string_view>>;
+
+std::string FromListOrShortName(std::span<const std::string_view> list, ShortNames short_names,
+                                const char* what, const std::string& value, std::string& target) {
+  for (const auto& [short_name, entry] : short_names) {
+    if (Lower(value) == short_name) {
+      target = entry;
+      return {};
+    }
+  }
+  return FromList(list, what, value, target);
+}
+
 const std::map<std::string, OptionSetter>& OptionSetters() {
   static const std::map<std::string, OptionSetter> setters{
       {"--format",
@@ -119,17 +137,13 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
        }},
       {"--size",
        [](const std::string& value, CliRequest& request) {
-         return FromList(kSizeList, "size", value, request.choices.size);
+         return FromListOrShortName(kSizeList, kSizeShortNames, "size", value,
+                                    request.choices.size);
        }},
       {"--fps",
        [](const std::string& value, CliRequest& request) {
-         for (const auto& [short_name, entry] : kFpsShortNames) {
-           if (Lower(value) == short_name) {
-             request.choices.fps = entry;
-             return std::string();
-           }
-         }
-         return FromList(kFpsList, "frame rate", value, request.choices.fps);
+         return FromListOrShortName(kFpsList, kFpsShortNames, "frame rate", value,
+                                    request.choices.fps);
        }},
       {"--audio-bitrate",
        [](const std::string& value, CliRequest& request) {
@@ -261,7 +275,8 @@ std::string UsageText() {
          "                         h264 for MP4 H.264: H.264 and AAC; h265 for MP4 H.265:\n"
          "                         H.265 and AAC; av1 for MKV AV1: AV1 and Opus;\n"
          "                         mkv-original and mp4-original: the camera's picture\n"
-         "                         copied as it is, its sound copied into MKV, AAC in MP4;\n"
+         "                         copied as it is, its sound and subtitles copied into\n"
+         "                         MKV, AAC and no subtitles in MP4;\n"
          "                         default MPG2)\n"
          "  --size WxH             " +
          ListOf(std::span(kSizeList).subspan(0, 10)) +
@@ -270,9 +285,9 @@ std::string UsageText() {
          ListOf(std::span(kSizeList).subspan(10, 10)) +
          ",\n"
          "                         " +
-         ListOf(std::span(kSizeList).subspan(20)) +
-         "\n"
-         "                         (default 1280x720)\n"
+         ListOf(std::span(kSizeList).subspan(20, kSizeOfRecording - 20)) +
+         ",\n"
+         "                         source: the recording's own size (default 1280x720)\n"
          "  --fps RATE             " +
          ListOf(std::span(kFpsList).subspan(2)) +
          ",\n"

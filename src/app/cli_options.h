@@ -17,6 +17,7 @@ struct ConversionChoices {
   std::string aspect;         // "4/3" or "16/9"
   std::string deinterlace;    // an entry of kDeinterlaceList: "Automatic" for --deinterlace auto
   std::string quality;        // constant rate factor; empty: the format's usual; "0": bit rate
+  std::string key_interval;   // seconds at most between key pictures; empty: the encoder's usual
 };
 
 struct CliRequest {

@@ -49,6 +49,7 @@ void FillControls(TerminalProgress& controls, const CliRequest& request) {
   controls.SetText(control::kAspect, choices.aspect);
   controls.SetText(control::kDeinterlace, choices.deinterlace);
   controls.SetText(control::kQuality, choices.quality);
+  controls.SetText(control::kKeyInterval, choices.key_interval);
   controls.SetChecked(control::kDeinterlace, choices.deinterlace != kDeinterlaceList[2]);
   controls.SetChecked(control::kSaveBesideSource, !request.output_folder);
   controls.SetChecked(control::kSaveHere, request.output_folder.has_value());

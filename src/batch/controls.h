@@ -31,6 +31,9 @@ inline constexpr int kVideoBitRate = 1023;
 inline constexpr int kPreview = 1025;
 inline constexpr int kDeinterlace = 1027;  // 1026 is the "Option" group around it
 inline constexpr int kQuality = 1029;
+// Not shown: the longest stretch between key pictures a preset asks for, seconds; empty: the
+// encoder's usual.
+inline constexpr int kKeyInterval = 1031;
 }  // namespace control
 
 // Menu commands the worker greys out while a file is converted.

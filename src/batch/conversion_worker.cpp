@@ -57,11 +57,20 @@ EncodingChoices ReadEncodingChoices(const RowChoices& choices) {
   options.aspect_choice = choices.aspect == "4/3" ? 1 : 2;
   options.deinterlace = choices.deinterlace;
   options.quality = QualityChoice(choices.quality);
+  options.key_interval = static_cast<int32_t>(std::atol(choices.key_interval.c_str()));
   const PictureSize size = ParsePictureSize(choices.size);
   options.width = size.width;
   options.height = size.height;
   options.dvd_ntsc_size = choices.size == "720x480";
   return options;
+}
+
+// The recording's own size, for the size that follows it. 4:2:0 pictures, which every format
+// encodes, keep a colour sample to each two by two pixels: an odd side loses its last pixel.
+void TakeRecordingSize(const SourceSurvey& survey, EncodingChoices& options) {
+  options.width = survey.picture_width & ~1;
+  options.height = survey.picture_height & ~1;
+  options.dvd_ntsc_size = options.width == 720 && options.height == 480;
 }
 
 void RemoveIfThere(const std::filesystem::path& path) {
@@ -243,6 +252,7 @@ bool RowConversion::Judge(const JobOutcome& job, bool in_temporary, const char* 
 // is a core for it.
 bool RowConversion::MakeSoundAndPicture() {
   options_ = ReadEncodingChoices(choices_);
+  if (choices_.size == kSizeSameAsRecording) TakeRecordingSize(survey_, options_);
   if (!survey_.has_sound) return ConvertPicture();
   const SoundSource source{outcome_.source, parts_, temporary_, sound_is_ac3_, format_->dvd};
   if (ThreadsToUse(engine_.settings) > 1) return MakeSoundBesidePicture(source);
@@ -414,6 +424,7 @@ bool RowConversion::CopyOriginal() {
   if (survey_.has_sound) {
     inputs.sound_codec = survey_.sound_codec;
     inputs.sound_channels = survey_.sound_channels;
+    if (survey_.sound_bits > 0) inputs.sound_bits = survey_.sound_bits;
   }
   if (recorded_) inputs.creation_time = recorded_->IsoText();
   if (place_) inputs.location = place_->Iso6709();

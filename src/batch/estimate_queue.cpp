@@ -11,7 +11,7 @@ std::string KeyOf(const SampleRequest& request) {
   std::string key = request.source.string();
   for (const std::string* part :
        {&choices.format, &choices.size, &choices.fps, &choices.video_bitrate,
-        &choices.audio_bitrate, &choices.aspect, &choices.quality}) {
+        &choices.audio_bitrate, &choices.aspect, &choices.quality, &choices.key_interval}) {
     key += '\n' + *part;
   }
   return key + '\n' + std::to_string(static_cast<int>(choices.deinterlace)) + '\n' +

@@ -1,6 +1,6 @@
 #pragma once
 
-// The five option lists of the window, their default positions and the sixteen presets: what a
+// The five option lists of the window, their default positions and the nineteen presets: what a
 // user can pick for a conversion, shared by the window and the command line.
 
 #include <array>
@@ -9,8 +9,9 @@
 
 #include "engine/format_table.h"
 
-// Entries in the order the window shows them, each once; sizes go by width, then height, and
-// the rates after the two that follow the recording are sorted.
+// Entries in the order the window shows them, each once; sizes go by width, then height (the
+// recording's own size, added later, comes last), and the rates after the two that follow the
+// recording are sorted.
 // config.ini keeps the entry's text, not its position, so an entry added here leaves the
 // meaning of older files as it was.
 inline constexpr std::array<std::string_view, kFormatTable.size()> kFormatList = [] {
@@ -18,11 +19,14 @@ inline constexpr std::array<std::string_view, kFormatTable.size()> kFormatList =
   for (size_t row = 0; row < kFormatTable.size(); ++row) texts[row] = kFormatTable[row].list_text;
   return texts;
 }();
-inline constexpr std::array<std::string_view, 27> kSizeList{
-    "128x96",  "176x144", "240x176", "320x176", "320x240",  "352x240",  "352x288",
-    "368x208", "384x288", "416x176", "480x272", "480x320",  "560x304",  "608x336",
-    "624x352", "640x368", "640x480", "704x480", "704x576",  "720x406",  "720x480",
-    "720x576", "768x576", "960x528", "960x720", "1280x720", "1920x1080"};
+inline constexpr std::string_view kSizeSameAsRecording = "Same as recording";
+inline constexpr std::array<std::string_view, 28> kSizeList{
+    "128x96",  "176x144", "240x176", "320x176", "320x240",  "352x240",   "352x288",
+    "368x208", "384x288", "416x176", "480x272", "480x320",  "560x304",   "608x336",
+    "624x352", "640x368", "640x480", "704x480", "704x576",  "720x406",   "720x480",
+    "720x576", "768x576", "960x528", "960x720", "1280x720", "1920x1080", kSizeSameAsRecording};
+inline constexpr int kSizeOfRecording = 27;
+static_assert(kSizeList[kSizeOfRecording] == kSizeSameAsRecording);
 inline constexpr std::string_view kFpsSameAsRecording = "Same as recording";
 inline constexpr std::string_view kFpsOnePerField = "Smooth motion (50/60 per second)";
 inline constexpr std::array<std::string_view, 8> kFpsList{
@@ -55,9 +59,14 @@ struct Preset {
   int audio_bitrate;
   // For H.264, H.265 and AV1: as RowChoices::quality; "0" keeps a device's bit rate.
   std::string_view quality = "";
+  // As RowChoices::key_interval: a streaming target's players start and seek within it.
+  std::string_view key_interval = "";
 };
 
-inline constexpr std::array<Preset, 16> kPresetTable{{
+// A player that streams a result starts, and seeks, at a key picture.
+inline constexpr std::string_view kStreamingKeyInterval = "2";
+
+inline constexpr std::array<Preset, 19> kPresetTable{{
     {"MPEG2 HD", 32777, 5, 25, 1, 5, "9000", 11},
     {"WMV HD", 32778, 6, 25, 1, 5, "9000", 9},
     {"DVD PAL", 32786, 5, 21, 1, 5, "6000", 11},
@@ -71,9 +80,14 @@ inline constexpr std::array<Preset, 16> kPresetTable{{
     {"Avi - High Quality", 32785, 0, 12, 1, 5, "1200", 8},
     {"MP4 H.264 HD", 32788, 3, 25, 1, 5, "4000", 7, "0"},
     {"MP4 H.264 Full HD", 32789, 3, 26, 1, 5, "8000", 9, "0"},
-    {"H.264 for phones and the web", 32790, 3, 26, 1, 0, "9000", 7},
+    {"H.264 for phones and the web", 32790, 3, 26, 1, 0, "9000", 7, "", kStreamingKeyInterval},
     {"H.265 archive", 32791, 9, 26, 1, 0, "9000", 9},
     {"AV1 archive", 32792, 10, 26, 1, 0, "9000", 7},
+    // Added later, after the older ones: the same three at the recording's own size.
+    {"H.264 for phones and the web at the recording's size", 32793, 3, kSizeOfRecording, 1, 0,
+     "9000", 7, "", kStreamingKeyInterval},
+    {"H.265 archive at the recording's size", 32794, 9, kSizeOfRecording, 1, 0, "9000", 9},
+    {"AV1 archive at the recording's size", 32795, 10, kSizeOfRecording, 1, 0, "9000", 7},
 }};
 static_assert(kFormatList[kPresetTable[13].format] == "MP4 H.264");
 static_assert(kFormatList[kPresetTable[14].format] == "MP4 H.265");
@@ -81,6 +95,9 @@ static_assert(kFormatList[kPresetTable[15].format] == "MKV AV1");
 static_assert(kSizeList[kPresetTable[2].size] == "720x576");
 static_assert(kSizeList[kPresetTable[3].size] == "720x480");
 static_assert(kSizeList[kPresetTable[12].size] == "1920x1080");
+static_assert(kFormatList[kPresetTable[16].format] == "MP4 H.264");
+static_assert(kFormatList[kPresetTable[17].format] == "MP4 H.265");
+static_assert(kFormatList[kPresetTable[18].format] == "MKV AV1");
 
 // The preset with this menu text, compared without regard to case.
 std::optional<Preset> FindPreset(std::string_view menu_text);

@@ -29,6 +29,7 @@ RowChoices ReadRowChoices(Controls& controls) {
   choices.audio_bitrate = controls.Text(control::kAudioBitRate);
   choices.aspect = controls.Text(control::kAspect);
   choices.quality = controls.Text(control::kQuality);
+  choices.key_interval = controls.Text(control::kKeyInterval);
   choices.deinterlace = DeinterlaceModeFor(controls);
   choices.beside_source = controls.IsChecked(control::kSaveBesideSource);
   choices.output_folder = controls.Text(control::kOutputFolder);

@@ -20,6 +20,9 @@ struct RowChoices {
   // The encoder's constant rate factor for H.264, H.265 and AV1, e.g. "23"; empty: the format's
   // usual one; "0": at the video bit rate instead.
   std::string quality;
+  // The longest stretch between key pictures, seconds, e.g. "2" for a result that is streamed;
+  // empty: the encoder's usual. Only a preset asks for one.
+  std::string key_interval;
   DeinterlaceMode deinterlace = DeinterlaceMode::kAutomatic;
   bool beside_source = true;            // results go beside each source
   std::filesystem::path output_folder;  // else here

@@ -37,6 +37,7 @@ void ShowChoices(MemoryControls& controls, const RowChoices& choices,
   controls.SetText(control::kAudioBitRate, choices.audio_bitrate);
   controls.SetText(control::kAspect, choices.aspect);
   controls.SetText(control::kQuality, choices.quality);
+  controls.SetText(control::kKeyInterval, choices.key_interval);
   controls.SetText(control::kDeinterlace,
                    std::string(kDeinterlaceList.at(static_cast<size_t>(choices.deinterlace))));
   controls.SetChecked(control::kSaveBesideSource, false);

@@ -46,6 +46,7 @@ struct FormatRow {
   // encoded to `audio_codec`.
   bool copies_picture = false;
   bool keeps_sound = false;
+  bool keeps_subtitles = false;  // the camera's subtitle streams are copied too
   // The encoder's constant rate factor when no bit rate is asked; 0: the encoder has none.
   int32_t default_quality = 0;
   int32_t sample_rate = 0;  // of the sound; 0: the request's usual rate
@@ -83,7 +84,8 @@ inline constexpr std::array<FormatRow, 11> kFormatTable{{
      .creation_time_key = "creation_time",
      .hides_encoder_delay = true,
      .copies_picture = true,
-     .keeps_sound = true},
+     .keeps_sound = true,
+     .keeps_subtitles = true},
     {.list_text = "MP4 (original)",
      .cli_name = "mp4-original",
      .extension = "mp4",

@@ -72,6 +72,9 @@ struct VideoRequest {
   bool drop = false;  // the output gets no picture
   // The encoder's constant rate factor, lower is better; 0: no constant quality is asked.
   int32_t quality = 0;
+  // The longest stretch between key pictures, seconds, for the encoders with rate settings of
+  // their own (H.264, H.265, AV1); 0: their usual 10 s.
+  int32_t key_interval = 0;
 };
 
 struct AudioRequest {
@@ -95,6 +98,8 @@ struct JobRequest {
   std::vector<SourcePart> first_input_parts;
   VideoRequest video;
   AudioRequest audio;
+  // The recording's subtitle streams are copied as they are, those the container holds.
+  bool copy_subtitles = false;
   SoundPlacement sound_placement;
   int32_t target_choice = kTargetByFileName;
   // The recording date for the output's metadata, ISO 8601 with its UTC offset; empty for none.

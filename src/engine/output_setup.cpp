@@ -52,6 +52,21 @@ StreamKinds WantedStreamKinds(const JobRequest& request, const std::vector<Input
   return wanted;
 }
 
+// The recording's subtitle streams that are copied: those the container holds, up to the first
+// it does not, since each copied stream takes the next subtitle stream of the recording.
+int CopiedSubtitleCount(const std::vector<InputFile>& inputs, const AVOutputFormat& format) {
+  if (inputs.empty()) return 0;
+  const AVFormatContext& recording = *inputs.front().container;
+  int count = 0;
+  for (unsigned index = 0; index < recording.nb_streams; ++index) {
+    const AVCodecParameters& stream = *recording.streams[index]->codecpar;
+    if (stream.codec_type != AVMEDIA_TYPE_SUBTITLE) continue;
+    if (avformat_query_codec(&format, stream.codec_id, FF_COMPLIANCE_NORMAL) != 1) break;
+    ++count;
+  }
+  return count;
+}
+
 // Creates the file, refusing to overwrite one that is already there or to follow a link.
 bool CreateOutputFile(OutputFile& output, const std::filesystem::path& path, int& system_error) {
   output.sink = std::make_unique<OutputFileSink>(path);
@@ -152,7 +167,13 @@ OutputOpening OpenOutput(const JobSettings& settings, OptionStore& options,
   const StreamKinds wanted = WantedStreamKinds(request, inputs, *format);
   if (wanted.video) AddVideoStream(settings, options, output);
   if (wanted.audio) AddAudioStream(settings, options, output);
-  if (wanted.subtitle) AddSubtitleStream(options, output);
+  if (request.copy_subtitles) {
+    for (int count = CopiedSubtitleCount(inputs, *format); count > 0; --count) {
+      AddCopiedSubtitleStream(output);
+    }
+  } else if (wanted.subtitle) {
+    AddSubtitleStream(options, output);
+  }
 
   if (!(format->flags & AVFMT_NOFILE) && !CreateOutputFile(output, path, opening.system_error)) {
     return opening;

@@ -45,7 +45,7 @@ AVRational EncoderFrameRate(const JobSettings& settings, const AVCodec* encoder)
   return rate;
 }
 
-constexpr int kLongestKeyStretch = 10;  // seconds
+constexpr int kUsualKeyStretch = 10;  // seconds
 
 bool HasOwnRateControl(AVCodecID codec) {
   return codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC || codec == AV_CODEC_ID_AV1;
@@ -76,13 +76,14 @@ void SetEncoderThreads(int threads, AVCodecContext& codec) {
 
 // x264, x265 and SVT-AV1 keep their own rate settings rather than the MPEG-era group of
 // pictures and ceiling the target presets write: a key picture at least every 10 s (x264's
-// own 250 pictures at 25 a second), and no ceiling.
+// own 250 pictures at 25 a second) unless the request asks for less, and no ceiling.
 void SetOwnRateControl(const JobSettings& settings, AVCodecContext& codec) {
   const VideoRequest& video = settings.request.video;
   // They would keep a 4:2:2 or 10-bit source as it is, in a profile many players refuse.
   codec.pix_fmt = AV_PIX_FMT_YUV420P;
   const AVRational rate = codec.framerate.num > 0 ? codec.framerate : AVRational{25, 1};
-  codec.gop_size = static_cast<int>(av_q2d(rate) * kLongestKeyStretch + 0.5);
+  const int key_stretch = video.key_interval > 0 ? video.key_interval : kUsualKeyStretch;
+  codec.gop_size = static_cast<int>(av_q2d(rate) * key_stretch + 0.5);
   codec.rc_max_rate = 0;
   codec.rc_min_rate = 0;
   codec.rc_buffer_size = 0;
@@ -194,4 +195,10 @@ void AddSubtitleStream(const OptionStore& options, OutputFile& output) {
   options.ApplyOptions(options.codec_defaults(AVMEDIA_TYPE_SUBTITLE), added->codec.get(),
                        kSubtitleParam | kEncodingParam);
   added->codec->codec_id = subtitle_codec;
+}
+
+void AddCopiedSubtitleStream(OutputFile& output) {
+  if (OutputStreamSetup* added = AddStream(output, nullptr, AVMEDIA_TYPE_SUBTITLE)) {
+    added->copied = true;
+  }
 }

@@ -12,3 +12,5 @@
 void AddVideoStream(const JobSettings& settings, OptionStore& options, OutputFile& output);
 void AddAudioStream(const JobSettings& settings, const OptionStore& options, OutputFile& output);
 void AddSubtitleStream(const OptionStore& options, OutputFile& output);
+// A subtitle stream whose packets are copied as the recording has them.
+void AddCopiedSubtitleStream(OutputFile& output);

@@ -196,7 +196,10 @@ int ProcessPacket(Job& job, InputStream& input, int index, const AVPacket* packe
     input.pts = input.next_pts = av_rescale_q(packet->dts, input.stream->time_base, AV_TIME_BASE_Q);
   }
   const AVMediaType type = input.stream->codecpar->codec_type;
-  if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) return kPacketUndecodable;
+  const bool copied_subtitle = type == AVMEDIA_TYPE_SUBTITLE && !input.decoding_needed;
+  if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO && !copied_subtitle) {
+    return kPacketUndecodable;
+  }
   const int result = input.decoding_needed ? DecodeAndServe(job, input, index, packet)
                                            : CopyAndServe(job, input, index, packet);
   if (packet || result < 0) return result;

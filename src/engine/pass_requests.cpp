@@ -24,6 +24,7 @@ VideoRequest PictureOf(const FormatRow& format, const EncodingChoices& choices) 
     video.quality = choices.quality > 0 ? choices.quality : format.default_quality;
     video.bit_rate = 0;
   }
+  video.key_interval = choices.key_interval;
   video.codec = format.video_codec;
   video.tag = format.video_tag;
   video.aspect_choice = choices.aspect_choice;
@@ -129,7 +130,12 @@ JobRequest OriginalCopyRequest(const FormatRow& format, int32_t audio_bit_rate,
   request.audio.sample_rate = kWavSampleRate;
   request.audio.channels = inputs.sound_channels;
   request.audio.copy = format.keeps_sound && ContainerTakes(format.container, inputs.sound_codec);
+  // PCM sound keeps the low bits of a 24-bit recording; the decoder gives them as 32-bit samples.
+  if (request.audio.codec == AV_CODEC_ID_PCM_S16LE && inputs.sound_bits > 16) {
+    request.audio.codec = AV_CODEC_ID_PCM_S24LE;
+  }
   request.audio.drop = inputs.sound_codec == AV_CODEC_ID_NONE;
+  request.copy_subtitles = format.keeps_subtitles;
   request.creation_time = inputs.creation_time;
   request.location = inputs.location;
   request.fast_start = format.fast_start;

@@ -21,6 +21,7 @@ struct EncodingChoices {
   int32_t video_bit_rate = 0;  // bit/s
   // The encoder's constant rate factor, for formats that have one; or one of the two below.
   int32_t quality = 0;
+  int32_t key_interval = 0;    // seconds at most between key pictures; 0: the encoder's usual
   int32_t audio_bit_rate = 0;  // bit/s
   int32_t aspect_choice = 0;   // 1: 4:3, 2: 16:9
   DeinterlaceMode deinterlace = DeinterlaceMode::kAutomatic;
@@ -80,6 +81,8 @@ struct OriginalInputs {
   std::filesystem::path output;
   AVCodecID sound_codec = AV_CODEC_ID_NONE;  // the recording's; none: it has no sound
   int32_t sound_channels = 2;
+  // Bits of each recorded sample: LPCM recorded at 24 bits is kept at 24 where it is encoded.
+  int32_t sound_bits = 16;
   std::string creation_time;  // ISO 8601; empty: none
   std::string location;       // ISO 6709; empty: none
 };

@@ -23,6 +23,8 @@ SourceSurvey SurveySource(const std::filesystem::path& path) {
     if (picture && !survey.has_picture) {
       survey.has_picture = true;
       survey.picture_codec = stream.codec_id;
+      survey.picture_width = stream.width;
+      survey.picture_height = stream.height;
       const AVStream& video = *context->streams[index];
       if (video.duration > 0) {
         survey.picture_length = av_rescale_q(video.duration, video.time_base, AV_TIME_BASE_Q);
@@ -33,6 +35,7 @@ SourceSurvey SurveySource(const std::filesystem::path& path) {
       survey.has_sound = true;
       survey.sound_codec = stream.codec_id;
       survey.sound_channels = stream.ch_layout.nb_channels;
+      survey.sound_bits = stream.bits_per_raw_sample;
     }
   }
   return survey;

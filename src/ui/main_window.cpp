@@ -162,11 +162,12 @@ std::vector<Menu> MenuBarMenus() {
       {"&Information", {{"&About", command::kAbout}}},
   };
   // A separator after "WMV HD", "DVD NTSC", "FLV - High Quality", "Ipod Format",
-  // "Avi - High Quality" and "MP4 H.264 Full HD".
+  // "Avi - High Quality", "MP4 H.264 Full HD" and "AV1 archive".
   for (const Preset& preset : kPresetTable) {
     menus[2].items.push_back({preset.menu_text.data(), preset.command_id});
     if (preset.command_id == 32778 || preset.command_id == 32787 || preset.command_id == 32780 ||
-        preset.command_id == 32782 || preset.command_id == 32785 || preset.command_id == 32789) {
+        preset.command_id == 32782 || preset.command_id == 32785 || preset.command_id == 32789 ||
+        preset.command_id == 32792) {
       menus[2].items.push_back({nullptr, 0});
     }
   }
@@ -457,6 +458,9 @@ void MainWindow::CreateControls() {
   audio_bitrate_ = static_cast<QComboBox*>(Control(control::kAudioBitRate));
   aspect_ = static_cast<QComboBox*>(Control(control::kAspect));
   deinterlace_ = static_cast<QComboBox*>(Control(control::kDeinterlace));
+  key_interval_ = new QLineEdit(client_);
+  key_interval_->hide();
+  controls_.Register(control::kKeyInterval, key_interval_);
   Control(control::kCancel)->setEnabled(false);
 }
 
@@ -618,6 +622,8 @@ void MainWindow::ConnectEstimates() {
   connect(video_bitrate_, &QLineEdit::textChanged, this, show);
   connect(quality_, &QLineEdit::textChanged, this, show);
   connect(format_, &QComboBox::currentIndexChanged, this, [this] { ShowFormatControls(); });
+  // Another format picked by hand is no longer the preset's target.
+  connect(format_, &QComboBox::activated, this, [this] { key_interval_->clear(); });
   connect(list_, &FileList::RowsChanged, this, show);
   connect(list_, &FileList::FolderNotes, this, [this](const QStringList& notes) {
     if (setup_.services.show_folder_notes) setup_.services.show_folder_notes(this, notes);
@@ -883,6 +889,8 @@ void MainWindow::ApplyPreset(int command_id) {
   audio_bitrate_->setCurrentIndex(preset->audio_bitrate);
   quality_->setText(
       QString::fromLatin1(preset->quality.data(), static_cast<qsizetype>(preset->quality.size())));
+  key_interval_->setText(QString::fromLatin1(preset->key_interval.data(),
+                                             static_cast<qsizetype>(preset->key_interval.size())));
 }
 
 // A format that copies the camera's picture takes no size, rate or bit rate, and only H.264,

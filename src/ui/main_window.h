@@ -197,6 +197,8 @@ class MainWindow : public QDialog {
   QLineEdit* output_folder_ = nullptr;
   QLineEdit* video_bitrate_ = nullptr;
   QLineEdit* quality_ = nullptr;
+  // Never shown: the key interval of the preset last chosen, until another format is picked.
+  QLineEdit* key_interval_ = nullptr;
   QComboBox* format_ = nullptr;
   QComboBox* size_ = nullptr;
   QComboBox* fps_ = nullptr;

@@ -6,5 +6,5 @@ inline constexpr int kQuit = 3;  // the "Quit" button
 inline constexpr int kAbout = 104;
 inline constexpr int kMenuQuit = 105;
 inline constexpr int kFirstPreset = 32777;
-inline constexpr int kLastPreset = 32792;
+inline constexpr int kLastPreset = 32795;
 }  // namespace command

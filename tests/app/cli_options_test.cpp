@@ -134,6 +134,46 @@ TEST(CliOptionsTest, TheRatesThatFollowTheRecordingHaveOneWordNames) {
   }
 }
 
+TEST(CliOptionsTest, TheRecordingsSizeHasAOneWordName) {
+  for (const auto& [argument, entry] :
+       {std::pair<std::string, std::string_view>{"--size=source", "Same as recording"},
+        {"--size=Same as Recording", "Same as recording"},
+        {"--size=720x576", "720x576"}}) {
+    const CliParse parse = Parse({argument, "a.mts"});
+    ASSERT_TRUE(parse.request) << parse.error;
+    EXPECT_EQ(parse.request->choices.size, entry) << argument;
+  }
+}
+
+// Each target at 1920x1080 has its twin at the recording's own size; the web's results have a
+// key picture at least every 2 s, the archives' the encoder's usual stretch.
+TEST(CliOptionsTest, TargetPresetsComeAtFullHdAndAtTheRecordingsSize) {
+  struct Case {
+    const char* preset;
+    const char* format;
+    const char* size;
+    const char* key_interval;
+  };
+  for (const Case& c : {
+           Case{"H.264 for phones and the web", "MP4 H.264", "1920x1080", "2"},
+           Case{"H.264 for phones and the web at the recording's size", "MP4 H.264",
+                "Same as recording", "2"},
+           Case{"H.265 archive", "MP4 H.265", "1920x1080", ""},
+           Case{"H.265 archive at the recording's size", "MP4 H.265", "Same as recording", ""},
+           Case{"AV1 archive", "MKV AV1", "1920x1080", ""},
+           Case{"av1 archive AT THE RECORDING'S SIZE", "MKV AV1", "Same as recording", ""},
+       }) {
+    const CliParse parse = Parse({"--preset", c.preset, "a.mts"});
+    ASSERT_TRUE(parse.request) << parse.error;
+    const ConversionChoices& choices = parse.request->choices;
+    EXPECT_EQ(choices.format, c.format) << c.preset;
+    EXPECT_EQ(choices.size, c.size) << c.preset;
+    EXPECT_EQ(choices.fps, "Same as recording") << c.preset;
+    EXPECT_EQ(choices.quality, "") << c.preset;
+    EXPECT_EQ(choices.key_interval, c.key_interval) << c.preset;
+  }
+}
+
 TEST(CliOptionsTest, ThreadsTakesAWholeNumber) {
   const CliParse parse = Parse({"--threads", "1", "a.mts", "--threads=64"});
   ASSERT_TRUE(parse.request) << parse.error;

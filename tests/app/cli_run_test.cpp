@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <thread>
 
 #include "app/cli_runner.h"
@@ -85,6 +86,52 @@ TEST(CliRunTest, OnlyMp4H264PutsTheIndexBeforeTheMedia) {
   ASSERT_LT(position(plain, "moov"), static_cast<long>(plain.size()));
   EXPECT_GT(position(plain, "moov"), position(plain, "mdat"));
   EXPECT_EQ(DecodeErrors(scratch / "web.mp4"), "");
+}
+
+// The times of the file's key pictures, seconds, and then the file's end.
+std::vector<double> KeyPicturesAndEnd(const std::filesystem::path& path) {
+  std::vector<double> times;
+  std::istringstream lines(
+      RunCommand("ffprobe -v error -select_streams v -skip_frame nokey "
+                 "-show_entries frame=pts_time -of csv=p=0 " +
+                 ShellQuote(path.string())));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) times.push_back(std::stod(line));
+  }
+  times.push_back(Probe(path).duration);
+  return times;
+}
+
+double LongestStretch(const std::vector<double>& times) {
+  double longest = 0;
+  for (size_t at = 1; at < times.size(); ++at)
+    longest = std::max(longest, times[at] - times[at - 1]);
+  return longest;
+}
+
+// The web's preset keeps a key picture at least every 2 s, where a player starts and seeks; at
+// the recording's size the result is as large as the recording. H.264 chosen by hand keeps the
+// encoder's usual 10 s, so a 5 s clip without a cut has one key picture.
+TEST(CliRunTest, TheWebsPresetHasAKeyPictureEveryTwoSecondsAtTheRecordingsSize) {
+  ScratchDir scratch;
+  std::filesystem::copy_file(ClipPath("flash_beep.mts"), scratch / "web.mts");
+  std::filesystem::copy_file(ClipPath("flash_beep.mts"), scratch / "plain.mts");
+  const CliRun web = RunCli(
+      scratch,
+      "--preset \"H.264 for phones and the web at the recording's size\" --threads 2 web.mts");
+  ASSERT_EQ(web.exit_status, 0) << web.errors;
+  const ProbedFile result = Probe(scratch / "web.mp4");
+  ASSERT_EQ(result.Count("video"), 1);
+  EXPECT_EQ(result.First("video")->codec_name, "h264");
+  EXPECT_EQ(result.First("video")->width, 640);
+  EXPECT_EQ(result.First("video")->height, 360);
+  const std::vector<double> web_keys = KeyPicturesAndEnd(scratch / "web.mp4");
+  EXPECT_GE(web_keys.size(), 4u);
+  EXPECT_LE(LongestStretch(web_keys), 2.0 + 0.001);
+  EXPECT_EQ(DecodeErrors(scratch / "web.mp4"), "");
+
+  ASSERT_EQ(RunCli(scratch, "--format h264 --size 320x240 --threads 2 plain.mts").exit_status, 0);
+  EXPECT_GT(LongestStretch(KeyPicturesAndEnd(scratch / "plain.mp4")), 4.0);
 }
 
 TEST(CliRunTest, UsageErrorsExitWithTwo) {

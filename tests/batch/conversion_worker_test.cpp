@@ -82,6 +82,28 @@ TEST_F(WorkerTest, Mpeg2MuxesTheSoundTrackItselfAndUsesTheNtscTargetOnlyAt720x48
   }
 }
 
+// "Same as recording" keeps the recording's own size, one no list entry has, in every format
+// that encodes the picture.
+TEST_F(WorkerTest, EveryEncodingFormatKeepsTheRecordingsOwnSize) {
+  controls.SetText(control::kSize, "Same as recording");
+  const ProbedStream camera = *Probe(ClipPath("tiny.ts")).First("video");
+  for (const FormatRow& format : kFormatTable) {
+    if (format.copies_picture) continue;
+    SCOPED_TRACE(format.list_text);
+    controls.SetText(control::kFormat, std::string(format.list_text));
+    AddSource("tiny.ts", std::to_string(&format - kFormatTable.data()) + "/clip.mts");
+    const std::vector<RowOutcome> outcomes = RunBatch();
+    ASSERT_EQ(outcomes.size(), 1u);
+    ASSERT_TRUE(outcomes.back().converted) << outcomes.back().failure;
+    const ProbedFile result = Probe(outcomes.back().output);
+    ASSERT_TRUE(result.First("video"));
+    EXPECT_EQ(result.First("video")->width, camera.width);
+    EXPECT_EQ(result.First("video")->height, camera.height);
+    EXPECT_EQ(DecodeErrors(outcomes.back().output), "");
+    controls.SetRowImage(0, kRowUnchecked);  // the next round converts its new row alone
+  }
+}
+
 TEST_F(WorkerTest, TheDeinterlaceBoxDecidesWhetherADvdKeepsTheSourcesFields) {
   controls.SetText(control::kFormat, "MPG2");
   controls.SetText(control::kSize, "720x576");

@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SoundCase{"flash_beep_lpcm.m2ts", kFormats[3]},
                       SoundCase{"flash_beep_aac.mts", kFormats[0]},
                       SoundCase{"flash_beep_aac.mts", kFormats[3]},
-                      SoundCase{"flash_beep_lpcm.m2ts", {"MKV (original)", "mkv", "pcm_s16le"}},
+                      SoundCase{"flash_beep_lpcm.m2ts", {"MKV (original)", "mkv", "pcm_s24le"}},
                       SoundCase{"flash_beep_aac.mts", {"MKV (original)", "mkv", "aac"}},
                       SoundCase{"flash_beep_lpcm.m2ts", kFormats[8]},
                       SoundCase{"damaged_sound.mts", kFormats[0]}),

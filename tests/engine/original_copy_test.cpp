@@ -11,6 +11,7 @@ extern "C" {
 
 #include "engine/engine_fixture.h"
 #include "engine/pass_requests.h"
+#include "engine/source_survey.h"
 
 namespace {
 
@@ -77,6 +78,21 @@ std::string CreationTime(const std::filesystem::path& path) {
       ShellQuote(path.string()));
 }
 
+// The subtitle pictures of the file's subtitle streams, as ffprobe decodes them, one line
+// each; what goes wrong decoding them shows among them.
+std::string DecodedSubtitles(const std::filesystem::path& path) {
+  return RunCommand(
+      "ffprobe -v error -select_streams s -show_entries subtitle=num_rects "
+      "-of csv " +
+      ShellQuote(path.string()) + " 2>&1");
+}
+
+// The sound decoded into 32-bit samples: 16- and 24-bit PCM compare sample for sample.
+std::string SoundSamples(const std::filesystem::path& path) {
+  return RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(path.string()) +
+                    " -map 0:a -c:a pcm_s32le -f s32le -");
+}
+
 struct OriginalCase {
   const char* name;
   const char* format;  // as the format list shows it
@@ -96,6 +112,7 @@ class OriginalCopyTest : public EngineTest, public ::testing::WithParamInterface
     inputs.sound_codec =
         avcodec_descriptor_get_by_name(probed.First("audio")->codec_name.c_str())->id;
     inputs.sound_channels = probed.First("audio")->channels;
+    if (const int32_t bits = SurveySource(source).sound_bits; bits > 0) inputs.sound_bits = bits;
     inputs.creation_time = "2021-01-17T17:33:17+05:30";
     return RunJob(*engine, OriginalCopyRequest(format, 192000, inputs));
   }
@@ -113,6 +130,10 @@ TEST_P(OriginalCopyTest, KeepsTheCamerasPictureAsItIs) {
   ASSERT_EQ(result.Count("video"), 1);
   ASSERT_EQ(result.Count("audio"), 1);
   EXPECT_EQ(result.Count("subtitle"), test.subtitles);
+  if (test.subtitles > 0) {
+    EXPECT_EQ(result.First("subtitle")->codec_name, original.First("subtitle")->codec_name);
+    EXPECT_EQ(DecodedSubtitles(output), DecodedSubtitles(source));
+  }
   const ProbedStream& picture = *result.First("video");
   const ProbedStream& camera = *original.First("video");
   EXPECT_EQ(picture.codec_name, "h264");
@@ -136,10 +157,38 @@ TEST_P(OriginalCopyTest, KeepsTheCamerasPictureAsItIs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, OriginalCopyTest,
-    ::testing::Values(OriginalCase{"MkvAc3", "MKV (original)", "subtitled.mts", "ac3", 0},
-                      OriginalCase{"MkvLpcm", "MKV (original)", "flash_beep_lpcm.m2ts", "pcm_s16le",
-                                   0},
-                      OriginalCase{"Mp4", "MP4 (original)", "subtitled.mts", "aac", 0}),
+    ::testing::Values(
+        OriginalCase{"MkvAc3", "MKV (original)", "subtitled.mts", "ac3", 1},
+        OriginalCase{"MkvPgs", "MKV (original)", "pgs_subtitled.m2ts", "ac3", 1},
+        OriginalCase{"MkvLpcm", "MKV (original)", "flash_beep_lpcm.m2ts", "pcm_s24le", 0},
+        OriginalCase{"MkvLpcm16", "MKV (original)", "lpcm_16bit.m2ts", "pcm_s16le", 0},
+        OriginalCase{"MkvLpcm24", "MKV (original)", "lpcm_24bit.m2ts", "pcm_s24le", 0},
+        OriginalCase{"Mp4", "MP4 (original)", "subtitled.mts", "aac", 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+using LpcmBitsTest = EngineTest;
+
+// LPCM recorded at 24 bits keeps its low bits: the result's samples are the recording's.
+TEST_F(LpcmBitsTest, TwentyFourBitSoundKeepsEverySampleWhole) {
+  const std::filesystem::path source = ClipPath("lpcm_24bit.m2ts");
+  const std::filesystem::path output = scratch / "clip.mkv";
+  OriginalInputs inputs;
+  inputs.recording = source;
+  inputs.output = output;
+  inputs.sound_codec = AV_CODEC_ID_PCM_BLURAY;
+  inputs.sound_bits = 24;
+  ASSERT_TRUE(RunJob(*engine, OriginalCopyRequest(*FindFormat("MKV (original)"), 192000, inputs))
+                  .made_file());
+
+  const std::string recorded = SoundSamples(source);
+  const std::string kept = SoundSamples(output);
+  ASSERT_GT(kept.size(), recorded.size() * 9 / 10);
+  EXPECT_NE(recorded.find(kept), std::string::npos) << "the samples differ from the recording's";
+  // 16-bit PCM would have left the second byte of each 32-bit sample zero.
+  bool low_bits = false;
+  for (size_t at = 1; at < kept.size() && !low_bits; at += 4) low_bits = kept[at] != 0;
+  EXPECT_TRUE(low_bits);
+  EXPECT_EQ(DecodeErrors(output), "");
+}
 
 }  // namespace

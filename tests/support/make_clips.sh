@@ -238,6 +238,25 @@ card_shot_lpcm() {
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -bf 0 -g 25 -c:a pcm_bluray "${m2ts[@]}" "$1"
 }
 
+# A small Blu-ray recording whose subtitle stream is PGS, as Blu-ray camcorders write it.
+pgs_subtitled() {
+  pgs_subtitle subtitle.sup
+  ff -f lavfi -i "testsrc2=size=160x120:rate=25:duration=2" -f lavfi -i "$tone_stereo" \
+    -i subtitle.sup -map 0:v -map 1:a -map 2:s -t 2 \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -bf 0 -g 25 -c:a ac3 -b:a 128k -c:s copy \
+    "${m2ts[@]}" "$1"
+}
+
+# Blu-ray LPCM at 16 and at 24 bits (the encoder takes 32-bit samples for 24): one second of a
+# tone whose samples use every bit, under a small picture.
+lpcm_bits() {
+  local sample_format=$1 out=$2
+  ff -f lavfi -i "testsrc2=size=160x120:rate=25:duration=1" \
+    -f lavfi -i "aevalsrc=0.3*sin(2*PI*441*t)|0.2*sin(2*PI*661*t):s=48000:c=stereo" -t 1 \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -bf 0 -g 25 \
+    -sample_fmt "$sample_format" -c:a pcm_bluray "${m2ts[@]}" "$out"
+}
+
 truncated() {
   head -c $(($(stat -c %s avchd.mts) * 3 / 5 + 77)) avchd.mts >"$1"
 }
@@ -308,6 +327,9 @@ make tiny.ts tiny
 make bad_timing.mts bad_timing
 make card_shot.mts card_shot
 make card_shot_lpcm.m2ts card_shot_lpcm
+make pgs_subtitled.m2ts pgs_subtitled
+make lpcm_16bit.m2ts lpcm_bits s16
+make lpcm_24bit.m2ts lpcm_bits s32
 make card_sync.mts card_sync
 make truncated.mts truncated
 make empty.mts empty

@@ -61,7 +61,8 @@ TEST(DialogUnitsTest, FollowTheFontsAverageLetterAndHeight) {
 }
 
 TEST(OptionListsTest, TheSizeListHoldsEachSizeOnceByWidthThenHeight) {
-  for (size_t position = 1; position < kSizeList.size(); ++position) {
+  EXPECT_EQ(kSizeList.back(), "Same as recording");  // added after the others
+  for (size_t position = 1; position + 1 < kSizeList.size(); ++position) {
     const PictureSize before = ParsePictureSize(std::string(kSizeList[position - 1]));
     const PictureSize here = ParsePictureSize(std::string(kSizeList[position]));
     EXPECT_LT(std::pair(before.width, before.height), std::pair(here.width, here.height))
@@ -289,7 +290,10 @@ TEST_F(MainWindowTest, HasItsFourMenusAndAStatusBarInThreeParts) {
                 "FLV - High Quality=32780, -, Ipod Format=32782, -, Avi - Low Quality=32783, "
                 "Avi - Medium Quality=32784, Avi - High Quality=32785, -, "
                 "MP4 H.264 HD=32788, MP4 H.264 Full HD=32789, -, "
-                "H.264 for phones and the web=32790, H.265 archive=32791, AV1 archive=32792",
+                "H.264 for phones and the web=32790, H.265 archive=32791, AV1 archive=32792, -, "
+                "H.264 for phones and the web at the recording's size=32793, "
+                "H.265 archive at the recording's size=32794, "
+                "AV1 archive at the recording's size=32795",
                 "&Information: &About=104",
             }));
   for (QAction* menu : shown.menu_bar()->actions()) {
@@ -521,6 +525,7 @@ struct PresetCase {
   const char* video_bitrate;
   const char* audio_bitrate;
   const char* quality = "";
+  const char* key_interval = "";  // not shown: what the row's choices take
 };
 
 TEST_F(MainWindowTest, EachPresetSetsTheSevenOptionsAndNothingElse) {
@@ -544,9 +549,12 @@ TEST_F(MainWindowTest, EachPresetSetsTheSevenOptionsAndNothingElse) {
            PresetCase{32785, "Avi", 12, "16/9", "25", "1200", "160"},
            PresetCase{32788, "MP4 H.264", 25, "16/9", "25", "4000", "128", "0"},
            PresetCase{32789, "MP4 H.264", 26, "16/9", "25", "8000", "192", "0"},
-           PresetCase{32790, "MP4 H.264", 26, "16/9", "Same as recording", "9000", "128"},
+           PresetCase{32790, "MP4 H.264", 26, "16/9", "Same as recording", "9000", "128", "", "2"},
            PresetCase{32791, "MP4 H.265", 26, "16/9", "Same as recording", "9000", "192"},
            PresetCase{32792, "MKV AV1", 26, "16/9", "Same as recording", "9000", "128"},
+           PresetCase{32793, "MP4 H.264", 27, "16/9", "Same as recording", "9000", "128", "", "2"},
+           PresetCase{32794, "MP4 H.265", 27, "16/9", "Same as recording", "9000", "192"},
+           PresetCase{32795, "MKV AV1", 27, "16/9", "Same as recording", "9000", "128"},
        }) {
     SCOPED_TRACE(preset.command_id);
     Trigger(preset.command_id);
@@ -557,12 +565,34 @@ TEST_F(MainWindowTest, EachPresetSetsTheSevenOptionsAndNothingElse) {
     EXPECT_EQ(EditText(control::kVideoBitRate), preset.video_bitrate);
     EXPECT_EQ(Selected(control::kAudioBitRate), preset.audio_bitrate);
     EXPECT_EQ(EditText(control::kQuality), preset.quality);
+    EXPECT_EQ(EditText(control::kKeyInterval), preset.key_interval);
   }
-  EXPECT_EQ(Selected(control::kSize), "1920x1080");
+  EXPECT_EQ(Selected(control::kSize), "Same as recording");
   EXPECT_TRUE(Checked(control::kSaveHere));
   EXPECT_TRUE(Checked(control::kPreview));
   EXPECT_EQ(EditText(control::kOutputFolder), folder);
   EXPECT_FALSE(std::filesystem::exists(settings.path));
+}
+
+// The web's key picture every 2 s belongs to its preset: another format picked by hand, or
+// another preset, gives the encoder's usual stretch again.
+TEST_F(MainWindowTest, AStreamingPresetsKeyIntervalLastsUntilAnotherFormatIsPicked) {
+  Open();
+  Trigger(32793);
+  EXPECT_EQ(EditText(control::kKeyInterval), "2");
+  EXPECT_TRUE(Get(control::kKeyInterval)->isHidden());
+  // Other boxes leave it as it is.
+  Get<QLineEdit>(control::kQuality)->setText("20");
+  Get<QComboBox>(control::kSize)->setCurrentText("640x480");
+  EXPECT_EQ(ReadRowChoices(window->controls()).key_interval, "2");
+  QComboBox* format = Get<QComboBox>(control::kFormat);
+  format->setFocus();
+  QTest::keyClick(format, Qt::Key_Down);
+  EXPECT_EQ(EditText(control::kKeyInterval), "");
+  Trigger(32790);
+  EXPECT_EQ(EditText(control::kKeyInterval), "2");
+  Trigger(32791);
+  EXPECT_EQ(EditText(control::kKeyInterval), "");
 }
 
 // The original formats copy the camera's picture: no size, rate, bit rate, aspect or
