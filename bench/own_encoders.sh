@@ -2,14 +2,16 @@
 # H.264, H.265 and AV1 at their usual constant quality beside the stock tool at the same
 # encoder settings (`-c:v libx264 -crf 23`, `libx265 -crf 28`, `libsvtav1 -crf 35`, default
 # presets and threads), on a generated 1080p25 clip with noise and motion: size, PSNR against
-# the source, wall-clock seconds and peak memory of each, from one run each.
-# Usage: bench/own_encoders.sh [BUILD_FOLDER [SECONDS [FORMAT...]]]   (default build/, 20 s,
-# h264 h265 av1; on two cores AV1 and H.265 take minutes, a shorter clip is fine)
+# the source, and the wall-clock and CPU seconds and peak memory of the quickest of RUNS runs
+# of each (default 3; ours and the stock tool's in turn, as the machine's speed drifts).
+# Usage: [RUNS=N] bench/own_encoders.sh [BUILD_FOLDER [SECONDS [FORMAT...]]]
+#   (default build/, 20 s, h264 h265 av1; on two cores a run of the three takes 10 minutes)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here/.."
 build=${1:-build}
 seconds=${2:-20}
+runs=${RUNS:-3}
 shift $(($# > 2 ? 2 : $#))
 picked=("$@")
 ((${#picked[@]})) || picked=(h264 h265 av1)
@@ -29,9 +31,18 @@ if [[ ! -s $clip ]]; then
   mv "$clip.partial" "$clip"
 fi
 
-timed() {  # prints wall seconds, peak kilobytes and CPU seconds of COMMAND...
+# Runs COMMAND... and keeps, in the file named first, the line "wall peak_kb cpu" of its
+# quickest run so far.
+timed_best() {
+  local best=$1
+  shift
   /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$@" >/dev/null 2>&1 || true
-  cat "$work/time"
+  read -r wall kb user system <"$work/time"
+  local cpu
+  cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')
+  if [[ ! -s $best ]] || awk -v w="$wall" '{ exit !(w < $1) }' "$best"; then
+    echo "$wall $kb $cpu" >"$best"
+  fi
 }
 
 psnr() {
@@ -48,18 +59,20 @@ for format in "${picked[@]}"; do
     *) echo "unknown format: $format" >&2; exit 2 ;;
   esac
   rm -rf "$work/ours" && mkdir "$work/ours"
+  rm -f "$work/best.ours" "$work/best.stock"
   ours=$work/ours/noise_motion_${seconds}s.$extension
-  read -r ours_s ours_kb ours_user ours_system < <(timed "$cli" --format "$format" --size 1920x1080 --fps source \
-    --output-dir "$work/ours" "$clip")
   stock_file=$work/stock.$extension
-  read -r stock_s stock_kb stock_user stock_system < <(timed ffmpeg -nostdin -v error -y -i "$clip" "${stock[@]}" \
-    "$stock_file")
+  # Turn about, so that a slow spell of the machine falls on both.
+  for ((run = 0; run < runs; ++run)); do
+    rm -f "$ours"
+    timed_best "$work/best.ours" "$cli" --format "$format" --size 1920x1080 --fps source \
+      --output-dir "$work/ours" "$clip"
+    timed_best "$work/best.stock" ffmpeg -nostdin -v error -y -i "$clip" "${stock[@]}" "$stock_file"
+  done
   for who in ours stock; do
-    if [[ $who == ours ]]; then
-      file=$ours s=$ours_s kb=$ours_kb cpu=$(awk "BEGIN { print $ours_user + $ours_system }")
-    else
-      file=$stock_file s=$stock_s kb=$stock_kb cpu=$(awk "BEGIN { print $stock_user + $stock_system }")
-    fi
+    file=$stock_file
+    [[ $who == ours ]] && file=$ours
+    read -r s kb cpu <"$work/best.$who"
     awk -v f="$format" -v w="$who" -v z="$(stat -c %s "$file")" -v p="$(psnr "$file")" \
       -v s="$s" -v c="$cpu" -v k="$kb" \
       'BEGIN { printf "%-5s %-6s %10d %8s %8.2f %8.2f %9d\n", f, w, z / 1024, p, s, c, k / 1024 }'
