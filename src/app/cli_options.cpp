@@ -133,6 +133,8 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
   static const std::map<std::string, OptionSetter> setters{
       {"--format",
        [](const std::string& value, CliRequest& request) {
+         // As in the window: a format picked by hand leaves a streaming preset's key interval.
+         request.choices.key_interval.clear();
          return FormatFromName(value, request.choices.format);
        }},
       {"--size",

@@ -172,6 +172,10 @@ TEST(CliOptionsTest, TargetPresetsComeAtFullHdAndAtTheRecordingsSize) {
     EXPECT_EQ(choices.quality, "") << c.preset;
     EXPECT_EQ(choices.key_interval, c.key_interval) << c.preset;
   }
+  const CliParse picked =
+      Parse({"--preset", "H.264 for phones and the web", "--format", "h264", "a.mts"});
+  ASSERT_TRUE(picked.request) << picked.error;
+  EXPECT_EQ(picked.request->choices.key_interval, "") << "a format picked after the preset";
 }
 
 TEST(CliOptionsTest, ThreadsTakesAWholeNumber) {
