@@ -61,7 +61,6 @@ EncodingChoices ReadEncodingChoices(const RowChoices& choices) {
   const PictureSize size = ParsePictureSize(choices.size);
   options.width = size.width;
   options.height = size.height;
-  options.dvd_ntsc_size = choices.size == "720x480";
   return options;
 }
 
@@ -70,7 +69,6 @@ EncodingChoices ReadEncodingChoices(const RowChoices& choices) {
 void TakeRecordingSize(const SourceSurvey& survey, EncodingChoices& options) {
   options.width = survey.picture_width & ~1;
   options.height = survey.picture_height & ~1;
-  options.dvd_ntsc_size = options.width == 720 && options.height == 480;
 }
 
 void RemoveIfThere(const std::filesystem::path& path) {

@@ -84,7 +84,7 @@ JobRequest PicturePassRequest(const FormatRow& format, const EncodingChoices& ch
   request.video = PictureOf(format, choices);
   request.audio = SoundOf(format, choices.audio_bit_rate);
   request.audio.drop = true;
-  request.target_choice = ContainerTarget(format, choices.dvd_ntsc_size);
+  request.target_choice = ContainerTarget(format, choices.dvd_ntsc_size());
   return request;
 }
 
@@ -114,7 +114,7 @@ JobRequest FinalJoinRequest(const FormatRow& format, const EncodingChoices& choi
   request.audio = SoundOf(format, choices.audio_bit_rate);
   request.audio.copy = inputs.copy_sound;
   request.sound_placement = inputs.placement;
-  request.target_choice = ContainerTarget(format, choices.dvd_ntsc_size);
+  request.target_choice = ContainerTarget(format, choices.dvd_ntsc_size());
   request.creation_time = inputs.creation_time;
   request.location = inputs.location;
   request.fast_start = format.fast_start;

@@ -25,7 +25,9 @@ struct EncodingChoices {
   int32_t audio_bit_rate = 0;  // bit/s
   int32_t aspect_choice = 0;   // 1: 4:3, 2: 16:9
   DeinterlaceMode deinterlace = DeinterlaceMode::kAutomatic;
-  bool dvd_ntsc_size = false;  // 720x480: a DVD's group of pictures is 18
+
+  // 720x480: a DVD's group of pictures is 18.
+  bool dvd_ntsc_size() const { return width == 720 && height == 480; }
 };
 
 // The video bit rate, or the format's usual constant quality where it has one and the bit

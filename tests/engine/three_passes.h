@@ -64,7 +64,6 @@ struct PassChoices {
     choices.audio_bit_rate = audio_bit_rate;
     choices.aspect_choice = four_by_three ? 1 : 2;
     choices.deinterlace = deinterlace;
-    choices.dvd_ntsc_size = width == 720 && height == 480;
     return choices;
   }
 };
