@@ -532,6 +532,7 @@ void MainWindow::RestoreSettings(const StoredSettings& stored) {
       StoredOptionPosition(kAudioBitrateList, options.audio_bitrate, kDefaultAudioBitrate));
   video_bitrate_->setText(QString::fromStdString(options.video_bitrate));
   quality_->setText(QString::fromStdString(options.quality));
+  key_interval_->setText(QString::fromStdString(options.key_interval));
   aspect_->setCurrentIndex(StoredOptionPosition(kAspectList, options.aspect, kDefaultAspect));
   preview_box_->setChecked(options.preview);
   status_.preview_enabled = options.preview;
@@ -803,6 +804,7 @@ void MainWindow::SaveOnce() {
   options.preview = preview_box_->isChecked();
   options.deinterlace = deinterlace_->currentText().toStdString();
   options.quality = quality_->text().toStdString();
+  options.key_interval = key_interval_->text().toStdString();
   options.save_into_folder = !save_beside_->isChecked();
   SaveSettings(setup_.settings, options);
   SaveWindowShape();

@@ -17,6 +17,9 @@ namespace {
 // What an option control shows.
 constexpr size_t kLongestOptionText = 19;
 
+// A stored key interval beyond the formats' own 10 s is none that a preset set.
+constexpr long long kLongestKeyInterval = 10;
+
 constexpr std::string_view kBlanks = " \t";
 
 // How "deinterlace" keeps each entry of kDeinterlaceList. Versions with a tick box wrote 1
@@ -266,6 +269,7 @@ void SaveSettings(const SettingsFile& file, const OutputOptions& options) {
   save("savemode", options.save_into_folder ? "1" : "0");
   save("deinterlace", DeinterlaceNumber(options.deinterlace));
   save("quality", options.quality);
+  save("keyinterval", options.key_interval);
 }
 
 StoredSettings ReadStoredSettings(const SettingsFile& file) {
@@ -289,6 +293,10 @@ StoredSettings ReadStoredSettings(const SettingsFile& file) {
   const long long quality = SettingNumber(read("quality"));
   if (quality >= 0 && quality <= 63 && !read("quality").empty()) {
     options.quality = std::to_string(quality);
+  }
+  const long long key_interval = SettingNumber(read("keyinterval"));
+  if (key_interval > 0 && key_interval <= kLongestKeyInterval) {
+    options.key_interval = std::to_string(key_interval);
   }
   stored.first_launch_done = SettingNumber(ReadSetting(file, "general", "firstlaunch")) != 0;
   return stored;

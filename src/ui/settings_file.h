@@ -55,11 +55,14 @@ struct OutputOptions {
   // The selected entry of kDeinterlaceList, e.g. "Automatic".
   std::string deinterlace{kDeinterlaceList[0]};
   std::string quality{};  // the Quality box, e.g. "23"; empty: the format's usual
+  // Seconds at most between key pictures, as the last preset picked set it, e.g. "2"; empty:
+  // the encoder's usual.
+  std::string key_interval{};
 };
 
-// Writes the ten option keys of "output", each text cut to its first 19 characters, in the
+// Writes the eleven option keys of "output", each text cut to its first 19 characters, in the
 // order fps, videobitrate, audiobitrate, aspect, size, format, preview, savemode, deinterlace,
-// quality.
+// quality, keyinterval.
 // "deinterlace" is a number that versions with a "Deinterlace" tick box read as ticked (not 0)
 // or clear (0): 1 for "Automatic", 2 for "Always deinterlace", 0 for "Keep interlaced". The
 // output folder is not among them: it is written when it is picked.

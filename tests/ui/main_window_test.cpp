@@ -575,7 +575,7 @@ TEST_F(MainWindowTest, EachPresetSetsTheSevenOptionsAndNothingElse) {
 }
 
 // The web's key picture every 2 s belongs to its preset: another format picked by hand, or
-// another preset, gives the encoder's usual stretch again.
+// another preset, gives the encoder's usual stretch again. The next run starts with it too.
 TEST_F(MainWindowTest, AStreamingPresetsKeyIntervalLastsUntilAnotherFormatIsPicked) {
   Open();
   Trigger(32793);
@@ -593,6 +593,10 @@ TEST_F(MainWindowTest, AStreamingPresetsKeyIntervalLastsUntilAnotherFormatIsPick
   EXPECT_EQ(EditText(control::kKeyInterval), "2");
   Trigger(32791);
   EXPECT_EQ(EditText(control::kKeyInterval), "");
+  Trigger(32790);
+  ASSERT_TRUE(window->close());
+  Open();
+  EXPECT_EQ(EditText(control::kKeyInterval), "2");
 }
 
 // The original formats copy the camera's picture: no size, rate, bit rate, aspect or
@@ -676,7 +680,8 @@ TEST_F(MainWindowTest, ClosingSavesTheOptionsAsTheControlsShowThem) {
             "preview=1\n"
             "savemode=1\n"
             "deinterlace=0\n"
-            "quality=\n");
+            "quality=\n"
+            "keyinterval=\n");
   EXPECT_NE(text.find("[window]\ncolumns="), std::string::npos) << text;
   // Once only: going away afterwards writes nothing more.
   std::filesystem::remove(settings.path);

@@ -221,6 +221,14 @@ TEST_F(SettingsFileTest, AVideoBitRateWithoutANumberButZeroReads9000) {
   }
 }
 
+TEST_F(SettingsFileTest, AKeyIntervalIsReadOnlyWithinThePresetsRange) {
+  for (const auto& [stored, read] :
+       {std::pair{"2", "2"}, std::pair{"10", "10"}, std::pair{"0", ""}, std::pair{"-2", ""},
+        std::pair{"11", ""}, std::pair{"abc", ""}, std::pair{"", ""}}) {
+    EXPECT_EQ(StoredWith("output", "keyinterval", stored).options.key_interval, read) << stored;
+  }
+}
+
 TEST_F(SettingsFileTest, DealioIsTrueOnlyWhenItSaysExactlyTrue) {
   for (const auto& [stored, sent] :
        {std::pair{"True", "True"}, std::pair{" True ", "True"}, std::pair{"true", "False"},
@@ -230,10 +238,11 @@ TEST_F(SettingsFileTest, DealioIsTrueOnlyWhenItSaysExactlyTrue) {
   }
 }
 
-TEST_F(SettingsFileTest, SavingWritesTheTenOptionKeysInOrderAndLeavesThePathAlone) {
+TEST_F(SettingsFileTest, SavingWritesTheElevenOptionKeysInOrderAndLeavesThePathAlone) {
   OutputOptions options{"WMV", "720x576", "29.97", "192", "6000", "4/3", true, true};
   options.deinterlace = "Keep interlaced";
   options.quality = "20";
+  options.key_interval = "2";
   SaveSettings(file, options);
   const std::string saved =
       "fps=29.97\n"
@@ -245,7 +254,8 @@ TEST_F(SettingsFileTest, SavingWritesTheTenOptionKeysInOrderAndLeavesThePathAlon
       "preview=1\n"
       "savemode=1\n"
       "deinterlace=0\n"
-      "quality=20\n";
+      "quality=20\n"
+      "keyinterval=2\n";
   EXPECT_EQ(Text(), "[output]\n" + saved);
 
   // A folder picked in an earlier run stays, and a second save replaces the values in place.
@@ -261,6 +271,7 @@ TEST_F(SettingsFileTest, SavedOptionsAreRestoredAsTheyWere) {
   OutputOptions saved{"FLV", "352x288", "25", "96", "600", "16/9", true, true};
   saved.deinterlace = "Always deinterlace";
   saved.quality = "31";
+  saved.key_interval = "2";
   SaveSettings(file, saved);
   const StoredSettings stored = ReadStoredSettings(file);
   EXPECT_EQ(stored.output_folder, scratch / "videos");
@@ -275,6 +286,7 @@ TEST_F(SettingsFileTest, SavedOptionsAreRestoredAsTheyWere) {
   EXPECT_TRUE(options.save_into_folder);
   EXPECT_EQ(options.deinterlace, saved.deinterlace);
   EXPECT_EQ(options.quality, saved.quality);
+  EXPECT_EQ(options.key_interval, saved.key_interval);
 }
 
 // "deinterlace" was a tick box's 1 or 0, and a version with the box reads any number but 0 as
@@ -383,7 +395,7 @@ TEST_F(UserSettingsFileTest, LivesUnderXdgConfigHomeInAFolderOfItsOwn) {
   SaveOutputFolder(file, "/home/ann/videos");
   EXPECT_EQ(Read(file.path),
             "[output]\nfps=\nvideobitrate=\naudiobitrate=\naspect=\nsize=\nformat=Mp4\n"
-            "preview=1\nsavemode=0\ndeinterlace=1\nquality=\npath=/home/ann/videos\n");
+            "preview=1\nsavemode=0\ndeinterlace=1\nquality=\nkeyinterval=\npath=/home/ann/videos\n");
   EXPECT_FALSE(std::filesystem::exists(started_in() / "config.ini"));
 }
 
