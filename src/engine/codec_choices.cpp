@@ -10,3 +10,8 @@ const AVCodec* FindEncoder(AVCodecID codec_id) {
   if (codec_id == AV_CODEC_ID_AV1) return avcodec_find_encoder_by_name("libsvtav1");
   return avcodec_find_encoder(codec_id);
 }
+
+bool HasOwnRateControl(AVCodecID codec_id) {
+  return codec_id == AV_CODEC_ID_H264 || codec_id == AV_CODEC_ID_HEVC ||
+         codec_id == AV_CODEC_ID_AV1;
+}

@@ -47,10 +47,6 @@ AVRational EncoderFrameRate(const JobSettings& settings, const AVCodec* encoder)
 
 constexpr int kUsualKeyStretch = 10;  // seconds
 
-bool HasOwnRateControl(AVCodecID codec) {
-  return codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC || codec == AV_CODEC_ID_AV1;
-}
-
 // x265's own choice of frame threads for a machine of `cores` (its encoder.cpp): on two cores,
 // one frame at a time, its rows spread over the pool.
 int X265FrameThreads(int cores) {

@@ -165,10 +165,22 @@ SetupStep SetUpVideoScaling(PictureState& state, const AVCodecContext& encoder,
   return state.scaler ? SetupStep::kDone : SetupStep::kScalerFailed;
 }
 
+// Scaling and the filters leave the colours as they are (no matrix is converted), so the
+// picture stays in the recording's colour space. Today's encoders say which, as the camera
+// did; the older formats' bytes stay as they were.
+void TagRecordingColours(const AVCodecContext& decoder, AVCodecContext& encoder) {
+  if (!HasOwnRateControl(encoder.codec_id)) return;
+  encoder.color_primaries = decoder.color_primaries;
+  encoder.color_trc = decoder.color_trc;
+  encoder.colorspace = decoder.colorspace;
+  encoder.chroma_sample_location = decoder.chroma_sample_location;
+}
+
 SetupStep SetUpPictures(const JobSettings& settings, PictureState& state, const InputStream& input,
                         AVCodecContext& encoder) {
   const SetupStep scaling = SetUpVideoScaling(state, encoder, *input.decoder);
   if (scaling != SetupStep::kDone) return scaling;
+  TagRecordingColours(*input.decoder, encoder);
   state.picture_filter = MakePictureFilter(settings, *input.stream, encoder);
   return SetupStep::kDone;
 }

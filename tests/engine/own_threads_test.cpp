@@ -15,11 +15,9 @@ std::string Bytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(file), {}};
 }
 
-std::string StreamTag(const std::filesystem::path& path) {
-  return RunCommand(
-      "ffprobe -v error -select_streams v:0 -show_entries stream=codec_tag_string "
-      "-of default=nw=1:nk=1 " +
-      ShellQuote(path.string()));
+std::string StreamFacts(const std::filesystem::path& path, const std::string& entries) {
+  return RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=" + entries +
+                    " -of default=nw=1:nk=1 " + ShellQuote(path.string()));
 }
 
 // Runs `work` as on a machine with one core: the threads the encoders start inherit it.
@@ -48,12 +46,14 @@ struct EncoderCase {
 
 class OwnThreadsTest : public ThreePassTest, public ::testing::WithParamInterface<EncoderCase> {
  protected:
-  // A second of moving picture, small: these encoders are slow.
+  // A second of moving picture, small: these encoders are slow. In BT.709 colours, as an HD
+  // camera says its are.
   std::filesystem::path Source() {
     const std::filesystem::path source = scratch / "source.mkv";
     RunCommand(
         "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25:duration=1 "
-        "-c:v libx264 -preset ultrafast " +
+        "-c:v libx264 -preset ultrafast -color_primaries bt709 -color_trc bt709 "
+        "-colorspace bt709 " +
         ShellQuote(source.string()));
     return source;
   }
@@ -81,7 +81,7 @@ TEST_P(OwnThreadsTest, TheSameThreadCountGivesTheSameBytesOnAnyMachine) {
   EXPECT_TRUE(first == on_one_core);
 }
 
-TEST_P(OwnThreadsTest, ConstantQualityInFourTwoZeroWithTheTagPlayersLookFor) {
+TEST_P(OwnThreadsTest, ConstantQualityInFourTwoZeroWithTheTagPlayersLookForAndTheColours) {
   const EncoderCase& test = GetParam();
   settings().thread_count = 2;
   PassChoices choices;
@@ -94,7 +94,9 @@ TEST_P(OwnThreadsTest, ConstantQualityInFourTwoZeroWithTheTagPlayersLookFor) {
   EXPECT_EQ(probed.First("video")->codec_name, test.format.video_codec);
   EXPECT_EQ(probed.First("video")->pix_fmt, "yuv420p");
   EXPECT_EQ(probed.First("video")->frames, 25);
-  EXPECT_EQ(StreamTag(VideoTemp(test.format)), std::string(test.tag) + "\n");
+  EXPECT_EQ(StreamFacts(VideoTemp(test.format), "codec_tag_string"), std::string(test.tag) + "\n");
+  EXPECT_EQ(StreamFacts(VideoTemp(test.format), "color_space,color_transfer,color_primaries"),
+            "bt709\nbt709\nbt709\n");
   if (*test.settings) {
     EXPECT_NE(Bytes(VideoTemp(test.format)).find(test.settings), std::string::npos)
         << test.settings;

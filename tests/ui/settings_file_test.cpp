@@ -395,7 +395,8 @@ TEST_F(UserSettingsFileTest, LivesUnderXdgConfigHomeInAFolderOfItsOwn) {
   SaveOutputFolder(file, "/home/ann/videos");
   EXPECT_EQ(Read(file.path),
             "[output]\nfps=\nvideobitrate=\naudiobitrate=\naspect=\nsize=\nformat=Mp4\n"
-            "preview=1\nsavemode=0\ndeinterlace=1\nquality=\nkeyinterval=\npath=/home/ann/videos\n");
+            "preview=1\nsavemode=0\ndeinterlace=1\nquality=\nkeyinterval=\n"
+            "path=/home/ann/videos\n");
   EXPECT_FALSE(std::filesystem::exists(started_in() / "config.ini"));
 }
 
