@@ -73,8 +73,9 @@ struct VideoRequest {
   // The encoder's constant rate factor, lower is better; 0: no constant quality is asked.
   int32_t quality = 0;
   // The longest stretch between key pictures, seconds, for the encoders with rate settings of
-  // their own (H.264, H.265, AV1); 0: their usual 10 s.
+  // their own (H.264, H.265, AV1); 0: their usual kUsualKeyInterval.
   int32_t key_interval = 0;
+  static constexpr int32_t kUsualKeyInterval = 10;
 };
 
 struct AudioRequest {

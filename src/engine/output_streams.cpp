@@ -45,8 +45,6 @@ AVRational EncoderFrameRate(const JobSettings& settings, const AVCodec* encoder)
   return rate;
 }
 
-constexpr int kUsualKeyStretch = 10;  // seconds
-
 // x265's own choice of frame threads for a machine of `cores` (its encoder.cpp): on two cores,
 // one frame at a time, its rows spread over the pool.
 int X265FrameThreads(int cores) {
@@ -78,7 +76,8 @@ void SetOwnRateControl(const JobSettings& settings, AVCodecContext& codec) {
   // They would keep a 4:2:2 or 10-bit source as it is, in a profile many players refuse.
   codec.pix_fmt = AV_PIX_FMT_YUV420P;
   const AVRational rate = codec.framerate.num > 0 ? codec.framerate : AVRational{25, 1};
-  const int key_stretch = video.key_interval > 0 ? video.key_interval : kUsualKeyStretch;
+  const int key_stretch =
+      video.key_interval > 0 ? video.key_interval : VideoRequest::kUsualKeyInterval;
   codec.gop_size = static_cast<int>(av_q2d(rate) * key_stretch + 0.5);
   codec.rc_max_rate = 0;
   codec.rc_min_rate = 0;

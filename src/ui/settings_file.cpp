@@ -12,13 +12,12 @@
 #include <optional>
 #include <vector>
 
+#include "engine/job_request.h"
+
 namespace {
 
 // What an option control shows.
 constexpr size_t kLongestOptionText = 19;
-
-// A stored key interval beyond the formats' own 10 s is none that a preset set.
-constexpr long long kLongestKeyInterval = 10;
 
 constexpr std::string_view kBlanks = " \t";
 
@@ -177,6 +176,14 @@ std::filesystem::path ConfigurationFolder() {
   return HomeFolder() / ".config";
 }
 
+// The stored text's number, written anew, when it has one from `lowest` to `highest`; else
+// empty.
+std::string NumberWithin(const std::string& text, long long lowest, long long highest) {
+  const long long number = SettingNumber(text);
+  if (text.empty() || number < lowest || number > highest) return {};
+  return std::to_string(number);
+}
+
 }  // namespace
 
 SettingsFile SettingsFileInWorkingDirectory() {
@@ -290,14 +297,9 @@ StoredSettings ReadStoredSettings(const SettingsFile& file) {
   options.aspect = read("aspect");
   options.preview = SettingNumber(read("preview")) != 0;
   options.deinterlace = DeinterlaceEntry(read("deinterlace"));
-  const long long quality = SettingNumber(read("quality"));
-  if (quality >= 0 && quality <= 63 && !read("quality").empty()) {
-    options.quality = std::to_string(quality);
-  }
-  const long long key_interval = SettingNumber(read("keyinterval"));
-  if (key_interval > 0 && key_interval <= kLongestKeyInterval) {
-    options.key_interval = std::to_string(key_interval);
-  }
+  options.quality = NumberWithin(read("quality"), 0, 63);
+  // A longer stretch than the encoders' own is none that a preset set.
+  options.key_interval = NumberWithin(read("keyinterval"), 1, VideoRequest::kUsualKeyInterval);
   stored.first_launch_done = SettingNumber(ReadSetting(file, "general", "firstlaunch")) != 0;
   return stored;
 }
