@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class PictureKindTest : public ThreePassTest {
  protected:
-  // The score, kept in the test's report (--gtest_output=xml) for the figures of the README.
+  // The score, kept in the test's report (--gtest_output=xml) for the figures of
+  // docs/recordings.md.
   static double Reported(const std::string& name, double score) {
     RecordProperty(name, std::to_string(score));
     return score;
