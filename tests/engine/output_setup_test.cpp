@@ -109,7 +109,7 @@ TEST_F(OutputSetupTest, TheRecordingDateGoesWhereTheContainerKeepsOne) {
       JobRequest& request = Ask("Avi", 320, 240, 25.0f, 512, 128);
       request.video.drop = true;
       request.audio.copy = true;
-      request.creation_time = date;
+      request.metadata.creation_time = date;
       const OutputFile& output = SetUp({}, c.file);
       const AVDictionary* metadata = output.container->metadata;
       if (c.key && *date) {
