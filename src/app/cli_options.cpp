@@ -204,6 +204,22 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
          request.threads = static_cast<int>(std::stol(value));
          return {};
        }},
+      {"--name",
+       [](const std::string& value, CliRequest& request) -> std::string {
+         if (value != "source" && value != "shot-time") {
+           return "unknown naming '" + value + "'; choose source or shot-time";
+         }
+         request.name_by_shot_time = value == "shot-time";
+         return {};
+       }},
+      {"--folders",
+       [](const std::string& value, CliRequest& request) -> std::string {
+         if (value != "none" && value != "day") {
+           return "unknown folders '" + value + "'; choose none or day";
+         }
+         request.folder_per_day = value == "day";
+         return {};
+       }},
       {"--output-dir",
        [](const std::string& value, CliRequest& request) -> std::string {
          std::error_code error;
@@ -239,6 +255,8 @@ CliParse ParseCommandLine(const std::vector<std::string>& arguments) {
       request.null_separated = true;
     } else if (argument == "--no-join") {
       request.join = false;
+    } else if (argument == "--sidecar") {
+      request.xmp_sidecar = true;
     } else {
       const size_t equals = argument.find('=');
       const std::string name = argument.substr(0, equals);
@@ -323,6 +341,15 @@ std::string UsageText() {
          "                         same N on any machine\n"
          "                         (default: all cores)\n"
          "  --output-dir DIR       put the results in DIR (default: beside each source)\n"
+         "  --name shot-time       name each result by when it was shot, on the camera's\n"
+         "                         clock: 2021-01-17 17-33-17.mp4; a recording without a\n"
+         "                         date keeps its own name (default: source, its own name)\n"
+         "  --folders day          put each result in a folder of its day, 2021-01-17/\n"
+         "                         (default: none)\n"
+         "  --sidecar              write NAME.EXT.xmp beside each result: the local time\n"
+         "                         with its offset, the place and the camera's make, for\n"
+         "                         photo libraries (and what AVI, WMV, FLV and MPEG files\n"
+         "                         have no field for)\n"
          "  --no-join              convert each file of a recording the camera split into\n"
          "                         files of its own (default: one result per recording)\n"
          "  --null                 end each result's path with a NUL character instead of a\n"

@@ -25,8 +25,11 @@ struct CliRequest {
   std::optional<std::filesystem::path> output_folder;  // none: beside each source
   std::vector<std::filesystem::path> sources;
   bool join = true;  // --no-join off: a recording the camera split is converted into one file
-  int threads = 0;   // --threads: how many cores to keep busy; 0: all
-  bool null_separated = false;  // --null: each result's path ends in a NUL, not a line's end
+  bool name_by_shot_time = false;  // --name shot-time
+  bool folder_per_day = false;     // --folders day
+  bool xmp_sidecar = false;        // --sidecar
+  int threads = 0;                 // --threads: how many cores to keep busy; 0: all
+  bool null_separated = false;     // --null: each result's path ends in a NUL, not a line's end
   bool show_help = false;
   bool show_version = false;
 };

@@ -55,6 +55,9 @@ void FillControls(TerminalProgress& controls, const CliRequest& request) {
   controls.SetChecked(control::kSaveHere, request.output_folder.has_value());
   if (request.output_folder)
     controls.SetText(control::kOutputFolder, request.output_folder->string());
+  controls.SetChecked(control::kNameByShotTime, request.name_by_shot_time);
+  controls.SetChecked(control::kFolderPerDay, request.folder_per_day);
+  controls.SetChecked(control::kXmpSidecar, request.xmp_sidecar);
 }
 
 // The list shows the newest row first and the worker goes top down: add in reverse order.

@@ -34,6 +34,10 @@ inline constexpr int kQuality = 1029;
 // Not shown: the longest stretch between key pictures a preset asks for, seconds; empty: the
 // encoder's usual.
 inline constexpr int kKeyInterval = 1031;
+// Tick boxes: results named by when they were shot, in a folder per day, with an XMP sidecar.
+inline constexpr int kNameByShotTime = 1033;
+inline constexpr int kFolderPerDay = 1034;
+inline constexpr int kXmpSidecar = 1035;
 }  // namespace control
 
 // Menu commands the worker greys out while a file is converted.

@@ -18,6 +18,8 @@
 #include "batch/row_choices.h"
 #include "batch/sound_preparation.h"
 #include "batch/temporary_folder.h"
+#include "batch/xmp_sidecar.h"
+#include "engine/camera_make.h"
 #include "engine/job_runner.h"
 #include "engine/pass_requests.h"
 #include "engine/recording_check.h"
@@ -120,6 +122,7 @@ class RowConversion {
   }
   bool Prepare();
   bool ChooseOutput();
+  std::filesystem::path NamedAfter() const;
   bool MakeSoundAndPicture();
   bool MakeSoundBesidePicture(const SoundSource& source);
   bool MakeSoundThenPicture(const SoundSource& source);
@@ -142,6 +145,8 @@ class RowConversion {
   }
   void Finish();
   void DateOutput();
+  void WriteSidecar();
+  ResultMetadata Metadata() const;
 
   Engine& engine_;
   Controls& controls_;
@@ -156,6 +161,7 @@ class RowConversion {
   SourceSurvey survey_;
   EncodingChoices options_;
   std::filesystem::path named_after_;
+  bool made_day_folder_ = false;  // removed again when it gets no result
   std::filesystem::path video_temp_;
   std::filesystem::path mux_audio_;
   bool sound_is_ac3_ = false;
@@ -169,6 +175,7 @@ class RowConversion {
   bool muxed_ = false;
   std::optional<RecordingDate> recorded_;
   std::optional<RecordingPlace> place_;
+  std::optional<std::string> camera_make_;
 };
 
 RowOutcome RowConversion::Run() {
@@ -219,6 +226,7 @@ bool RowConversion::Prepare() {
   if (recorded_) outcome_.recorded = recorded_->Text();
   place_ = ReadRecordingPlace(outcome_.source);
   if (place_) outcome_.place = place_->Text();
+  camera_make_ = ReadCameraMake(outcome_.source);
   if (!survey_.opened) return Fail("not a recording");
   if (!survey_.has_picture) return Fail(kPictureUnreadable);
   if (survey_.names_sound && !survey_.has_sound) return Fail(kSoundUnreadable);
@@ -226,9 +234,25 @@ bool RowConversion::Prepare() {
   return ChooseOutput();
 }
 
+// Where the result goes, and the name it takes before its extension.
+std::filesystem::path RowConversion::NamedAfter() const {
+  std::filesystem::path folder =
+      choices_.beside_source ? outcome_.source.parent_path() : choices_.output_folder;
+  std::filesystem::path name =
+      choices_.beside_source ? outcome_.source.filename() : std::filesystem::path(outcome_.title);
+  if (recorded_ && choices_.folder_per_day) folder /= DayFolderName(*recorded_);
+  if (recorded_ && choices_.name_by_shot_time) name = ShotTimeName(*recorded_);
+  return folder / name;
+}
+
 bool RowConversion::ChooseOutput() {
-  named_after_ = choices_.beside_source ? outcome_.source : choices_.output_folder / outcome_.title;
+  named_after_ = NamedAfter();
   const std::filesystem::path folder = named_after_.parent_path();
+  if (recorded_ && choices_.folder_per_day) {
+    std::error_code error;
+    made_day_folder_ = std::filesystem::create_directory(folder, error);
+    if (error) return Fail(FolderProblem(folder, error.value()));
+  }
   // Found out now rather than after the whole encoding.
   if (const int error = FolderWriteError(folder); error != 0) {
     return Fail(FolderProblem(folder, error));
@@ -391,9 +415,7 @@ bool RowConversion::JoinPictureAndSound() {
   inputs.placement.second_input_start =
       placed ? placed_sound_.first_packet : sound_start_ - picture_start_;
   if (placed) inputs.placement.placed_end = placed_sound_.end;
-  // Only the final file carries the recording date.
-  if (recorded_) inputs.creation_time = recorded_->IsoText();
-  if (place_) inputs.location = place_->Iso6709();
+  inputs.metadata = Metadata();
   const JobOutcome job = RunJob(engine_, FinalJoinRequest(*format_, options_, inputs));
   // A cancel before the first picture was joined leaves nothing worth keeping.
   muxed_ = job.made_file() && job.pictures_written > 0;
@@ -424,8 +446,7 @@ bool RowConversion::CopyOriginal() {
     inputs.sound_channels = survey_.sound_channels;
     if (survey_.sound_bits > 0) inputs.sound_bits = survey_.sound_bits;
   }
-  if (recorded_) inputs.creation_time = recorded_->IsoText();
-  if (place_) inputs.location = place_->Iso6709();
+  inputs.metadata = Metadata();
   status_.monitor_running = true;
   std::thread monitor(ProgressMonitor, std::ref(status_), std::ref(controls_));
   const JobOutcome job =
@@ -451,6 +472,13 @@ void RowConversion::PutResultInPlace() {
   outcome_.in_making.clear();
   outcome_.converted = !Cancelled();
   DateOutput();
+  if (choices_.xmp_sidecar) WriteSidecar();
+}
+
+// Only where there is something to tell: a recording without date, place or make gets none.
+void RowConversion::WriteSidecar() {
+  const SidecarFacts facts{recorded_, place_, camera_make_};
+  if (!facts.empty()) AddNote(WriteXmpSidecar(outcome_.output, facts));
 }
 
 void RowConversion::Finish() {
@@ -459,6 +487,8 @@ void RowConversion::Finish() {
     for (const std::filesystem::path& sound : SoundIntermediates(temporary_)) RemoveIfThere(sound);
   }
   if (!outcome_.in_making.empty()) RemoveIfThere(outcome_.in_making);
+  // Only an empty folder goes: another run may have put its result there meanwhile.
+  if (made_day_folder_ && outcome_.output.empty()) RemoveIfThere(named_after_.parent_path());
   outcome_.cancelled = Cancelled();
   if (outcome_.converted) {
     controls_.SetRowText(outcome_.row, column::kDone, PercentageText(100));
@@ -493,6 +523,15 @@ std::vector<RowToConvert> CheckedRows(Controls& controls) {
     controls.SetRowText(row, column::kFormat, choices.format);
   }
   return rows;
+}
+
+// Only the final file carries them.
+ResultMetadata RowConversion::Metadata() const {
+  ResultMetadata metadata;
+  if (recorded_) metadata.creation_time = recorded_->IsoText();
+  if (place_) metadata.location = place_->Iso6709();
+  if (camera_make_) metadata.camera_make = *camera_make_;
+  return metadata;
 }
 
 // A photo library files a video under its modification time: make that the recording's.

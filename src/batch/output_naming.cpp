@@ -1,5 +1,6 @@
 #include "batch/output_naming.h"
 
+#include <cstdio>
 #include <system_error>
 
 namespace {
@@ -24,4 +25,17 @@ std::filesystem::path FreeOutputPath(const std::filesystem::path& named_after,
     }
     number = " (" + std::to_string(counter) + ")";
   }
+}
+
+std::string ShotTimeName(const RecordingDate& recorded) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%s %02d-%02d-%02d", DayFolderName(recorded).c_str(),
+                recorded.hour, recorded.minute, recorded.second);
+  return name;
+}
+
+std::string DayFolderName(const RecordingDate& recorded) {
+  char name[48];
+  std::snprintf(name, sizeof name, "%04d-%02d-%02d", recorded.year, recorded.month, recorded.day);
+  return name;
 }

@@ -7,8 +7,17 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/recording_date.h"
+
 // The first free name among "base.ext", "base (2).ext", "base (3).ext", ... where base is
 // `named_after` without its extension. A file or a folder of the name counts as taken, so an
 // existing file, the source included, is never chosen.
 std::filesystem::path FreeOutputPath(const std::filesystem::path& named_after,
                                      const std::string& extension);
+
+// "2021-01-17 17-33-17": the name of a result named by when it was shot, on the camera's clock
+// (a file name takes no colon on the file systems cards and phones use).
+std::string ShotTimeName(const RecordingDate& recorded);
+
+// "2021-01-17": the folder of a day's results.
+std::string DayFolderName(const RecordingDate& recorded);

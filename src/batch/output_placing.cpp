@@ -93,6 +93,10 @@ std::optional<std::filesystem::path> PutInPlace(const std::filesystem::path& in_
   return std::nullopt;
 }
 
+int PutInPlaceAsNamed(const std::filesystem::path& in_making, const std::filesystem::path& name) {
+  return RenameNoReplace(in_making, name);
+}
+
 void RemoveLeftoversOfEndedRuns(const std::filesystem::path& folder) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {

@@ -21,6 +21,10 @@ std::optional<std::filesystem::path> PutInPlace(const std::filesystem::path& in_
                                                 const std::filesystem::path& named_after,
                                                 const std::string& extension, int& error);
 
+// Moves `in_making` to exactly `name`, never over a file already there; 0, or the errno value
+// (EEXIST when the name is taken).
+int PutInPlaceAsNamed(const std::filesystem::path& in_making, const std::filesystem::path& name);
+
 // Removes files in the making that runs which have ended left in `folder`: hidden files of
 // the pattern InMakingPath gives, ours to remove, whose process no longer lives.
 void RemoveLeftoversOfEndedRuns(const std::filesystem::path& folder);

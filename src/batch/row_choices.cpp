@@ -33,6 +33,9 @@ RowChoices ReadRowChoices(Controls& controls) {
   choices.deinterlace = DeinterlaceModeFor(controls);
   choices.beside_source = controls.IsChecked(control::kSaveBesideSource);
   choices.output_folder = controls.Text(control::kOutputFolder);
+  choices.name_by_shot_time = controls.IsChecked(control::kNameByShotTime);
+  choices.folder_per_day = controls.IsChecked(control::kFolderPerDay);
+  choices.xmp_sidecar = controls.IsChecked(control::kXmpSidecar);
   return choices;
 }
 

@@ -26,6 +26,11 @@ struct RowChoices {
   DeinterlaceMode deinterlace = DeinterlaceMode::kAutomatic;
   bool beside_source = true;            // results go beside each source
   std::filesystem::path output_folder;  // else here
+  // A result is named by when it was shot ("2021-01-17 17-33-17.mp4"), in a folder of its day
+  // ("2021-01-17/") when asked; a recording without a date keeps its own name.
+  bool name_by_shot_time = false;
+  bool folder_per_day = false;
+  bool xmp_sidecar = false;  // "NAME.EXT.xmp" beside each dated, placed or known camera's result
 };
 
 RowChoices ReadRowChoices(Controls& controls);

@@ -14,6 +14,8 @@ extern "C" {
 #include <libavcodec/codec_id.h>
 }
 
+#include "engine/result_metadata.h"
+
 enum class DeinterlaceMode {
   kAutomatic,       // each recording treated as its pictures are: see picture_filter_choice.h
   kAlways,          // every picture of an interlaced stream deinterlaced, as the flags say
@@ -103,10 +105,8 @@ struct JobRequest {
   bool copy_subtitles = false;
   SoundPlacement sound_placement;
   int32_t target_choice = kTargetByFileName;
-  // The recording date for the output's metadata, ISO 8601 with its UTC offset; empty for none.
-  std::string creation_time;
-  // Where it was recorded, ISO 6709 ("+27.5916+086.5640+8850.0/"); empty for none.
-  std::string location;
+  // When, where and with what it was recorded, for the output's metadata.
+  ResultMetadata metadata;
   // An MP4 output is written with its index before its media, so that a player can start
   // before the whole file has arrived.
   bool fast_start = false;

@@ -12,6 +12,7 @@ extern "C" {
 #include "engine/format_table.h"
 #include "engine/local_file_url.h"
 #include "engine/output_streams.h"
+#include "engine/result_metadata.h"
 
 namespace {
 
@@ -131,19 +132,6 @@ StreamSurvey SurveyInputStreams(const std::vector<InputFile>& inputs) {
   return survey;
 }
 
-// MP4 keeps a place of its own (its udta "\251xyz" box); every other container that keeps
-// text keeps it as a comment.
-void SetLocation(const std::string& location, const AVOutputFormat& format,
-                 AVFormatContext& context) {
-  if (location.empty()) return;
-  const std::string_view name = format.name;
-  if (name == "mp4" || name == "mov") {
-    av_dict_set(&context.metadata, "location", location.c_str(), 0);
-  } else {
-    av_dict_set(&context.metadata, "comment", ("location " + location).c_str(), 0);
-  }
-}
-
 OutputOpening OpenOutput(const JobSettings& settings, OptionStore& options,
                          const std::vector<InputFile>& inputs, const std::filesystem::path& path) {
   const JobRequest& request = settings.request;
@@ -158,11 +146,7 @@ OutputOpening OpenOutput(const JobSettings& settings, OptionStore& options,
   }
   OutputFile& output = opening.file.emplace();
   output.container.reset(context);
-  const FormatRow* row = FormatOfContainer(format->name);
-  if (row && row->creation_time_key && !request.creation_time.empty()) {
-    av_dict_set(&context->metadata, row->creation_time_key, request.creation_time.c_str(), 0);
-  }
-  SetLocation(request.location, *format, *context);
+  WriteResultMetadata(request.metadata, *context);
 
   const StreamKinds wanted = WantedStreamKinds(request, inputs, *format);
   if (wanted.video) AddVideoStream(settings, options, output);

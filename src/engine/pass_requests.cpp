@@ -115,8 +115,7 @@ JobRequest FinalJoinRequest(const FormatRow& format, const EncodingChoices& choi
   request.audio.copy = inputs.copy_sound;
   request.sound_placement = inputs.placement;
   request.target_choice = ContainerTarget(format, choices.dvd_ntsc_size());
-  request.creation_time = inputs.creation_time;
-  request.location = inputs.location;
+  request.metadata = inputs.metadata;
   request.fast_start = format.fast_start;
   return request;
 }
@@ -136,8 +135,7 @@ JobRequest OriginalCopyRequest(const FormatRow& format, int32_t audio_bit_rate,
   }
   request.audio.drop = inputs.sound_codec == AV_CODEC_ID_NONE;
   request.copy_subtitles = format.keeps_subtitles;
-  request.creation_time = inputs.creation_time;
-  request.location = inputs.location;
+  request.metadata = inputs.metadata;
   request.fast_start = format.fast_start;
   return request;
 }

@@ -69,8 +69,7 @@ struct FinalInputs {
   bool copy_sound = false;  // encoded ahead, or a DVD's AC-3: else encoded here
   // `second_input_start` and, for sound encoded ahead, `placed_end`.
   SoundPlacement placement;
-  std::string creation_time;  // ISO 8601; empty: none
-  std::string location;       // ISO 6709; empty: none
+  ResultMetadata metadata;  // when, where and with what it was recorded
 };
 
 // The picture and the sound joined into the result.
@@ -85,8 +84,7 @@ struct OriginalInputs {
   int32_t sound_channels = 2;
   // Bits of each recorded sample: LPCM recorded at 24 bits is kept at 24 where it is encoded.
   int32_t sound_bits = 16;
-  std::string creation_time;  // ISO 8601; empty: none
-  std::string location;       // ISO 6709; empty: none
+  ResultMetadata metadata;  // when, where and with what it was recorded
 };
 
 // A format that copies the camera's picture, in one pass: the sound copied beside it where the

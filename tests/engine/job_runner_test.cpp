@@ -40,7 +40,7 @@ class JobRunnerTest : public EngineTest {
 // Each job has a request of its own: the date of one result is not written into the next.
 TEST_F(JobRunnerTest, NothingOfARequestCarriesOverIntoTheNextJob) {
   JobRequest dated = Avi(ClipPath("avchd.mts"), scratch / "dated.avi");
-  dated.creation_time = "2021-01-17T17:33:17+05:30";
+  dated.metadata.creation_time = "2021-01-17T17:33:17+05:30";
   ASSERT_TRUE(RunJob(*engine, dated).made_file());
   EXPECT_EQ(AviDate(scratch / "dated.avi"), "2021-01-17T17:33:17+05:30");
   ASSERT_TRUE(RunJob(*engine, Avi(ClipPath("avchd.mts"), scratch / "undated.avi")).made_file());

@@ -113,7 +113,7 @@ class OriginalCopyTest : public EngineTest, public ::testing::WithParamInterface
         avcodec_descriptor_get_by_name(probed.First("audio")->codec_name.c_str())->id;
     inputs.sound_channels = probed.First("audio")->channels;
     if (const int32_t bits = SurveySource(source).sound_bits; bits > 0) inputs.sound_bits = bits;
-    inputs.creation_time = "2021-01-17T17:33:17+05:30";
+    inputs.metadata.creation_time = "2021-01-17T17:33:17+05:30";
     return RunJob(*engine, OriginalCopyRequest(format, 192000, inputs));
   }
 };

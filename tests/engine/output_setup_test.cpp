@@ -1,6 +1,8 @@
 #include "engine/output_setup.h"
 
 #include <fstream>
+#include <map>
+#include <string>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -97,29 +99,36 @@ TEST_F(OutputSetupTest, ContainerFollowsTheTarget) {
   }
 }
 
+// The moment where the container keeps one; MP4 and Matroska also keep the camera's local
+// time with its offset, which photo libraries read.
 TEST_F(OutputSetupTest, TheRecordingDateGoesWhereTheContainerKeepsOne) {
+  using Entries = std::map<std::string, std::string>;
   struct Case {
     const char* file;
-    const char* key;  // null: the container keeps no date
+    Entries entries;  // empty: the container keeps no date
   };
-  for (const Case& c : {Case{"clip.avi", "date"}, Case{"clip.mp4", "creation_time"},
-                        Case{"clip.wmv", "creation_time"}, Case{"clip.flv", "creation_time"},
-                        Case{"clip.mpg", nullptr}}) {
-    for (const char* date : {"2021-01-17T17:33:17+05:30", ""}) {
+  const char kDate[] = "2021-01-17T17:33:17+05:30";
+  for (const Case& c :
+       {Case{"clip.avi", {{"date", kDate}}},
+        Case{"clip.mp4",
+             {{"creation_time", "2021-01-17T12:03:17.000000Z"},
+              {"com.apple.quicktime.creationdate", "2021-01-17T17:33:17+0530"}}},
+        Case{"clip.mkv",
+             {{"creation_time", kDate}, {"DATE_RECORDED", "2021-01-17 17:33:17+05:30"}}},
+        Case{"clip.wmv", {{"creation_time", kDate}}}, Case{"clip.flv", {{"creation_time", kDate}}},
+        Case{"clip.mpg", {}}}) {
+    for (const char* date : {kDate, ""}) {
       JobRequest& request = Ask("Avi", 320, 240, 25.0f, 512, 128);
       request.video.drop = true;
       request.audio.copy = true;
-      request.creation_time = date;
+      request.metadata.creation_time = date;
       const OutputFile& output = SetUp({}, c.file);
-      const AVDictionary* metadata = output.container->metadata;
-      if (c.key && *date) {
-        const AVDictionaryEntry* entry = av_dict_get(metadata, c.key, nullptr, 0);
-        ASSERT_TRUE(entry) << c.file;
-        EXPECT_STREQ(entry->value, date) << c.file;
-        EXPECT_EQ(av_dict_count(metadata), 1) << c.file;
-      } else {
-        EXPECT_EQ(av_dict_count(metadata), 0) << c.file << " " << date;
+      Entries written;
+      const AVDictionaryEntry* entry = nullptr;
+      while ((entry = av_dict_get(output.container->metadata, "", entry, AV_DICT_IGNORE_SUFFIX))) {
+        written[entry->key] = entry->value;
       }
+      EXPECT_EQ(written, *date ? c.entries : Entries{}) << c.file << " " << date;
       session().output_files.clear();
       std::filesystem::remove(scratch / c.file);
     }

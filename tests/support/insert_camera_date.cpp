@@ -91,24 +91,27 @@ std::vector<std::array<uint8_t, 5>> PlaceEntries(const CameraPlace& place) {
   return entries;
 }
 
-// The SEI message's payload, before emulation prevention.
+// The SEI message's payload, before emulation prevention. Cameras write the entries in
+// ascending order of their tags, and readers such as exiftool stop at one out of order.
 std::vector<uint8_t> MdpmPayload(const CameraDate& date, const std::optional<CameraPlace>& place) {
   static const uint8_t kUuid[16] = {0x17, 0xee, 0x8c, 0x60, 0xf8, 0x4d, 0x11, 0xd9,
                                     0x8c, 0xd6, 0x08, 0x00, 0x20, 0x0c, 0x9a, 0x66};
-  std::vector<uint8_t> payload(kUuid, kUuid + 16);
-  payload.insert(payload.end(), {'M', 'D', 'P', 'M'});
-  const uint8_t entries[][5] = {
-      // An entry the reader has no use for, as cameras write many.
-      {0xe0, 0x00, 0x03, 0x01, 0x00},
+  std::vector<std::array<uint8_t, 5>> entries = {
       {0x18, ZoneByte(date.offset_minutes), Bcd(date.year / 100), Bcd(date.year % 100),
        Bcd(date.month)},
       {0x19, Bcd(date.day), Bcd(date.hour), Bcd(date.minute), Bcd(date.second)},
   };
-  const std::vector<std::array<uint8_t, 5>> placed =
-      place ? PlaceEntries(*place) : std::vector<std::array<uint8_t, 5>>();
-  payload.push_back(static_cast<uint8_t>(std::size(entries) + placed.size()));
-  for (const auto& entry : entries) payload.insert(payload.end(), entry, entry + 5);
-  for (const auto& entry : placed) payload.insert(payload.end(), entry.begin(), entry.end());
+  if (place) {
+    const std::vector<std::array<uint8_t, 5>> placed = PlaceEntries(*place);
+    entries.insert(entries.end(), placed.begin(), placed.end());
+  }
+  // The maker's code and a model's: Panasonic, as an HC-V camcorder writes them.
+  entries.push_back({0xe0, 0x01, 0x03, 0x03, 0x45});
+
+  std::vector<uint8_t> payload(kUuid, kUuid + 16);
+  payload.insert(payload.end(), {'M', 'D', 'P', 'M'});
+  payload.push_back(static_cast<uint8_t>(entries.size()));
+  for (const auto& entry : entries) payload.insert(payload.end(), entry.begin(), entry.end());
   return payload;
 }
 
