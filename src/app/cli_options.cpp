@@ -257,6 +257,8 @@ CliParse ParseCommandLine(const std::vector<std::string>& arguments) {
       request.join = false;
     } else if (argument == "--sidecar") {
       request.xmp_sidecar = true;
+    } else if (argument == "--list" || argument == "--dry-run") {
+      request.list_only = true;
     } else {
       const size_t equals = argument.find('=');
       const std::string name = argument.substr(0, equals);
@@ -346,6 +348,9 @@ std::string UsageText() {
          "                         date keeps its own name (default: source, its own name)\n"
          "  --folders day          put each result in a folder of its day, 2021-01-17/\n"
          "                         (default: none)\n"
+         "  --list, --dry-run      convert nothing: print each recording's path, length,\n"
+         "                         date and place, the files it joins and the name its\n"
+         "                         result would get with the other options\n"
          "  --sidecar              write NAME.EXT.xmp beside each result: the local time\n"
          "                         with its offset, the place and the camera's make, for\n"
          "                         photo libraries (and what AVI, WMV, FLV and MPEG files\n"

@@ -28,6 +28,7 @@ struct CliRequest {
   bool name_by_shot_time = false;  // --name shot-time
   bool folder_per_day = false;     // --folders day
   bool xmp_sidecar = false;        // --sidecar
+  bool list_only = false;          // --list: what each recording is, nothing converted
   int threads = 0;                 // --threads: how many cores to keep busy; 0: all
   bool null_separated = false;     // --null: each result's path ends in a NUL, not a line's end
   bool show_help = false;

@@ -20,6 +20,7 @@ extern "C" {
 
 #include "app/cli_options.h"
 #include "app/cli_sources.h"
+#include "app/recording_list.h"
 #include "app/terminal_progress.h"
 #include "batch/conversion_worker.h"
 #include "batch/option_lists.h"
@@ -235,6 +236,10 @@ int ConvertAll(const CliRequest& request) {
   int failed = static_cast<int>(found.problems.size());
   const std::vector<CliSource>& sources = found.sources;
   if (sources.empty()) return kExitFailed;
+  if (request.list_only) {
+    PrintRecordingList(sources, request, stdout);
+    return failed > 0 ? kExitFailed : kExitConverted;
+  }
 
   TerminalProgress controls(isatty(STDERR_FILENO));
   ConversionStatus status;

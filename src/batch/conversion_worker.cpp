@@ -234,15 +234,12 @@ bool RowConversion::Prepare() {
   return ChooseOutput();
 }
 
-// Where the result goes, and the name it takes before its extension.
 std::filesystem::path RowConversion::NamedAfter() const {
-  std::filesystem::path folder =
-      choices_.beside_source ? outcome_.source.parent_path() : choices_.output_folder;
-  std::filesystem::path name =
-      choices_.beside_source ? outcome_.source.filename() : std::filesystem::path(outcome_.title);
-  if (recorded_ && choices_.folder_per_day) folder /= DayFolderName(*recorded_);
-  if (recorded_ && choices_.name_by_shot_time) name = ShotTimeName(*recorded_);
-  return folder / name;
+  ResultNaming naming;
+  if (!choices_.beside_source) naming.output_folder = choices_.output_folder;
+  naming.by_shot_time = choices_.name_by_shot_time;
+  naming.folder_per_day = choices_.folder_per_day;
+  return ResultNamedAfter(outcome_.source, outcome_.title, recorded_, naming);
 }
 
 bool RowConversion::ChooseOutput() {

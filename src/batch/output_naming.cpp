@@ -39,3 +39,15 @@ std::string DayFolderName(const RecordingDate& recorded) {
   std::snprintf(name, sizeof name, "%04d-%02d-%02d", recorded.year, recorded.month, recorded.day);
   return name;
 }
+
+std::filesystem::path ResultNamedAfter(const std::filesystem::path& source,
+                                       const std::string& title,
+                                       const std::optional<RecordingDate>& recorded,
+                                       const ResultNaming& naming) {
+  std::filesystem::path folder = naming.output_folder.value_or(source.parent_path());
+  std::filesystem::path name =
+      naming.output_folder ? std::filesystem::path(title) : source.filename();
+  if (recorded && naming.folder_per_day) folder /= DayFolderName(*recorded);
+  if (recorded && naming.by_shot_time) name = ShotTimeName(*recorded);
+  return folder / name;
+}

@@ -5,6 +5,7 @@
 // copies when the name is taken.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "engine/recording_date.h"
@@ -21,3 +22,16 @@ std::string ShotTimeName(const RecordingDate& recorded);
 
 // "2021-01-17": the folder of a day's results.
 std::string DayFolderName(const RecordingDate& recorded);
+
+struct ResultNaming {
+  std::optional<std::filesystem::path> output_folder;  // none: beside the source
+  bool by_shot_time = false;                           // ShotTimeName, where there is a date
+  bool folder_per_day = false;                         // in DayFolderName, likewise
+};
+
+// Where a recording's result goes and the name it takes before its extension: the source's
+// own name (`title` in an output folder) unless it is named by when it was shot.
+std::filesystem::path ResultNamedAfter(const std::filesystem::path& source,
+                                       const std::string& title,
+                                       const std::optional<RecordingDate>& recorded,
+                                       const ResultNaming& naming);
