@@ -20,3 +20,12 @@ ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=320x240:
   -f mpegts -mpegts_m2ts_mode 1 "$work/shot.m2ts"
 
 "$bench" "$work/shot.m2ts" "$work/card"
+
+# The same card as `tovalin-cli --list` shows it: each recording's length, date, place and the
+# name its result would get (each file's first pictures and its camera block read). Target 2 s.
+cmake --build "$build_dir" --target tovalin-cli
+started=$(date +%s.%N)
+"$build_dir/src/app/tovalin-cli" --list --name shot-time "$work/card" >"$work/list.txt"
+ended=$(date +%s.%N)
+printf 'tovalin-cli --list, %d recordings: %.3f s\n' "$(grep -c '^  result ' "$work/list.txt")" \
+  "$(awk -v a="$started" -v b="$ended" 'BEGIN { print b - a }')"
