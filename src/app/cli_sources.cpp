@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "batch/recording_parts.h"
 #include "engine/recording_check.h"
 
 namespace {
@@ -22,7 +23,7 @@ void AddFolder(const std::filesystem::path& folder, bool join, CliSources& found
       }
     } else {
       found.sources.push_back(
-          {recording.parts.front().file, PartsOf(recording), recording.recorded_at});
+          {recording.parts.front().file, SourcePartsOf(recording), recording.recorded_at});
     }
   }
 }
@@ -42,12 +43,4 @@ CliSources FindCliSources(const std::vector<std::filesystem::path>& arguments, b
     }
   }
   return found;
-}
-
-std::vector<SourcePart> PartsOf(const Recording& recording) {
-  std::vector<SourcePart> parts;
-  for (const RecordingPart& part : recording.parts) {
-    parts.push_back({part.file, part.in_time, part.out_time});
-  }
-  return parts;
 }

@@ -27,6 +27,3 @@ struct CliSources {
 
 // `join` false: each file of a split recording is a recording of its own.
 CliSources FindCliSources(const std::vector<std::filesystem::path>& arguments, bool join);
-
-// A recording's files as the engine reads them.
-std::vector<SourcePart> PartsOf(const Recording& recording);

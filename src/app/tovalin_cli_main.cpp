@@ -205,25 +205,14 @@ void WatchSignals(ConversionStatus& status, BatchState& batch, const TemporaryFo
   }
 }
 
-// The extraction step reports on standard output; results go there too, so the chatter is
-// sent to the void and results to a copy of the real standard output.
-std::FILE* SeparateResultsFromChatter() {
-  std::fflush(stdout);
-  const int results = dup(STDOUT_FILENO);
-  const int nowhere = open("/dev/null", O_WRONLY);
-  if (results < 0 || nowhere < 0) return stdout;
-  dup2(nowhere, STDOUT_FILENO);
-  close(nowhere);
-  return fdopen(results, "w");
-}
-
-void PrintResult(std::FILE* results, const std::filesystem::path& path, bool null_separated) {
+// Standard output carries the results and nothing else, so that a script can read it.
+void PrintResult(const std::filesystem::path& path, bool null_separated) {
   if (null_separated) {
-    std::fwrite(path.c_str(), 1, path.native().size() + 1, results);
+    std::fwrite(path.c_str(), 1, path.native().size() + 1, stdout);
   } else {
-    std::fprintf(results, "%s\n", PrintablePath(path).c_str());
+    std::printf("%s\n", PrintablePath(path).c_str());
   }
-  std::fflush(results);
+  std::fflush(stdout);
 }
 
 int ConvertAll(const CliRequest& request) {
@@ -250,7 +239,6 @@ int ConvertAll(const CliRequest& request) {
   engine->settings.thread_count = request.threads;
   FillControls(controls, request);
   AddRows(controls, sources);
-  std::FILE* results = SeparateResultsFromChatter();
   // Found out now, not when the disk is full halfway through the batch.
   if (const std::string shortfall = SpaceShortfallOf(sources, controls); !shortfall.empty()) {
     std::fprintf(stderr, "tovalin-cli: not started: %s\n", shortfall.c_str());
@@ -281,7 +269,7 @@ int ConvertAll(const CliRequest& request) {
         std::fprintf(stderr, "tovalin-cli: %s: %s\n", PrintablePath(row.source).c_str(),
                      row.note.c_str());
       }
-      PrintResult(results, row.output, request.null_separated);
+      PrintResult(row.output, request.null_separated);
       if (!row.recorded.empty()) {
         std::fprintf(stderr, "tovalin-cli: %s: recorded %s\n", PrintablePath(row.output).c_str(),
                      row.recorded.c_str());

@@ -123,10 +123,7 @@ bool Ac3WavExtractor(WavHeader& header, const std::filesystem::path& wav_path,
 
   BufferedFile ac3(ac3_path, "rb");
   BufferedFile wav(wav_path, "wb");
-  if (!ac3 || !wav) {
-    std::fputs("open file error\n", stdout);
-    return false;
-  }
+  if (!ac3 || !wav) return false;
 
   // The placeholder describes nothing, so a run that stops before the end never leaves a
   // header claiming sound that is not there (the record may still hold the last file's).
@@ -137,10 +134,7 @@ bool Ac3WavExtractor(WavHeader& header, const std::filesystem::path& wav_path,
   const auto frame_header = std::span(frame).first<kAc3HeaderBytes>();
   if (std::fread(frame.data(), 1, kAc3HeaderBytes, ac3.get()) < kAc3HeaderBytes) return false;
   Ac3FrameInfo info = Ac3SyncInfo(frame_header);
-  if (!info.valid) {
-    std::fputs("AC3_GetAudioInfo Error1\n", stdout);
-    return false;
-  }
+  if (!info.valid) return false;
   int sample_rate = info.sample_rate;
   size_t body_bytes = info.frame_length - kAc3HeaderBytes;
   bool written = true;
@@ -148,7 +142,6 @@ bool Ac3WavExtractor(WavHeader& header, const std::filesystem::path& wav_path,
   std::array<uint8_t, kAc3FramePcmBytes> pcm;
   static constexpr std::array<uint8_t, kAc3FramePcmBytes> kSilence{};
   PcmWriter pcm_out{wav.get(), data_limit};
-  long long frame_count = 0;
   bool decoded_any = false;
   // Where the frame in hand began, and where the next one was due to begin.
   long frame_start = 0;
@@ -166,10 +159,7 @@ bool Ac3WavExtractor(WavHeader& header, const std::filesystem::path& wav_path,
     } else {
       pcm_out.Append(kSilence);
     }
-    if (pcm_out.limit_reached) {
-      std::fputs("WAV size limit reached, rest of the sound left out\n", stdout);
-      break;
-    }
+    if (pcm_out.limit_reached) break;
 
     // A damaged header is passed over like any other damage: the search goes on after it.
     bool found = false;
@@ -182,21 +172,14 @@ bool Ac3WavExtractor(WavHeader& header, const std::filesystem::path& wav_path,
       }
       info = Ac3SyncInfo(frame_header);
       found = info.valid;
-      if (!found) {
-        std::fputs("AC3_GetAudioInfo Error\n", stdout);
-        std::fseek(ac3.get(), frame_start + 2, SEEK_SET);
-      }
+      if (!found) std::fseek(ac3.get(), frame_start + 2, SEEK_SET);
     }
     if (!found) break;
     sample_rate = info.sample_rate;
     body_bytes = info.frame_length - kAc3HeaderBytes;
-    std::printf("nFrameSize=%d, nSampleRate = %d \n", info.frame_length, info.sample_rate);
-    ++frame_count;
-    std::printf("decode %lld frame\n", frame_count);
   }
   written = pcm_out.ok;
   const uint32_t data_size = pcm_out.size;
-  std::printf("nSampleRate = %d\n", sample_rate);
 
   BuildWavHeader(header, static_cast<uint32_t>(sample_rate), data_size);
   written = written && std::fseek(wav.get(), 0, SEEK_SET) == 0 && WriteAll(wav.get(), header.bytes);

@@ -117,7 +117,7 @@ const AVFrame* InEncoderFormat(SoundState& sound, const AVCodecContext& encoder,
   if (samples.format == encoder.sample_fmt) return &samples;
   if (!EnsureReformatter(sound, encoder, samples)) return nullptr;
   const AVFrame* converted = Convert(*sound.reformatter, sound, encoder, samples);
-  if (!converted) std::printf("av_audio_convert() failed\n");
+  if (!converted) std::fprintf(stderr, "av_audio_convert() failed\n");
   return converted;
 }
 

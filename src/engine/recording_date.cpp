@@ -7,28 +7,13 @@
 #include <ctime>
 #include <functional>
 
+#include "camera/camera_date.h"
 #include "engine/mdpm_block.h"
 
 namespace {
 
 constexpr uint8_t kDateTagYear = 0x18;  // zone, century, year, month
 constexpr uint8_t kDateTagTime = 0x19;  // day, hour, minute, second
-
-// A two-digit BCD byte, or -1 when a digit is not one.
-int FromBcd(uint8_t byte) {
-  const int tens = byte >> 4;
-  const int units = byte & 0x0f;
-  return tens > 9 || units > 9 ? -1 : tens * 10 + units;
-}
-
-// The zone byte: bit 7 set means the clock was never set (MediaInfo shows no date then
-// either), bit 6 is summer time (already counted in the hours), bit 5 the sign, bits 4-1 the
-// whole hours and bit 0 an extra half hour.
-std::optional<int> OffsetMinutes(uint8_t zone) {
-  if (zone & 0x80) return std::nullopt;
-  const int minutes = ((zone >> 1) & 0x0f) * 60 + (zone & 0x01) * 30;
-  return zone & 0x20 ? -minutes : minutes;
-}
 
 bool IsValid(const RecordingDate& date) {
   if (date.month < 1 || date.day < 1) return false;
@@ -53,20 +38,18 @@ int LocalOffsetMinutes(const RecordingDate& date) {
   return static_cast<int>(local.tm_gmtoff / 60);
 }
 
-std::optional<RecordingDate> DecodeDate(const uint8_t* year_entry, const uint8_t* time_entry) {
-  const std::optional<int> offset = OffsetMinutes(year_entry[0]);
-  const int century = FromBcd(year_entry[1]);
-  const int year = FromBcd(year_entry[2]);
-  if (!offset || century < 0 || year < 0) return std::nullopt;
-  RecordingDate date;
-  date.year = century * 100 + year;
-  date.month = FromBcd(year_entry[3]);
-  date.day = FromBcd(time_entry[0]);
-  date.hour = FromBcd(time_entry[1]);
-  date.minute = FromBcd(time_entry[2]);
-  date.second = FromBcd(time_entry[3]);
-  date.utc_offset_minutes = *offset;
-  if (!IsValid(date)) return std::nullopt;
+// The two entries hold the zone byte and the seven BCD bytes a card's playlist holds in one.
+std::optional<RecordingDate> DecodeDate(const std::array<uint8_t, 4>& year_entry,
+                                        const std::array<uint8_t, 4>& time_entry) {
+  const std::array<uint8_t, kShotDateBytes> bcd{year_entry[1], year_entry[2], year_entry[3],
+                                                time_entry[0], time_entry[1], time_entry[2],
+                                                time_entry[3]};
+  const std::optional<ShotDate> shot = DecodeShotDate(year_entry[0], bcd);
+  // Without its zone the date is no moment; a camera whose clock was never set says so in the
+  // zone byte, and MediaInfo shows no date for it either.
+  if (!shot || !shot->utc_offset_minutes) return std::nullopt;
+  RecordingDate date{shot->year, shot->month, shot->day, shot->hour, shot->minute, shot->second};
+  date.utc_offset_minutes = *shot->utc_offset_minutes;
   return date;
 }
 
@@ -75,7 +58,7 @@ std::optional<RecordingDate> DateInMdpm(const MdpmEntries& entries) {
   const auto year = entries.find(kDateTagYear);
   const auto time = entries.find(kDateTagTime);
   if (year == entries.end() || time == entries.end()) return std::nullopt;
-  return DecodeDate(year->second.data(), time->second.data());
+  return DecodeDate(year->second, time->second);
 }
 
 // Shows `look_at` a look that keeps the first date it finds.

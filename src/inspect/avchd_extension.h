@@ -9,27 +9,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
-struct ShotDate {
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  std::optional<int> utc_offset_minutes;  // east of UTC; none when the camera did not know it
-
-  // "2021-01-17T17:33:17+05:30"; without the offset ("2021-01-17T17:33:17", local time) when
-  // the camera did not know its time zone.
-  std::string IsoText() const;
-  bool operator==(const ShotDate&) const = default;
-};
-
-// A zone byte and the seven BCD bytes that follow it (century, year, month, day, hour, minute,
-// second). Nothing when the date is not a real one (an unset clock writes zeros or 0xFF).
-std::optional<ShotDate> DecodeShotDate(uint8_t zone, std::span<const uint8_t> bcd);
+#include "camera/camera_date.h"
 
 struct PlaylistExtension {
   std::optional<ShotDate> playlist_date;

@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "ui/welcome_page.h"
+#include "ui/addresses.h"
 
 #ifndef TOVALIN_VERSION
 #define TOVALIN_VERSION "unknown"

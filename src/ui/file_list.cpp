@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 
+#include "batch/recording_parts.h"
 #include "batch/size_estimate.h"
 #include "engine/recording_date.h"
 #include "engine/recording_place.h"

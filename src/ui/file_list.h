@@ -17,8 +17,8 @@
 
 #include "batch/controls.h"
 #include "inspect/card_scan.h"
+#include "ui/addresses.h"
 #include "ui/media_facts.h"
-#include "ui/welcome_page.h"
 
 struct PreviewSurface;
 class QAction;

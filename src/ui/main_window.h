@@ -22,11 +22,11 @@
 #include "batch/estimate_queue.h"
 #include "engine/engine.h"
 #include "preview/preview_surface.h"
+#include "ui/addresses.h"
 #include "ui/batch_clock.h"
 #include "ui/dialog_units.h"
 #include "ui/file_list.h"
 #include "ui/settings_file.h"
-#include "ui/welcome_page.h"
 #include "ui/window_commands.h"
 #include "ui/window_controls.h"
 

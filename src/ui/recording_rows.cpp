@@ -2,14 +2,6 @@
 
 #include <QStringList>
 
-std::vector<SourcePart> SourcePartsOf(const Recording& recording) {
-  std::vector<SourcePart> parts;
-  for (const RecordingPart& part : recording.parts) {
-    parts.push_back({part.file, part.in_time, part.out_time});
-  }
-  return parts;
-}
-
 QString JoinedFilesText(const std::vector<SourcePart>& parts) {
   QStringList names;
   for (const SourcePart& part : parts) names << QString::fromStdString(part.file.filename());

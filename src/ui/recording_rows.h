@@ -10,10 +10,6 @@
 #include <vector>
 
 #include "engine/job_request.h"
-#include "inspect/card_scan.h"
-
-// The recording's files as the engine reads them.
-std::vector<SourcePart> SourcePartsOf(const Recording& recording);
 
 // "joins 00000.MTS, 00001.MTS, 00002.MTS": for the row's Settings text.
 QString JoinedFilesText(const std::vector<SourcePart>& parts);

@@ -300,18 +300,9 @@ StoredSettings ReadStoredSettings(const SettingsFile& file) {
   options.quality = NumberWithin(read("quality"), 0, 63);
   // A longer stretch than the encoders' own is none that a preset set.
   options.key_interval = NumberWithin(read("keyinterval"), 1, VideoRequest::kUsualKeyInterval);
-  stored.first_launch_done = SettingNumber(ReadSetting(file, "general", "firstlaunch")) != 0;
   return stored;
-}
-
-std::string ReadDealio(const SettingsFile& file) {
-  return ReadSetting(file, "general", "dealio") == "True" ? "True" : "False";
 }
 
 void SaveOutputFolder(const SettingsFile& file, const std::filesystem::path& folder) {
   WriteSetting(file, "output", "path", folder.string());
-}
-
-void MarkFirstLaunch(const SettingsFile& file) {
-  WriteSetting(file, "general", "firstlaunch", "1");
 }

@@ -78,17 +78,9 @@ struct StoredSettings {
   // The deinterlacing entry is read back from its number: "Automatic" when none is stored or
   // the number is another than 0 or 2, as a tick box from an older version means.
   OutputOptions options;
-  bool first_launch_done = false;  // the welcome page has been opened once
 };
 
 StoredSettings ReadStoredSettings(const SettingsFile& file);
 
-// What the welcome page is told: "True" when "dealio" of "general" says exactly that, else
-// "False". Read only on a first launch; the program never writes it.
-std::string ReadDealio(const SettingsFile& file);
-
 // Kept at once when the user picks a folder with "...".
 void SaveOutputFolder(const SettingsFile& file, const std::filesystem::path& folder);
-
-// Marks the welcome page as opened, whether or not the browser started.
-void MarkFirstLaunch(const SettingsFile& file);

@@ -36,6 +36,9 @@ TEST_P(CliFormatTest, OneClipBecomesAPlayableFile) {
   const FormatCase& c = GetParam();
   ScratchDir scratch;
   std::filesystem::copy_file(ClipPath("avchd.mts"), scratch / "00012.MTS");
+  // Its sound is AC-3: every format but MPEG-2, which keeps it, passes it through the AC-3
+  // step, and still standard output holds the result's path and nothing else.
+  ASSERT_EQ(Probe(ClipPath("avchd.mts")).First("audio")->codec_name, "ac3");
   const CliRun run = RunCli(scratch, std::string("--format ") + c.format +
                                          " --size 352x288 --video-bitrate 1200 00012.MTS");
   ASSERT_EQ(run.exit_status, 0) << run.errors;

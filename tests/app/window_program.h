@@ -124,7 +124,7 @@ class WindowProgramFixture : public ::testing::Test {
   std::filesystem::path settings() const { return config_home() / "tovalin" / "config.ini"; }
   std::filesystem::path results() const { return scratch / "results"; }
 
-  // Settings that convert small and fast into results(), with no first-launch page.
+  // Settings that convert small and fast into results(), as an older version left them.
   void WriteQuickSettings() {
     std::filesystem::create_directories(results());
     WriteFile(settings(),

@@ -40,21 +40,6 @@ Bytes Hex(std::string_view digits) {
   return bytes;
 }
 
-// What the extractor prints for frames 2 to N of a stream with one frame size and rate.
-std::string FrameLines(int frames, int frame_length, int sample_rate) {
-  std::string lines;
-  for (int count = 1; count < frames; ++count) {
-    lines += "nFrameSize=" + std::to_string(frame_length) +
-             ", nSampleRate = " + std::to_string(sample_rate) + " \n";
-    lines += "decode " + std::to_string(count) + " frame\n";
-  }
-  return lines;
-}
-
-std::string RateLine(int sample_rate) {
-  return "nSampleRate = " + std::to_string(sample_rate) + "\n";
-}
-
 TEST(WavHeaderTest, BuildsEveryFieldForStereo16Bit) {
   WavHeader header;
   EXPECT_EQ(header.bytes, decltype(header.bytes){}) << "a fresh record is all zero";
@@ -110,7 +95,6 @@ TEST(FindAc3SyncTest, StopsJustAfterTheFirstSyncWord) {
 
 struct Extraction {
   bool usable = false;
-  std::string printed;
   Bytes wav;
 };
 
@@ -132,7 +116,8 @@ class Ac3WavExtractorTest : public ::testing::Test {
     Extraction result;
     testing::internal::CaptureStdout();
     result.usable = Ac3WavExtractor(header, wav, ac3, limit);
-    result.printed = testing::internal::GetCapturedStdout();
+    // Standard output is where tovalin-cli prints its results, whatever the sound was like.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     result.wav = ReadBytes(wav);
     return result;
   }
@@ -170,7 +155,6 @@ class Ac3WavExtractorTest : public ::testing::Test {
 TEST_F(Ac3WavExtractorTest, EveryFrameIsDecodedAndCountedFromTheSecondOn) {
   const Extraction result = Extract(Join(Frames()));
   EXPECT_TRUE(result.usable);
-  EXPECT_EQ(result.printed, FrameLines(FrameCount(), 768, 48000) + RateLine(48000));
   ExpectCompleteWav(result, 48000, 6144 * FrameCount());
   EXPECT_TRUE(std::equal(header.bytes.begin(), header.bytes.end(), result.wav.begin()))
       << "the record keeps the header last built";
@@ -188,7 +172,6 @@ TEST_F(Ac3WavExtractorTest, JunkBetweenAndAfterFramesChangesNothing) {
     for (const Bytes& stream : {Join(between), Join(after)}) {
       const Extraction result = Extract(stream);
       EXPECT_TRUE(result.usable);
-      EXPECT_EQ(result.printed, clean.printed);
       EXPECT_EQ(result.wav, clean.wav);
     }
   }
@@ -202,20 +185,18 @@ TEST_F(Ac3WavExtractorTest, InputEndingEarlyKeepsTheWholeFramesBeforeIt) {
     std::string_view where;
     size_t length;
     int frames_decoded;
-    int pairs_printed;
   };
   const Case cases[] = {
-      {"inside the last frame's body", last_start + 300, n - 1, n - 1},
-      {"one byte short of the end", stream.size() - 1, n - 1, n - 1},
-      {"inside the last frame's header", last_start + 3, n - 1, n - 2},
-      {"inside the last sync word", last_start + 1, n - 1, n - 2},
-      {"inside the first frame's body", 300, 0, 0},
+      {"inside the last frame's body", last_start + 300, n - 1},
+      {"one byte short of the end", stream.size() - 1, n - 1},
+      {"inside the last frame's header", last_start + 3, n - 1},
+      {"inside the last sync word", last_start + 1, n - 1},
+      {"inside the first frame's body", 300, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
     const Extraction result = Extract(Bytes(stream.begin(), stream.begin() + c.length));
     EXPECT_EQ(result.usable, c.frames_decoded > 0);
-    EXPECT_EQ(result.printed, FrameLines(c.pairs_printed + 1, 768, 48000) + RateLine(48000));
     ExpectCompleteWav(result, 48000, 6144 * c.frames_decoded);
   }
 }
@@ -228,7 +209,6 @@ TEST_F(Ac3WavExtractorTest, AnInvalidHeaderIsPassedOverAndItsFrameBecomesSilence
     frames[3][4] = bad_code;
     const Extraction result = Extract(Join(frames));
     EXPECT_TRUE(result.usable);
-    EXPECT_NE(result.printed.find("AC3_GetAudioInfo Error\n"), std::string::npos);
     ExpectCompleteWav(result, 48000, 6144 * FrameCount());
     EXPECT_EQ(Pcm(result, 3), Bytes(6144, 0));
     // What came before is untouched and what comes after is where it was (the decoder's
@@ -269,7 +249,6 @@ TEST_F(Ac3WavExtractorTest, WithoutAFirstFrameTheWavIsAZeroPlaceholder) {
   // First in the process: the record is still all zero.
   Extraction result = Extract({});
   EXPECT_FALSE(result.usable);
-  EXPECT_EQ(result.printed, "");
   EXPECT_EQ(result.wav, zeros);
 
   // After a good file the record holds its header, which must not end up over no sound.
@@ -277,21 +256,19 @@ TEST_F(Ac3WavExtractorTest, WithoutAFirstFrameTheWavIsAZeroPlaceholder) {
   struct Case {
     std::string_view what;
     Bytes input;
-    std::string printed;
   };
   Bytes bad_first = Join(Frames());
   bad_first[4] = 0xC0;
   const Case cases[] = {
-      {"empty", {}, ""},
-      {"four bytes", {0x0B, 0x77, 0x12, 0x34}, ""},
-      {"an invalid first header", bad_first, "AC3_GetAudioInfo Error1\n"},
-      {"no sync word first", Text("not a sound track at all"), "AC3_GetAudioInfo Error1\n"},
+      {"empty", {}},
+      {"four bytes", {0x0B, 0x77, 0x12, 0x34}},
+      {"an invalid first header", bad_first},
+      {"no sync word first", Text("not a sound track at all")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     result = Extract(c.input);
     EXPECT_FALSE(result.usable);
-    EXPECT_EQ(result.printed, c.printed);
     EXPECT_EQ(result.wav, zeros);
   }
 }
@@ -299,7 +276,6 @@ TEST_F(Ac3WavExtractorTest, WithoutAFirstFrameTheWavIsAZeroPlaceholder) {
 TEST_F(Ac3WavExtractorTest, FilesThatCannotBeOpenedAreReported) {
   Extraction missing_input = ExtractFile(scratch / "no such file.ac3");
   EXPECT_FALSE(missing_input.usable);
-  EXPECT_EQ(missing_input.printed, "open file error\n");
   EXPECT_TRUE(std::filesystem::exists(scratch / "audio.wav"));
   EXPECT_TRUE(missing_input.wav.empty());
 
@@ -307,48 +283,38 @@ TEST_F(Ac3WavExtractorTest, FilesThatCannotBeOpenedAreReported) {
   testing::internal::CaptureStdout();
   const bool usable =
       Ac3WavExtractor(header, scratch / "no such folder" / "audio.wav", scratch / "audio.ac3");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "open file error\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_FALSE(usable);
 }
 
-TEST_F(Ac3WavExtractorTest, SoundPastTheSizeLimitIsLeftOutAndSaidSo) {
+TEST_F(Ac3WavExtractorTest, SoundPastTheSizeLimitIsLeftOut) {
   const uint32_t limit = 6144 * 2 + 1002;
   const Extraction result = Extract(Join(Frames()), limit);
   EXPECT_TRUE(result.usable);
-  EXPECT_EQ(result.printed, FrameLines(3, 768, 48000) +
-                                "WAV size limit reached, rest of the sound left out\n" +
-                                RateLine(48000));
   ExpectCompleteWav(result, 48000, 6144 * 2 + 1000);  // whole left/right pairs only
 
   const Extraction exact = Extract(Join(Frames()), 6144 * FrameCount());
-  EXPECT_EQ(exact.printed, FrameLines(FrameCount(), 768, 48000) + RateLine(48000))
-      << "sound that fits exactly is not cut";
-  ExpectCompleteWav(exact, 48000, 6144 * FrameCount());
+  ExpectCompleteWav(exact, 48000, 6144 * FrameCount());  // sound that fits exactly is not cut
 }
 
 TEST_F(Ac3WavExtractorTest, EveryRateAndFrameSizeDecodes) {
   struct Case {
     Ac3Encoding encoding;
-    std::string first_pair;
+    std::string_view frames;
   };
   const Case cases[] = {
-      // 3840 bytes, the longest A/52 frame
       {{.source = kStereoTones, .sample_rate = 32000, .bit_rate = "640k"},
-       "nFrameSize=3840, nSampleRate = 32000 \n"},
-      // 138 and 140 bytes in turn
-      {{.source = kMonoTone, .sample_rate = 44100, .bit_rate = "32k"},
-       "nFrameSize=140, nSampleRate = 44100 \n"},
-      {{.source = kSurroundTones, .sample_rate = 48000, .bit_rate = "448k"},
-       "nFrameSize=1792, nSampleRate = 48000 \n"},
+       "3840 bytes, the longest A/52 frame"},
+      {{.source = kMonoTone, .sample_rate = 44100, .bit_rate = "32k"}, "138 and 140 bytes in turn"},
+      {{.source = kSurroundTones, .sample_rate = 48000, .bit_rate = "448k"}, "1792 bytes"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.first_pair);
+    SCOPED_TRACE(c.frames);
     const std::filesystem::path ac3 = scratch / "rate.ac3";
     EncodeAc3(ac3, c.encoding);
     const int frames = static_cast<int>(SplitFrames(ReadBytes(ac3)).size());
     const Extraction result = ExtractFile(ac3);
     EXPECT_TRUE(result.usable);
-    EXPECT_TRUE(result.printed.starts_with(c.first_pair)) << result.printed;
     ExpectCompleteWav(result, c.encoding.sample_rate, 6144 * frames);
   }
 }

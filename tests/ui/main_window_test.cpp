@@ -17,10 +17,10 @@
 #include "batch/option_lists.h"
 #include "batch/row_choices.h"
 #include "ui/about_box.h"
+#include "ui/addresses.h"
 #include "ui/dialog_units.h"
 #include "ui/icons.h"
 #include "ui/preview_frame.h"
-#include "ui/welcome_page.h"
 #include "window_fixture.h"
 
 namespace {

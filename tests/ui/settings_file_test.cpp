@@ -176,7 +176,7 @@ TEST_F(SettingsFileTest, ANumberIsTheLeadingDecimalNumberOfTheText) {
   }
 }
 
-TEST_F(SettingsFileTest, AFirstRunReadsTheDefaultsAndLeavesOnlyTheFirstLaunchMark) {
+TEST_F(SettingsFileTest, AFirstRunReadsTheDefaultsAndWritesNothing) {
   const StoredSettings stored = ReadStoredSettings(file);
   EXPECT_EQ(stored.output_folder, "");
   EXPECT_FALSE(stored.options.save_into_folder);
@@ -185,12 +185,7 @@ TEST_F(SettingsFileTest, AFirstRunReadsTheDefaultsAndLeavesOnlyTheFirstLaunchMar
             "");
   EXPECT_EQ(stored.options.video_bitrate, "9000");
   EXPECT_FALSE(stored.options.preview);
-  EXPECT_FALSE(stored.first_launch_done);
-  EXPECT_EQ(ReadDealio(file), "False");
-
-  MarkFirstLaunch(file);
-  EXPECT_EQ(Text(), "[general]\nfirstlaunch=1\n");
-  EXPECT_TRUE(ReadStoredSettings(file).first_launch_done);
+  EXPECT_FALSE(std::filesystem::exists(file.path));
 }
 
 TEST_F(SettingsFileTest, SwitchesAreOnForAnyNumberButZero) {
@@ -204,8 +199,6 @@ TEST_F(SettingsFileTest, SwitchesAreOnForAnyNumberButZero) {
         << "savemode " << value.stored;
     EXPECT_EQ(StoredWith("output", "preview", value.stored).options.preview, value.on)
         << "preview " << value.stored;
-    EXPECT_EQ(StoredWith("general", "firstlaunch", value.stored).first_launch_done, value.on)
-        << "firstlaunch " << value.stored;
   }
 }
 
@@ -226,15 +219,6 @@ TEST_F(SettingsFileTest, AKeyIntervalIsReadOnlyWithinThePresetsRange) {
        {std::pair{"2", "2"}, std::pair{"10", "10"}, std::pair{"0", ""}, std::pair{"-2", ""},
         std::pair{"11", ""}, std::pair{"abc", ""}, std::pair{"", ""}}) {
     EXPECT_EQ(StoredWith("output", "keyinterval", stored).options.key_interval, read) << stored;
-  }
-}
-
-TEST_F(SettingsFileTest, DealioIsTrueOnlyWhenItSaysExactlyTrue) {
-  for (const auto& [stored, sent] :
-       {std::pair{"True", "True"}, std::pair{" True ", "True"}, std::pair{"true", "False"},
-        std::pair{"TRUE", "False"}, std::pair{"yes", "False"}}) {
-    WriteSetting(file, "general", "dealio", stored);
-    EXPECT_EQ(ReadDealio(file), sent) << stored;
   }
 }
 
@@ -259,10 +243,13 @@ TEST_F(SettingsFileTest, SavingWritesTheElevenOptionKeysInOrderAndLeavesThePathA
   EXPECT_EQ(Text(), "[output]\n" + saved);
 
   // A folder picked in an earlier run stays, and a second save replaces the values in place.
-  Write("[general]\nfirstlaunch=1\n[output]\npath=/home/ann/videos\n");
+  // Keys no version reads any more (an older one kept its first start under [general]) stay
+  // as they were.
+  Write("[general]\nfirstlaunch=1\ndealio=True\n[output]\npath=/home/ann/videos\n");
   SaveSettings(file, {});
   SaveSettings(file, options);
-  EXPECT_EQ(Text(), "[general]\nfirstlaunch=1\n[output]\npath=/home/ann/videos\n" + saved);
+  EXPECT_EQ(Text(),
+            "[general]\nfirstlaunch=1\ndealio=True\n[output]\npath=/home/ann/videos\n" + saved);
 }
 
 TEST_F(SettingsFileTest, SavedOptionsAreRestoredAsTheyWere) {
@@ -343,11 +330,11 @@ TEST_F(SettingsFileTest, TheFileStaysWhereItWasWhenTheWorkingDirectoryChanges) {
   std::filesystem::current_path(scratch / "program");
   const SettingsFile settings = SettingsFileInWorkingDirectory();
   std::filesystem::current_path(scratch / "clips");
-  MarkFirstLaunch(settings);
-  const bool first_launch_done = ReadStoredSettings(settings).first_launch_done;
+  SaveOutputFolder(settings, scratch / "videos");
+  const std::string folder_read = ReadSetting(settings, "output", "path");
   std::filesystem::current_path(working);
 
-  EXPECT_TRUE(first_launch_done);
+  EXPECT_EQ(folder_read, (scratch / "videos").string());
   EXPECT_TRUE(std::filesystem::exists(scratch / "program" / "config.ini"));
   EXPECT_FALSE(std::filesystem::exists(scratch / "clips" / "config.ini"));
 }

@@ -1,4 +1,4 @@
-#include "ui/welcome_page.h"
+#include "ui/addresses.h"
 
 #include <QDesktopServices>
 
