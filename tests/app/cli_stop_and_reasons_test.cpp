@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -72,30 +73,64 @@ double SecondsToStop(pid_t process, int signal_number, const std::function<bool(
   return std::chrono::duration<double>(Clock::now() - sent).count();
 }
 
-// Reading 5,000 files takes seconds; Ctrl-C must not wait for its end.
-TEST(CliStopTest, CtrlCWhileALargeFolderIsReadEndsTheRunAtOnce) {
+// 5,000 files of 4 KB that neither are recordings nor look like anything else the libraries
+// know (no byte is the sync byte): each is probed in full, and reading them all takes several
+// seconds.
+void WriteLargeFolder(const fs::path& folder) {
+  fs::create_directories(folder);
+  uint32_t noise = 12345;
+  std::string bytes(4096, '\0');
+  for (int file = 0; file < 5000; ++file) {
+    for (char& byte : bytes) {
+      noise = noise * 1664525 + 1013904223;
+      byte = static_cast<char>(noise >> 24 == 0x47 ? 0 : noise >> 24);
+    }
+    std::ofstream(folder / ("clip" + std::to_string(file) + ".mts"), std::ios::binary) << bytes;
+  }
+}
+
+struct FolderStopCase {
+  const char* name;
+  int second_signal;  // 0: none
+  int exit_status;
+};
+
+class CliFolderStopTest : public ::testing::TestWithParam<FolderStopCase> {};
+
+// Ctrl-C must not wait for the folder's reading to end; a second stop signal (sent as another
+// kind: two of one kind sent together arrive as one) stops at once.
+TEST_P(CliFolderStopTest, AStopSignalWhileALargeFolderIsReadEndsTheRunAtOnce) {
+  const FolderStopCase& c = GetParam();
   ScratchDir scratch;
   const fs::path folder = scratch / "many";
-  fs::create_directories(folder);
-  for (int file = 0; file < 5000; ++file) {
-    std::ofstream(folder / ("clip" + std::to_string(file) + ".mts")) << "not a recording\n";
-  }
+  WriteLargeFolder(folder);
   const pid_t child = StartCli(scratch, {"--format", "avi", "many"});
   int status = 0;
   const double seconds = SecondsToStop(
-      child, SIGINT, [&] { return ReadsFrom(child, folder); }, status);
+      child, SIGINT,
+      [&] {
+        if (!ReadsFrom(child, folder)) return false;
+        if (c.second_signal) kill(child, c.second_signal);
+        return true;
+      },
+      status);
   ASSERT_GE(seconds, 0) << "the folder's reading was not seen";
-  std::cout << "stopped " << seconds << " s after Ctrl-C\n";
+  std::cout << "stopped " << seconds << " s after the signal\n";
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(WEXITSTATUS(status), c.exit_status);
   // The run stops within half a second; the bound leaves room for a busy machine.
   EXPECT_LT(seconds, 1.5);
   EXPECT_TRUE(fs::is_empty(scratch / "tmp"));
 }
 
-// Two stop signals in a row (a second Ctrl-C, or Ctrl-C and then a kill) stop the run at once,
-// without waiting for the cancelled conversion to end, and still leave nothing behind.
-TEST(CliStopTest, ASecondStopSignalStopsAtOnce) {
+INSTANTIATE_TEST_SUITE_P(Signals, CliFolderStopTest,
+                         ::testing::Values(FolderStopCase{"ctrl_c", 0, 1},
+                                           FolderStopCase{"ctrl_c_and_a_kill", SIGTERM, 130}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two stop signals in a row during a conversion stop the run without waiting for the
+// cancelled conversion to end, and still leave nothing behind.
+TEST(CliStopTest, ASecondStopSignalDuringAConversionStopsAtOnce) {
   ScratchDir scratch;
   fs::create_directories(scratch / "out");
   fs::copy_file(ClipPath("long.mts"), scratch / "clip.mts");
