@@ -1,6 +1,7 @@
 // tovalin-cli: the window's batch conversion without a window, for scripts and servers.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -179,13 +180,24 @@ __attribute__((constructor)) void BlockStopSignalsFirst() {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
+// A line on standard error, written without the stream's lock and only where it cannot block:
+// the batch's thread may hold that lock while stuck writing to a pipe nobody reads, and the
+// signal watcher must stay free for the next signal. On a terminal it starts a line of its
+// own, below the progress line.
+void SayWithoutWaiting(const std::string& line) {
+  const std::string text = (isatty(STDERR_FILENO) ? "\n" : "") + line + "\n";
+  pollfd error_output{STDERR_FILENO, POLLOUT, 0};
+  if (poll(&error_output, 1, 0) != 1 || !(error_output.revents & POLLOUT)) return;
+  if (write(STDERR_FILENO, text.data(), text.size()) < 0) return;
+}
+
 // Stop signals arrive here rather than in any other thread, from before the sources are read
 // to the batch's end: the first cancels like the window's Cancel button (folder reading
-// included), the second stops at once.
+// included), the second stops at once. What a signal does is done before it is told.
 class SignalWatcher {
  public:
-  SignalWatcher(ConversionStatus& status, BatchState& batch, TerminalProgress& controls)
-      : status_(status), batch_(batch), controls_(controls), watcher_([this] { Watch(); }) {}
+  SignalWatcher(ConversionStatus& status, BatchState& batch)
+      : status_(status), batch_(batch), watcher_([this] { Watch(); }) {}
   ~SignalWatcher() {
     finished_ = true;
     watcher_.join();
@@ -201,15 +213,11 @@ class SignalWatcher {
     int received = 0;
     while (!finished_) {
       if (sigtimedwait(&signals, nullptr, &tick) < 0) continue;
-      controls_.EndLine();
-      if (++received == 1) {
-        std::fprintf(stderr, "tovalin-cli: cancelling (press Ctrl-C again to stop at once)\n");
-        StopReading();
-        status_.cancel_batch = true;
-        status_.abort_job = true;
-        continue;
-      }
-      StopAtOnce();
+      if (++received > 1) StopAtOnce();
+      StopReading();
+      status_.cancel_batch = true;
+      status_.abort_job = true;
+      SayWithoutWaiting("tovalin-cli: cancelling (press Ctrl-C again to stop at once)");
     }
   }
 
@@ -222,13 +230,12 @@ class SignalWatcher {
       }
       if (!batch_.temporary.empty()) std::filesystem::remove_all(batch_.temporary, ignored);
     }
-    std::fprintf(stderr, "tovalin-cli: stopped\n");
+    SayWithoutWaiting("tovalin-cli: stopped");
     _exit(kExitStopped);
   }
 
   ConversionStatus& status_;
   BatchState& batch_;
-  TerminalProgress& controls_;
   std::atomic<bool> finished_{false};
   std::thread watcher_;
 };
@@ -258,7 +265,7 @@ int ConvertAll(const CliRequest& request) {
   TerminalProgress controls(isatty(STDERR_FILENO));
   ConversionStatus status;
   BatchState batch;
-  const SignalWatcher signal_watcher(status, batch, controls);
+  const SignalWatcher signal_watcher(status, batch);
 
   const CliSources found = FindCliSources(request.sources, request.join);
   if (status.cancel_batch) return kExitFailed;
