@@ -73,6 +73,37 @@ double SecondsToStop(pid_t process, int signal_number, const std::function<bool(
   return std::chrono::duration<double>(Clock::now() - sent).count();
 }
 
+// Whether `process` runs another program than this test: it has been through exec.
+bool Started(pid_t process) {
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/" + std::to_string(process) + "/exe", error);
+  return !error && program != fs::read_symlink("/proc/self/exe", error);
+}
+
+// A signal while the program's libraries load (the first tenth of a second or more) cancels
+// like any other, rather than ending the program by the default action.
+TEST(CliStopTest, AStopSignalAsTheProgramStartsCancels) {
+  for (const int after_ms : {10, 30, 60}) {
+    ScratchDir scratch;
+    fs::copy_file(ClipPath("tiny.ts"), scratch / "clip.mts");
+    const pid_t child = StartCli(scratch, {"--format", "avi", "--size", "128x96", "clip.mts"});
+    int status = 0;
+    const double seconds = SecondsToStop(
+        child, SIGINT,
+        [&] {
+          if (!Started(child)) return false;
+          std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
+          return true;
+        },
+        status);
+    ASSERT_GE(seconds, 0) << "the program did not start";
+    ASSERT_TRUE(WIFEXITED(status)) << after_ms << " ms: ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << after_ms << " ms";
+    EXPECT_FALSE(fs::exists(scratch / "clip.avi")) << after_ms << " ms";
+    EXPECT_TRUE(fs::is_empty(scratch / "tmp")) << after_ms << " ms";
+  }
+}
+
 // 5,000 files of 4 KB that neither are recordings nor look like anything else the libraries
 // know (no byte is the sync byte): each is probed in full, and reading them all takes several
 // seconds.
