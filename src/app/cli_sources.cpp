@@ -4,6 +4,7 @@
 
 #include "batch/recording_parts.h"
 #include "engine/recording_check.h"
+#include "inspect/reading_stop.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ void AddFolder(const std::filesystem::path& folder, bool join, CliSources& found
 CliSources FindCliSources(const std::vector<std::filesystem::path>& arguments, bool join) {
   CliSources found;
   for (const std::filesystem::path& argument : arguments) {
+    if (ReadingStopped()) break;
     std::error_code error;
     if (std::filesystem::is_directory(argument, error)) {
       AddFolder(argument, join, found);

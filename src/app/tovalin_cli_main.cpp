@@ -1,6 +1,7 @@
 // tovalin-cli: the window's batch conversion without a window, for scripts and servers.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -30,6 +32,7 @@ extern "C" {
 #include "engine/job_runner.h"
 #include "engine/recording_check.h"
 #include "engine/recording_source.h"
+#include "inspect/reading_stop.h"
 #include "inspect/stream_ends.h"
 #include "inspect/stream_probe.h"
 
@@ -136,11 +139,14 @@ int64_t RoomNeeded(const RowChoices& choices, const CliSource& source, double se
 }
 
 // Why the results of `sources` would not fit where they go; empty when they would.
-std::string SpaceShortfallOf(const std::vector<CliSource>& sources, TerminalProgress& controls) {
+// Each source's files are looked at: a long list stops early when the batch is cancelled.
+std::string SpaceShortfallOf(const std::vector<CliSource>& sources, TerminalProgress& controls,
+                             const ConversionStatus& status) {
   const RowChoices choices = ReadRowChoices(controls);
   std::vector<SpaceNeed> needs;
   int64_t intermediate = 0;
   for (const CliSource& source : sources) {
+    if (status.cancel_batch) return {};
     const double seconds = EstimatedSeconds(source);
     const int64_t bytes = RoomNeeded(choices, source, seconds);
     needs.push_back({choices.beside_source ? std::filesystem::absolute(source.path).parent_path()
@@ -158,7 +164,7 @@ std::string SpaceShortfallOf(const std::vector<CliSource>& sources, TerminalProg
 struct BatchState {
   std::mutex lock;
   std::filesystem::path output_in_making;
-  std::atomic<bool> finished{false};
+  std::filesystem::path temporary;  // the folder for intermediate files, once made
 };
 
 // The signals that end a batch the way Ctrl-C does: interrupt, termination, a closed
@@ -178,32 +184,65 @@ __attribute__((constructor)) void BlockStopSignalsFirst() {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
-// Stop signals arrive here rather than in any other thread: the first cancels like the
-// window's Cancel button, the second stops at once.
-void WatchSignals(ConversionStatus& status, BatchState& batch, const TemporaryFolder& temporary,
-                  TerminalProgress& controls) {
-  const sigset_t signals = StopSignals();
-  const timespec tick{0, 100'000'000};
-  int received = 0;
-  while (!batch.finished) {
-    if (sigtimedwait(&signals, nullptr, &tick) < 0) continue;
-    controls.EndLine();
-    if (++received == 1) {
-      std::fprintf(stderr, "tovalin-cli: cancelling (press Ctrl-C again to stop at once)\n");
-      status.cancel_batch = true;
-      status.abort_job = true;
-      continue;
+// A line on standard error, written without the stream's lock and only where it cannot block:
+// the batch's thread may hold that lock while stuck writing to a pipe nobody reads, and the
+// signal watcher must stay free for the next signal. On a terminal it starts a line of its
+// own, below the progress line.
+void SayWithoutWaiting(const std::string& line) {
+  const std::string text = (isatty(STDERR_FILENO) ? "\n" : "") + line + "\n";
+  pollfd error_output{STDERR_FILENO, POLLOUT, 0};
+  if (poll(&error_output, 1, 0) != 1 || !(error_output.revents & POLLOUT)) return;
+  if (write(STDERR_FILENO, text.data(), text.size()) < 0) return;
+}
+
+// Stop signals arrive here rather than in any other thread, from before the sources are read
+// to the batch's end: the first cancels like the window's Cancel button (folder reading
+// included), the second stops at once. What a signal does is done before it is told.
+class SignalWatcher {
+ public:
+  SignalWatcher(ConversionStatus& status, BatchState& batch)
+      : status_(status), batch_(batch), watcher_([this] { Watch(); }) {}
+  ~SignalWatcher() {
+    finished_ = true;
+    watcher_.join();
+  }
+  SignalWatcher(const SignalWatcher&) = delete;
+  SignalWatcher& operator=(const SignalWatcher&) = delete;
+
+ private:
+  void Watch() {
+    const sigset_t signals = StopSignals();
+    // The longest a signal waits to be seen, well inside the half second a person notices.
+    const timespec tick{0, 100'000'000};
+    int received = 0;
+    while (!finished_) {
+      if (sigtimedwait(&signals, nullptr, &tick) < 0) continue;
+      if (++received > 1) StopAtOnce();
+      StopReading();
+      status_.cancel_batch = true;
+      status_.abort_job = true;
+      SayWithoutWaiting("tovalin-cli: cancelling (press Ctrl-C again to stop at once)");
     }
+  }
+
+  [[noreturn]] void StopAtOnce() {
     std::error_code ignored;
     {
-      std::lock_guard guard(batch.lock);
-      if (!batch.output_in_making.empty()) std::filesystem::remove(batch.output_in_making, ignored);
+      std::lock_guard guard(batch_.lock);
+      if (!batch_.output_in_making.empty()) {
+        std::filesystem::remove(batch_.output_in_making, ignored);
+      }
+      if (!batch_.temporary.empty()) std::filesystem::remove_all(batch_.temporary, ignored);
     }
-    std::filesystem::remove_all(temporary.path(), ignored);
-    std::fprintf(stderr, "tovalin-cli: stopped\n");
+    SayWithoutWaiting("tovalin-cli: stopped");
     _exit(kExitStopped);
   }
-}
+
+  ConversionStatus& status_;
+  BatchState& batch_;
+  std::atomic<bool> finished_{false};
+  std::thread watcher_;
+};
 
 // Standard output carries the results and nothing else, so that a script can read it.
 void PrintResult(const std::filesystem::path& path, bool null_separated) {
@@ -216,7 +255,13 @@ void PrintResult(const std::filesystem::path& path, bool null_separated) {
 }
 
 int ConvertAll(const CliRequest& request) {
+  TerminalProgress controls(isatty(STDERR_FILENO));
+  ConversionStatus status;
+  BatchState batch;
+  const SignalWatcher signal_watcher(status, batch);
+
   const CliSources found = FindCliSources(request.sources, request.join);
+  if (status.cancel_batch) return kExitFailed;
   for (const std::string& note : found.notes)
     std::fprintf(stderr, "tovalin-cli: %s\n", note.c_str());
   for (const auto& [path, problem] : found.problems) {
@@ -230,8 +275,6 @@ int ConvertAll(const CliRequest& request) {
     return failed > 0 ? kExitFailed : kExitConverted;
   }
 
-  TerminalProgress controls(isatty(STDERR_FILENO));
-  ConversionStatus status;
   auto engine = InitEngine(status, nullptr, [&](const std::string& text, const std::string& title) {
     controls.EndLine();
     std::fprintf(stderr, "tovalin-cli: %s: %s\n", title.c_str(), text.c_str());
@@ -240,18 +283,22 @@ int ConvertAll(const CliRequest& request) {
   FillControls(controls, request);
   AddRows(controls, sources);
   // Found out now, not when the disk is full halfway through the batch.
-  if (const std::string shortfall = SpaceShortfallOf(sources, controls); !shortfall.empty()) {
+  const std::string shortfall = SpaceShortfallOf(sources, controls, status);
+  if (status.cancel_batch) return kExitFailed;
+  if (!shortfall.empty()) {
     std::fprintf(stderr, "tovalin-cli: not started: %s\n", shortfall.c_str());
     return kExitFailed;
   }
   const TemporaryFolder temporary;
   if (temporary.path().empty()) {
-    std::fprintf(stderr, "tovalin-cli: cannot make a folder for intermediate files in %s\n",
-                 std::filesystem::temp_directory_path().c_str());
+    std::fprintf(stderr, "tovalin-cli: %s\n", temporary.problem().c_str());
     return kExitFailed;
   }
+  {
+    std::lock_guard guard(batch.lock);
+    batch.temporary = temporary.path();
+  }
 
-  BatchState batch;
   WorkerHooks hooks;
   hooks.keep_cancelled_output = false;
   hooks.row_started = [&](const RowOutcome& row) {
@@ -286,14 +333,8 @@ int ConvertAll(const CliRequest& request) {
       std::fprintf(stderr, "tovalin-cli: %s: %s\n", PrintablePath(row.source).c_str(), why.c_str());
     }
   };
-  status.cancel_batch = false;
   status.monitor_running = true;
-  std::thread worker([&] {
-    ConversionWorker(*engine, controls, hooks, temporary.path());
-    batch.finished = true;
-  });
-  WatchSignals(status, batch, temporary, controls);
-  worker.join();
+  ConversionWorker(*engine, controls, hooks, temporary.path());
   const int skipped = static_cast<int>(sources.size()) - controls.RowCount();
   return failed > 0 || skipped > 0 || status.cancel_batch ? kExitFailed : kExitConverted;
 }
@@ -308,10 +349,7 @@ void OpenClosedStandardStreams() {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  OpenClosedStandardStreams();
+int RunCommandLine(int argc, char** argv) {
   const CliParse parse = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parse.request) {
     std::fprintf(stderr, "tovalin-cli: %s\nTry 'tovalin-cli --help' for more.\n",
@@ -332,4 +370,20 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   av_log_set_level(AV_LOG_FATAL);
   return ConvertAll(request);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  OpenClosedStandardStreams();
+  // A failure the code did not foresee still ends the program with a sentence and a status a
+  // script can test, not with an abort.
+  try {
+    return RunCommandLine(argc, argv);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "tovalin-cli: stopped by an unexpected failure: %s\n", failure.what());
+  } catch (...) {
+    std::fprintf(stderr, "tovalin-cli: stopped by an unexpected failure\n");
+  }
+  return kExitFailed;
 }

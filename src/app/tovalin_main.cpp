@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -46,11 +48,7 @@ WindowRequest ParseArguments(const QApplication& application) {
   return {parser.positionalArguments(), parser.isSet(convert), parser.isSet(verbose)};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Before Qt, SDL or FFmpeg start any thread, so that every thread leaves these to the watcher.
-  BlockQuitSignals();
+int RunWindow(int argc, char** argv) {
   // SDL is started with its sound part, which Tovalin never plays through: its silent driver
   // spares the desktop's sound system, and a machine without one keeps the preview.
   setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -78,4 +76,21 @@ int main(int argc, char** argv) {
   window_bus.Serve();
   if (request.convert) window.RunCommand(control::kConvert);
   return application.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before Qt, SDL or FFmpeg start any thread, so that every thread leaves these to the watcher.
+  BlockQuitSignals();
+  // A failure the code did not foresee still ends the program with a sentence and a failing
+  // status, not with an abort.
+  try {
+    return RunWindow(argc, argv);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "tovalin: stopped by an unexpected failure: %s\n", failure.what());
+  } catch (...) {
+    std::fprintf(stderr, "tovalin: stopped by an unexpected failure\n");
+  }
+  return EXIT_FAILURE;
 }

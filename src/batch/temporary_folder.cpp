@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +73,21 @@ bool StillThere(int descriptor, const std::filesystem::path& folder) {
          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// The folder the system's temporary files go to as the user set it, for a message: the
+// variables are looked at in the order the C++ library reads them.
+std::string SystemFolderAsSet() {
+  for (const char* variable : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+    if (const char* value = std::getenv(variable); value && *value) {
+      return std::string(value) + " (" + variable + ")";
+    }
+  }
+  return "/tmp";
+}
+
+std::string CannotMakeIn(const std::string& folder, const std::string& reason) {
+  return "cannot make a folder for intermediate files in " + folder + ": " + reason;
+}
+
 }  // namespace
 
 int RemoveLeftoverFolders(const std::filesystem::path& system_folder) {
@@ -90,13 +107,19 @@ int RemoveLeftoverFolders(const std::filesystem::path& system_folder) {
 TemporaryFolder::TemporaryFolder() {
   std::error_code error;
   const std::filesystem::path system_folder = std::filesystem::temp_directory_path(error);
-  if (error) return;
+  if (error) {
+    problem_ = CannotMakeIn(SystemFolderAsSet(), error.message());
+    return;
+  }
   RemoveLeftoverFolders(system_folder);
   // mkdtemp makes the folder with mode 0700, under a name nobody can guess beforehand.
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::string pattern =
         (system_folder / (std::string(kPrefix) + std::to_string(getpid()) + "-XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) return;
+    if (!mkdtemp(pattern.data())) {
+      problem_ = CannotMakeIn(system_folder.string(), std::strerror(errno));
+      return;
+    }
     const int descriptor = OpenFolder(pattern);
     if (descriptor >= 0 && flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
         StillThere(descriptor, pattern)) {
@@ -107,6 +130,7 @@ TemporaryFolder::TemporaryFolder() {
     if (descriptor >= 0) close(descriptor);
     rmdir(pattern.c_str());
   }
+  problem_ = CannotMakeIn(system_folder.string(), "the folder made there could not be held");
 }
 
 TemporaryFolder::~TemporaryFolder() {

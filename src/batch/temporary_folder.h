@@ -9,6 +9,7 @@
 // folders of this pattern that belong to the same user and to a process that is gone.
 
 #include <filesystem>
+#include <string>
 
 class TemporaryFolder {
  public:
@@ -19,9 +20,12 @@ class TemporaryFolder {
 
   // Empty when the folder could not be made.
   const std::filesystem::path& path() const { return path_; }
+  // Why the folder could not be made, naming where it was to be; empty when it was made.
+  const std::string& problem() const { return problem_; }
 
  private:
   std::filesystem::path path_;
+  std::string problem_;
   int lock_ = -1;  // an open descriptor of the folder, holding its lock
 };
 

@@ -10,6 +10,7 @@
 
 #include "engine/av_handles.h"
 #include "engine/local_file_url.h"
+#include "inspect/file_access.h"
 
 namespace {
 
@@ -17,9 +18,18 @@ constexpr uint8_t kSyncByte = 0x47;
 constexpr size_t kPacketSize = 188;
 // A 192-byte packet is a 4-byte arrival time stamp followed by a 188-byte packet.
 constexpr size_t kTimestampedPacketSize = 192;
+// Junk before the first packet (a copy that started late, a tool's header) is passed over as
+// the demuxer passes it when it resynchronises: within the stretch it searches, FFmpeg's
+// MAX_RESYNC_SIZE.
+constexpr size_t kResyncBytes = 65536;
 // Enough packets that text or another container does not line up by chance, few enough that
 // a recording of a second or two has them.
-constexpr size_t kPacketsChecked = 8;
+constexpr size_t kPacketsChecked = 16;
+// Of the packets checked, at least three in four must start with the sync byte: the demuxer
+// reads through a damaged one here and there, and by chance one packet in 256 of anything
+// else would.
+constexpr size_t kSyncedShare = 4;
+constexpr size_t kSyncedOfShare = 3;
 
 // An open file descriptor with one owner.
 class Descriptor {
@@ -36,11 +46,7 @@ class Descriptor {
   int value_;
 };
 
-using Head = std::array<uint8_t, kPacketsChecked * kTimestampedPacketSize>;
-
-std::string StatProblem(int error) {
-  return error == ENOENT || error == ENOTDIR ? kNoSuchFile : kCannotBeRead;
-}
+using Head = std::array<uint8_t, kResyncBytes + kPacketsChecked * kTimestampedPacketSize>;
 
 // Reads up to `head.size()` bytes from the start; -1 on a read error.
 ssize_t ReadHead(int descriptor, Head& head) {
@@ -56,19 +62,29 @@ ssize_t ReadHead(int descriptor, Head& head) {
 }
 
 // Whether the packets in `length` bytes, `stride` bytes apart with the first at `offset`,
-// all start with the sync byte; at least two whole packets are needed to tell.
+// start with the sync byte, but for the odd damaged one; at least two whole packets are
+// needed to tell.
 bool SyncBytesAt(const uint8_t* bytes, size_t length, size_t stride, size_t offset) {
   size_t packets = 0;
-  for (size_t at = offset; at + kPacketSize <= length; at += stride) {
-    if (bytes[at] != kSyncByte) return false;
+  size_t synced = 0;
+  for (size_t at = offset; at + kPacketSize <= length && packets < kPacketsChecked; at += stride) {
     ++packets;
+    if (bytes[at] == kSyncByte) ++synced;
   }
-  return packets >= 2;
+  return packets >= 2 && synced * kSyncedShare >= packets * kSyncedOfShare;
 }
 
+// Packets of either size from any sync byte near the start: an undamaged recording lines up
+// at its first byte (188-byte packets) or its fifth (192).
 bool LooksLikeTransportStream(const uint8_t* bytes, size_t length) {
-  return SyncBytesAt(bytes, length, kPacketSize, 0) ||
-         SyncBytesAt(bytes, length, kTimestampedPacketSize, kTimestampedPacketSize - kPacketSize);
+  for (size_t start = 0; start < length && start < kResyncBytes; ++start) {
+    if (bytes[start] != kSyncByte) continue;
+    if (SyncBytesAt(bytes, length, kPacketSize, start) ||
+        SyncBytesAt(bytes, length, kTimestampedPacketSize, start)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Whether the transport-stream demuxer, forced, finds streams. Only the local file protocol
@@ -93,18 +109,18 @@ const AVInputFormat* RecordingFormat() {
 
 std::string RecordingProblem(const std::filesystem::path& path) {
   struct stat facts {};
-  if (stat(path.c_str(), &facts) != 0) return StatProblem(errno);
+  if (stat(path.c_str(), &facts) != 0) return AccessProblem(errno);
   if (!S_ISREG(facts.st_mode)) return kNotAFile;
 
   // Non-blocking and checked again once open, in case the name now leads to a FIFO.
   const Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.get() < 0) return StatProblem(errno);
+  if (file.get() < 0) return AccessProblem(errno);
   if (fstat(file.get(), &facts) != 0) return kCannotBeRead;
   if (!S_ISREG(facts.st_mode)) return kNotAFile;
 
   Head head{};
   const ssize_t length = ReadHead(file.get(), head);
-  if (length < 0) return kCannotBeRead;
+  if (length < 0) return AccessProblem(errno);
   if (!LooksLikeTransportStream(head.data(), static_cast<size_t>(length))) return kNotARecording;
   if (!DemuxerFindsStreams(path)) return kNotARecording;
   return {};

@@ -11,7 +11,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-// Why a path cannot be a source, as the user is told.
+// Why a path cannot be a source, as the user is told; what the system refused (permission, a
+// path too long) is told in the words of inspect/file_access.h.
 inline constexpr char kNoSuchFile[] = "no such file";
 inline constexpr char kNotAFile[] = "not a file";
 inline constexpr char kCannotBeRead[] = "cannot be read";

@@ -136,6 +136,11 @@ class CardReader {
   // clip without one.
   std::optional<fs::path> ReadableClip(const std::string& name, std::string& problem) {
     const auto stream = card_.streams.find(UpperCase(name));
+    if (stream == card_.streams.end() && !card_.streams_unreadable.empty()) {
+      problem = "names clip " + name + ", but the STREAM folder cannot be read (" +
+                card_.streams_unreadable + ")";
+      return std::nullopt;
+    }
     if (stream == card_.streams.end()) {
       problem = "names clip " + name + ", whose stream file is missing";
       return std::nullopt;

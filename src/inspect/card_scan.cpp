@@ -6,6 +6,7 @@
 #include "inspect/card_playlists.h"
 #include "inspect/folder_survey.h"
 #include "inspect/loose_files.h"
+#include "inspect/reading_stop.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ CardScan FindRecordings(const std::filesystem::path& chosen) {
   std::set<std::filesystem::path> claimed;
   std::vector<std::filesystem::path> loose = survey.loose_streams;
   for (const CardFolder& card : survey.cards) {
+    if (ReadingStopped()) break;
     ReadCardPlaylists(card, folder, scan, claimed);
     for (const auto& [name, stream] : card.streams) {
       if (!claimed.contains(stream)) loose.push_back(stream);

@@ -4,6 +4,9 @@
 #include <cctype>
 #include <system_error>
 
+#include "inspect/file_access.h"
+#include "inspect/reading_stop.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -54,6 +57,21 @@ CardFolder* OwningCard(std::map<fs::path, CardFolder>& cards, const fs::path& fi
   return &card->second;
 }
 
+// A folder the walk cannot list is passed over with a note, rather than ending the walk or
+// leaving its files to look missing; a card remembers why its STREAM folder could not be read.
+bool PassOverUnlisted(const fs::path& subfolder, const fs::path& folder,
+                      std::map<fs::path, CardFolder>& cards, FolderSurvey& survey) {
+  const std::string reason = ListingReason(subfolder);
+  if (reason.empty()) return false;
+  survey.notes.push_back(ShownPath(subfolder, folder) + ": the folder cannot be read (" + reason +
+                         "); its files are left out");
+  const auto card = cards.find(subfolder.parent_path());
+  if (card != cards.end() && UpperCase(subfolder.filename().string()) == "STREAM") {
+    card->second.streams_unreadable = reason;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string UpperCase(std::string text) {
@@ -79,6 +97,7 @@ FolderSurvey SurveyFolder(const fs::path& folder) {
                                         error);
   size_t entries = 0;
   for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+    if (ReadingStopped()) break;
     if (++entries > kMostEntries) {
       survey.notes.push_back(ShownPath(folder, folder) +
                              ": too many files to be a card; only the first were looked at");
@@ -90,6 +109,7 @@ FolderSurvey SurveyFolder(const fs::path& folder) {
     if (entry.is_directory(kind_error)) {
       if (UpperCase(entry.path().filename().string()) == "BDMV")
         cards[entry.path()].bdmv = entry.path();
+      if (PassOverUnlisted(entry.path(), folder, cards, survey)) walk.disable_recursion_pending();
     } else if (entry.is_regular_file(kind_error)) {
       files.push_back(entry.path());
     }

@@ -17,6 +17,7 @@ struct CardFolder {
   std::map<std::string, std::filesystem::path> playlists;   // PLAYLIST/*.mpls, *.MPL
   std::map<std::string, std::filesystem::path> clip_infos;  // CLIPINF/*.clpi, *.CPI
   std::map<std::string, std::filesystem::path> streams;     // STREAM/*.m2ts, *.MTS
+  std::string streams_unreadable;  // why the STREAM folder cannot be listed; empty when it can
 };
 
 struct FolderSurvey {

@@ -4,7 +4,9 @@
 #include <optional>
 #include <system_error>
 
+#include "inspect/file_access.h"
 #include "inspect/folder_survey.h"
+#include "inspect/reading_stop.h"
 #include "inspect/stream_ends.h"
 
 namespace {
@@ -37,7 +39,10 @@ class LooseJoiner {
   void Add(const fs::path& file) {
     const StreamEnds ends = ReadStreamEnds(file);
     if (!ends.transport_stream) {
-      scan_.notes.push_back(ShownPath(file, folder_) + ": not a transport stream; left out");
+      // Asked only now: a file that opens is the common case, and needs no second look.
+      const std::string problem = OpeningProblem(file);
+      scan_.notes.push_back(ShownPath(file, folder_) + ": " +
+                            (problem.empty() ? "not a transport stream" : problem) + "; left out");
       return;
     }
     RecordingPart part{file, std::nullopt, std::nullopt};
@@ -82,6 +87,9 @@ void JoinLooseFiles(std::vector<fs::path> files, const fs::path& folder, CardSca
   // By folder, then by name: a camera numbers the files of a shot in order.
   std::sort(files.begin(), files.end());
   LooseJoiner joiner(folder, scan);
-  for (const fs::path& file : files) joiner.Add(file);
+  for (const fs::path& file : files) {
+    if (ReadingStopped()) break;
+    joiner.Add(file);
+  }
   joiner.Finish();
 }

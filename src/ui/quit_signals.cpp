@@ -5,6 +5,8 @@
 
 #include <ctime>
 
+#include "inspect/reading_stop.h"
+
 namespace {
 
 sigset_t QuitSignals() {
@@ -46,6 +48,8 @@ void QuitSignalWatcher::Watch() {
   const sigset_t quit_set = QuitSignals();
   while (!stopping_) {
     if (sigtimedwait(&quit_set, nullptr, &kTick) < 0) continue;
+    // The window's thread may be reading a large folder: it ends that first, at its next file.
+    StopReading();
     QMetaObject::invokeMethod(receiver_, quit_, Qt::QueuedConnection);
   }
 }

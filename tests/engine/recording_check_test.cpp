@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,47 @@ TEST(RecordingCheckTest, AFileThatCannotBeOpenedCannotBeRead) {
   ScratchDir scratch;
   std::filesystem::copy_file(ClipPath("tiny.ts"), scratch / "locked.mts");
   std::filesystem::permissions(scratch / "locked.mts", std::filesystem::perms::none);
-  EXPECT_EQ(RecordingProblem(scratch / "locked.mts"), kCannotBeRead);
+  EXPECT_EQ(RecordingProblem(scratch / "locked.mts"), "cannot be read: permission denied");
+}
+
+TEST(RecordingCheckTest, APathOverTheSystemsLimitIsToldSo) {
+  const std::string too_long = "/" + std::string(300, 'd');
+  std::string path;
+  for (int depth = 0; depth < 15; ++depth) path += too_long;
+  EXPECT_EQ(RecordingProblem(path + "/clip.mts"), "the path is too long");
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Junk before the first packet, or one sync byte in twenty damaged (192-byte packets: the sync
+// byte follows a 4-byte time stamp); the demuxer reads through both, as the stock tool does.
+std::string WithLeadingJunk(std::string recording) {
+  std::string junk(1000, '\0');
+  for (size_t at = 0; at < junk.size(); ++at) junk[at] = static_cast<char>((at * 37 + 11) % 251);
+  return junk + recording;
+}
+
+std::string WithDamagedSyncBytes(std::string recording, size_t first_packet) {
+  for (size_t at = first_packet * 192 + 4; at < recording.size(); at += 20 * 192) recording[at] = 0;
+  return recording;
+}
+
+TEST(RecordingCheckTest, LeadingJunkAndScatteredSyncDamageAreReadThrough) {
+  ScratchDir scratch;
+  const std::string recording = FileBytes(ClipPath("card_sync.mts"));
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"junk.mts", WithLeadingJunk(recording)},
+      {"first_sync_damaged.mts", WithDamagedSyncBytes(recording, 0)},
+      {"sync_damaged.mts", WithDamagedSyncBytes(recording, 3)},
+      {"both.mts", WithLeadingJunk(WithDamagedSyncBytes(recording, 7))},
+  };
+  for (const auto& [name, content] : files) {
+    WriteFile(scratch / name, content);
+    EXPECT_EQ(RecordingProblem(scratch / name), "") << name;
+  }
 }
 
 TEST(RecordingCheckTest, SourcesAreOpenedAsTransportStreams) {
