@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "batch/ac3_survey.h"
 #include "batch/ac3_wav_extractor.h"
 #include "batch/job_fault.h"
 #include "engine/job_runner.h"
@@ -35,6 +36,23 @@ std::filesystem::path EncodedFile(const std::filesystem::path& temporary) {
   return temporary / "audio.nut";
 }
 
+enum class Ac3Handling { kKeep, kDecodeByLiba52, kDecodeByLibraries };
+
+// Frames lost whole leave no mark in the AC-3 copied out, only in the time stamps the copy
+// followed: sound that lasts less than they span, by more than a frame or two, lost some.
+constexpr int64_t kLongestMissingAc3 = 70000;  // microseconds
+
+// liba52's WAV holds one rate, so AC-3 that changes its rate is decoded by the libraries, which
+// resample each stretch to one rate. A DVD may carry AC-3 only at 48 kHz, and a damaged or
+// missing frame copied into it plays as a click or moves the sound after it: anything else is
+// encoded for it anew. `span`: how long the copied packets' time stamps say the sound lasts.
+Ac3Handling ChooseAc3Handling(const Ac3Survey& survey, int64_t span, bool keep_ac3) {
+  if (survey.frames_at_rate.size() > 1) return Ac3Handling::kDecodeByLibraries;
+  const bool whole = survey.undamaged() && span - survey.length() <= kLongestMissingAc3;
+  if (keep_ac3 && whole && survey.only_at(kDvdSampleRate)) return Ac3Handling::kKeep;
+  return Ac3Handling::kDecodeByLiba52;
+}
+
 class SoundSteps {
  public:
   SoundSteps(Engine& engine, const SoundSource& source, const std::atomic<bool>& cancel,
@@ -59,22 +77,44 @@ class SoundSteps {
   // The AC-3 stream copied as it is, or any other sound decoded straight into the WAV file.
   bool CopyOut() {
     ShowPhase("Demuxing audio...");
-    ready_.file = source_.is_ac3 ? Ac3Copy(source_.temporary) : WavFile(source_.temporary);
+    return RunCopyOut(source_.is_ac3);
+  }
+
+  bool RunCopyOut(bool copy_ac3) {
+    ready_.file = copy_ac3 ? Ac3Copy(source_.temporary) : WavFile(source_.temporary);
     RemoveIfThere(ready_.file);
-    const JobOutcome job = RunJob(engine_, SoundCopyOutRequest(source_.recording, ready_.file,
-                                                               source_.is_ac3, source_.parts));
+    const JobOutcome job = RunJob(
+        engine_, SoundCopyOutRequest(source_.recording, ready_.file, copy_ac3, source_.parts));
     if (cancel_.load() || job.stopped) return false;
     if (!job.made_file())
       return Fail(JobFault(job, IntermediateFolderName(source_.temporary), kSoundUnreadable));
     if (job.sound_packets_written == 0) return Fail(kSoundUnreadable);
     ready_.start = job.first_sound_time;
     ready_.clock_damaged = job.sound_clock_damaged;
+    if (job.sound_end_time != JobOutcome::kNoTime &&
+        job.first_sound_packet_time != JobOutcome::kNoTime) {
+      copied_span_ = job.sound_end_time - job.first_sound_packet_time;
+    }
     return true;
   }
 
-  // AC-3 to WAV through liba52, unless a DVD takes the AC-3 itself.
   bool Decode() {
-    if (!source_.is_ac3 || source_.keep_ac3) return true;
+    if (!source_.is_ac3) return true;
+    switch (ChooseAc3Handling(SurveyAc3(ready_.file), copied_span_, source_.keep_ac3)) {
+      case Ac3Handling::kKeep:
+        ready_.ac3_kept = true;
+        return true;
+      case Ac3Handling::kDecodeByLibraries:
+        RemoveIfThere(ready_.file);
+        ShowPhase("Audio decoding...");
+        return RunCopyOut(false);
+      case Ac3Handling::kDecodeByLiba52:
+        break;
+    }
+    return DecodeByLiba52();
+  }
+
+  bool DecodeByLiba52() {
     ShowPhase("Audio decoding...");
     const std::filesystem::path ac3 = ready_.file;
     ready_.file = WavFile(source_.temporary);
@@ -100,6 +140,7 @@ class SoundSteps {
   const std::atomic<bool>& cancel_;
   const std::function<void(const char*)>& show_phase_;
   ReadySound ready_;
+  int64_t copied_span_ = 0;  // microseconds
 };
 
 }  // namespace

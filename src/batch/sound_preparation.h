@@ -1,7 +1,8 @@
 #pragma once
 
-// The recording's sound made ready for the final pass: AC-3 is copied out and, but for a DVD,
-// decoded to WAV by liba52; any other sound is decoded to WAV by the libraries. The steps run
+// The recording's sound made ready for the final pass: AC-3 is copied out and, but for a DVD
+// that may keep it, decoded to WAV by liba52; any other sound, and AC-3 that changes its rate,
+// is decoded to WAV by the libraries. The steps run
 // on the calling thread, with the engine they are given: beside the picture pass, that is an
 // engine of their own.
 
@@ -21,7 +22,8 @@ struct SoundSource {
   std::vector<SourcePart> parts;    // a recording the camera split; empty: `recording` is all of it
   std::filesystem::path temporary;  // the batch's folder for intermediate files
   bool is_ac3 = false;
-  bool keep_ac3 = false;  // a DVD takes AC-3 sound as it is
+  // A DVD takes AC-3 sound as it is, where the whole stream is what a DVD may carry.
+  bool keep_ac3 = false;
 };
 
 struct ReadySound {
@@ -30,6 +32,7 @@ struct ReadySound {
   std::string failure;         // why no sound could be made; empty when stopped by a cancel
   // The sound's clock jumped, or put it far from the picture: it was placed by its content.
   bool clock_damaged = false;
+  bool ac3_kept = false;  // `file` is the recording's AC-3, for a DVD to copy
 };
 
 // The sound encoded ahead of the final pass, which then copies it whole.
