@@ -130,4 +130,18 @@ TEST_F(ChangingSoundTest, DvdSoundIsCleanAc3At48Kilohertz) {
   }
 }
 
+std::string Ac3Bytes(const std::filesystem::path& file) {
+  return RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(file.string()) +
+                    " -map 0:a:0 -c copy -f ac3 - 2>/dev/null");
+}
+
+// The camera's own 48 kHz AC-3, whole, is what a DVD takes best: its frames as recorded.
+TEST_F(ChangingSoundTest, DvdKeepsUndamagedAc3AsRecorded) {
+  const RowOutcome row = Convert("flash_beep.mts", "MPG2");
+  ASSERT_TRUE(row.converted) << row.failure;
+  const std::string kept = Ac3Bytes(row.output);
+  ASSERT_FALSE(kept.empty());
+  EXPECT_NE(Ac3Bytes(ClipPath("flash_beep.mts")).find(kept), std::string::npos);
+}
+
 }  // namespace
