@@ -254,7 +254,12 @@ bool RowConversion::MakeSoundAndPicture() {
   options_ = ReadEncodingChoices(choices_);
   if (choices_.size == kSizeSameAsRecording) TakeRecordingSize(survey_, options_);
   if (!survey_.has_sound) return ConvertPicture();
-  const SoundSource source{outcome_.source, parts_, temporary_, sound_is_ac3_, format_->dvd};
+  const SoundSource source{.recording = outcome_.source,
+                           .parts = parts_,
+                           .temporary = temporary_,
+                           .is_ac3 = sound_is_ac3_,
+                           .keep_ac3 = format_->dvd,
+                           .picture_length = survey_.picture_length};
   if (ThreadsToUse(engine_.settings) > 1) return MakeSoundBesidePicture(source);
   return MakeSoundThenPicture(source);
 }

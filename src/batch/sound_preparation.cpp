@@ -7,6 +7,8 @@
 #include "batch/ac3_survey.h"
 #include "batch/ac3_wav_extractor.h"
 #include "batch/job_fault.h"
+#include "batch/sound_codec_stretches.h"
+#include "batch/wav_joining.h"
 #include "engine/job_runner.h"
 #include "engine/pass_requests.h"
 
@@ -42,6 +44,10 @@ enum class Ac3Handling { kKeep, kDecodeByLiba52, kDecodeByLibraries };
 // followed: sound that lasts less than they span, by more than a frame or two, lost some.
 constexpr int64_t kLongestMissingAc3 = 70000;  // microseconds
 
+// Sound this much shorter than its picture is looked at for a change of codec: reading the
+// recording's tables again costs a reading of the whole file.
+constexpr int64_t kSoundShortfall = AV_TIME_BASE;
+
 // liba52's WAV holds one rate, so AC-3 that changes its rate is decoded by the libraries, which
 // resample each stretch to one rate. A DVD may carry AC-3 only at 48 kHz, and a damaged or
 // missing frame copied into it plays as a click or moves the sound after it: anything else is
@@ -60,7 +66,9 @@ class SoundSteps {
       : engine_(engine), source_(source), cancel_(cancel), show_phase_(show_phase) {}
 
   ReadySound Run() {
-    if (CopyOut() && !cancel_.load() && Decode()) return ready_;
+    if (CopyOut() && !cancel_.load() && Decode() && !cancel_.load() && FollowCodecChanges()) {
+      return ready_;
+    }
     ready_.file.clear();
     return ready_;
   }
@@ -112,6 +120,57 @@ class SoundSteps {
         break;
     }
     return DecodeByLiba52();
+  }
+
+  // The demuxer reads a sound stream by the codec the tables named first: where they name
+  // another later, each stretch is decoded from a file of its own and the sound joined again.
+  bool FollowCodecChanges() {
+    if (!source_.parts.empty() || source_.picture_length <= 0 ||
+        copied_span_ >= source_.picture_length - kSoundShortfall) {
+      return true;
+    }
+    const std::vector<SoundStretch> stretches = SoundStretches(source_.recording);
+    if (stretches.size() < 2) return true;
+    ShowPhase("Audio decoding...");
+    std::error_code error;
+    const auto recording_bytes =
+        static_cast<int64_t>(std::filesystem::file_size(source_.recording, error));
+    if (error) return true;
+    std::vector<std::filesystem::path> wavs;
+    bool decoded = true;
+    for (size_t index = 0; index < stretches.size() && decoded; ++index) {
+      const int64_t end =
+          index + 1 < stretches.size() ? stretches[index + 1].offset : recording_bytes;
+      wavs.push_back(source_.temporary / ("audio" + std::to_string(index) + ".wav"));
+      decoded = DecodeStretch(stretches[index].offset, end, wavs.back(), index == 0);
+    }
+    const std::filesystem::path joined = source_.temporary / "audio.joined.wav";
+    if (decoded) decoded = JoinWavFiles(wavs, joined);
+    for (const std::filesystem::path& wav : wavs) RemoveIfThere(wav);
+    // Should a stretch fail, the sound read as one stream is kept, as it was before.
+    if (!decoded) {
+      RemoveIfThere(joined);
+      return !cancel_.load();
+    }
+    RemoveIfThere(ready_.file);
+    std::filesystem::rename(joined, WavFile(source_.temporary), error);
+    if (error) return Fail(kSoundUnreadable);
+    ready_.file = WavFile(source_.temporary);
+    ready_.ac3_kept = false;
+    return true;
+  }
+
+  bool DecodeStretch(int64_t from, int64_t to, const std::filesystem::path& wav, bool first) {
+    const std::filesystem::path stretch =
+        source_.temporary / ("stretch" + source_.recording.extension().string());
+    bool decoded = CopyByteRange(source_.recording, from, to - from, stretch);
+    if (decoded) {
+      const JobOutcome job = RunJob(engine_, SoundCopyOutRequest(stretch, wav, false));
+      decoded = !cancel_.load() && !job.stopped && job.made_file() && job.sound_packets_written > 0;
+      if (decoded && first) ready_.start = job.first_sound_time;
+    }
+    RemoveIfThere(stretch);
+    return decoded;
   }
 
   bool DecodeByLiba52() {

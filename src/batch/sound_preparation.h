@@ -24,6 +24,9 @@ struct SoundSource {
   bool is_ac3 = false;
   // A DVD takes AC-3 sound as it is, where the whole stream is what a DVD may carry.
   bool keep_ac3 = false;
+  // How long the picture lasts, microseconds; 0 when unknown. Sound far shorter may have
+  // changed its codec part way.
+  int64_t picture_length = 0;
 };
 
 struct ReadySound {

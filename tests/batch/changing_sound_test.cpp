@@ -1,5 +1,5 @@
-// Recordings whose sound changes its rate part way, and a DVD's AC-3 that it may not carry as it
-// is: the result's sound keeps its speed, pitch and length whatever the format, and a DVD's
+// Recordings whose sound changes its rate or codec part way, and a DVD's AC-3 that it may not carry
+// as it is: the result's sound keeps its speed, pitch and length whatever the format, and a DVD's
 // sound is always AC-3 at 48 kHz that decodes cleanly.
 
 #include <gtest/gtest.h>
@@ -73,12 +73,12 @@ class ChangingSoundTest : public WorkerTest {
   int runs_ = 0;
 };
 
-class SoundChangingRate : public ChangingSoundTest,
-                          public ::testing::WithParamInterface<ChangeCase> {};
+class SoundChanging : public ChangingSoundTest, public ::testing::WithParamInterface<ChangeCase> {};
 
 // Each stretch was once played at the first stretch's rate (a 500 Hz tone at 334 Hz, 3.9 s of
-// sound for 3 s of picture), or at the rate of the last.
-TEST_P(SoundChangingRate, KeepsItsPitchAndLength) {
+// sound for 3 s of picture), or at the rate of the last; sound that changed codec stopped
+// after its first stretch.
+TEST_P(SoundChanging, KeepsItsPitchAndLength) {
   const RowOutcome row = Convert(GetParam().clip, GetParam().format);
   ASSERT_TRUE(row.converted) << row.failure;
   const ProbedFile result = Probe(row.output);
@@ -91,28 +91,31 @@ TEST_P(SoundChangingRate, KeepsItsPitchAndLength) {
     EXPECT_NEAR(ToneFrequency(sound, second), kTone, kTone / 100) << "second " << second;
   }
   EXPECT_EQ(DecodeErrors(row.output), "");
+  EXPECT_TRUE(TemporaryFolderEmpty());
 }
 
 // The camera's AC-3 switching 48, 44.1 and 32 kHz, and Blu-ray LPCM going from 48 to 96 kHz and
 // back, in a format of each kind: encoded sound in MPEG-4 and H.264 files, a DVD's AC-3, and
-// the camera's own sound beside its own picture.
-INSTANTIATE_TEST_SUITE_P(Changes, SoundChangingRate,
-                         ::testing::Values(ChangeCase{"ac3_48_44_32.m2ts", "MP4"},
-                                           ChangeCase{"ac3_48_44_32.m2ts", "MPG2"},
-                                           ChangeCase{"ac3_48_44_32.m2ts", "MP4 H.264"},
-                                           ChangeCase{"ac3_48_44_32.m2ts", "MKV (original)"},
-                                           ChangeCase{"lpcm_48_96_48.m2ts", "MP4"},
-                                           ChangeCase{"lpcm_48_96_48.m2ts", "MPG2"},
-                                           ChangeCase{"lpcm_48_96_48.m2ts", "MP4 H.264"},
-                                           ChangeCase{"lpcm_48_96_48.m2ts", "MKV (original)"}),
-                         [](const auto& info) {
-                           std::string name =
-                               std::string(info.param.clip) + "_" + info.param.format;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
-                         });
+// the camera's own sound beside its own picture. Sound that changes codec (AC-3, AAC, LPCM)
+// once stopped after its first stretch; the formats that encode the sound follow it.
+constexpr ChangeCase kChanges[] = {
+    {"ac3_48_44_32.m2ts", "MP4"},        {"ac3_48_44_32.m2ts", "MPG2"},
+    {"ac3_48_44_32.m2ts", "MP4 H.264"},  {"ac3_48_44_32.m2ts", "MKV (original)"},
+    {"lpcm_48_96_48.m2ts", "MP4"},       {"lpcm_48_96_48.m2ts", "MPG2"},
+    {"lpcm_48_96_48.m2ts", "MP4 H.264"}, {"lpcm_48_96_48.m2ts", "MKV (original)"},
+    {"ac3_aac_lpcm.m2ts", "MP4"},        {"ac3_aac_lpcm.m2ts", "MPG2"},
+    {"ac3_aac_lpcm.m2ts", "MP4 H.264"},
+};
+
+std::string CaseName(const ::testing::TestParamInfo<ChangeCase>& info) {
+  std::string name = std::string(info.param.clip) + "_" + info.param.format;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SoundChanging, ::testing::ValuesIn(kChanges), CaseName);
 
 // A DVD carries AC-3 at 48 kHz only, and a damaged frame copied into it is heard as a click
 // whatever plays it: AC-3 at 32 kHz, changing its rate, or with damaged frames, is encoded for
