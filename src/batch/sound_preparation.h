@@ -2,9 +2,9 @@
 
 // The recording's sound made ready for the final pass: AC-3 is copied out and, but for a DVD
 // that may keep it, decoded to WAV by liba52; any other sound, and AC-3 that changes its rate,
-// is decoded to WAV by the libraries. The steps run
-// on the calling thread, with the engine they are given: beside the picture pass, that is an
-// engine of their own.
+// is decoded to WAV by the libraries, and sound that changes its codec a stretch at a time.
+// The steps run on the calling thread, with the engine they are given: beside the picture
+// pass, that is an engine of their own.
 
 #include <array>
 #include <atomic>
