@@ -125,7 +125,8 @@ TEST_F(ChangingSoundTest, DvdSoundIsCleanAc3At48Kilohertz) {
     SCOPED_TRACE(clip);
     const RowOutcome row = Convert(clip, "MPG2");
     ASSERT_TRUE(row.converted) << row.failure;
-    const ProbedStream* sound = Probe(row.output).First("audio");
+    const ProbedFile result = Probe(row.output);
+    const ProbedStream* sound = result.First("audio");
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->codec_name, "ac3");
     EXPECT_EQ(sound->sample_rate, 48000);

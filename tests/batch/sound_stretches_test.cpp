@@ -48,7 +48,8 @@ class WavJoiningTest : public ::testing::Test {
 TEST_F(WavJoiningTest, PartsFollowOneAnotherInOneFile) {
   const std::filesystem::path joined = scratch / "joined.wav";
   ASSERT_TRUE(JoinWavFiles({Tone("a.wav", 48000, 1.0), Tone("b.wav", 48000, 0.5)}, joined));
-  const ProbedStream* sound = Probe(joined).First("audio");
+  const ProbedFile probed = Probe(joined);
+  const ProbedStream* sound = probed.First("audio");
   ASSERT_NE(sound, nullptr);
   EXPECT_EQ(sound->sample_rate, 48000);
   EXPECT_EQ(sound->channels, 2);
