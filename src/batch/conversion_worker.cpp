@@ -128,8 +128,9 @@ class RowConversion {
   bool MakeSoundThenPicture(const SoundSource& source);
   bool TakeSound(const ReadySound& sound);
   bool PlaceSoundAtPicture();
-  // DVD keeps AC-3 sound as it is; any other sound is encoded to AC-3 for it.
-  bool DvdKeepsSound() const { return format_->dvd && sound_is_ac3_; }
+  // A DVD may keep AC-3 sound as it is (the sound steps decide); any other sound is encoded to
+  // AC-3 for it by the final pass.
+  bool DvdMayKeepSound() const { return format_->dvd && sound_is_ac3_; }
   bool EncodesSoundAhead() const;
   SoundEncoding FinalSoundEncoding() const;
   std::optional<int64_t> AwaitPictureStart() const;
@@ -165,6 +166,7 @@ class RowConversion {
   std::filesystem::path video_temp_;
   std::filesystem::path mux_audio_;
   bool sound_is_ac3_ = false;
+  bool sound_kept_as_ac3_ = false;
   bool sound_clock_damaged_ = false;
   bool picture_clock_damaged_ = false;
   int64_t sound_start_ = 0;    // microseconds on the source's clock
@@ -273,7 +275,12 @@ bool RowConversion::MakeSoundAndPicture() {
   options_ = ReadEncodingChoices(choices_);
   if (choices_.size == kSizeSameAsRecording) TakeRecordingSize(survey_, options_);
   if (!survey_.has_sound) return ConvertPicture();
-  const SoundSource source{outcome_.source, parts_, temporary_, sound_is_ac3_, format_->dvd};
+  const SoundSource source{.recording = outcome_.source,
+                           .parts = parts_,
+                           .temporary = temporary_,
+                           .is_ac3 = sound_is_ac3_,
+                           .keep_ac3 = format_->dvd,
+                           .picture_length = survey_.picture_length};
   if (ThreadsToUse(engine_.settings) > 1) return MakeSoundBesidePicture(source);
   return MakeSoundThenPicture(source);
 }
@@ -330,6 +337,7 @@ bool RowConversion::TakeSound(const ReadySound& sound) {
   mux_audio_ = sound.file;
   sound_start_ = sound.start;
   sound_clock_damaged_ = sound.clock_damaged;
+  sound_kept_as_ac3_ = sound.ac3_kept;
   return true;
 }
 
@@ -355,7 +363,7 @@ bool RowConversion::PlaceSoundAtPicture() {
 // Where the final pass would encode the sound, it is encoded ahead, so that the final pass
 // only copies: beside the picture pass, that takes it off the time the user waits.
 bool RowConversion::EncodesSoundAhead() const {
-  return survey_.has_sound && !DvdKeepsSound() && !format_->sound_encoded_last;
+  return survey_.has_sound && !DvdMayKeepSound() && !format_->sound_encoded_last;
 }
 
 SoundEncoding RowConversion::FinalSoundEncoding() const {
@@ -408,7 +416,7 @@ bool RowConversion::JoinPictureAndSound() {
   inputs.picture_file = video_temp_;
   if (survey_.has_sound) inputs.sound_file = placed ? placed_sound_.file : mux_audio_;
   inputs.output = outcome_.in_making;
-  inputs.copy_sound = placed || DvdKeepsSound();
+  inputs.copy_sound = placed || sound_kept_as_ac3_;
   inputs.placement.second_input_start =
       placed ? placed_sound_.first_packet : sound_start_ - picture_start_;
   if (placed) inputs.placement.placed_end = placed_sound_.end;

@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "batch/ac3_survey.h"
 #include "batch/ac3_wav_extractor.h"
 #include "batch/job_fault.h"
+#include "batch/sound_codec_stretches.h"
+#include "batch/wav_joining.h"
 #include "engine/job_runner.h"
 #include "engine/pass_requests.h"
 
@@ -35,6 +38,27 @@ std::filesystem::path EncodedFile(const std::filesystem::path& temporary) {
   return temporary / "audio.nut";
 }
 
+enum class Ac3Handling { kKeep, kDecodeByLiba52, kDecodeByLibraries };
+
+// Frames lost whole leave no mark in the AC-3 copied out, only in the time stamps the copy
+// followed: sound that lasts less than they span, by more than a frame or two, lost some.
+constexpr int64_t kLongestMissingAc3 = 70000;  // microseconds
+
+// Sound this much shorter than its picture is looked at for a change of codec: reading the
+// recording's tables again costs a reading of the whole file.
+constexpr int64_t kSoundShortfall = AV_TIME_BASE;
+
+// liba52's WAV holds one rate, so AC-3 that changes its rate is decoded by the libraries, which
+// resample each stretch to one rate. A DVD may carry AC-3 only at 48 kHz, and a damaged or
+// missing frame copied into it plays as a click or moves the sound after it: anything else is
+// encoded for it anew. `span`: how long the copied packets' time stamps say the sound lasts.
+Ac3Handling ChooseAc3Handling(const Ac3Survey& survey, int64_t span, bool keep_ac3) {
+  if (survey.frames_at_rate.size() > 1) return Ac3Handling::kDecodeByLibraries;
+  const bool whole = survey.undamaged() && span - survey.length() <= kLongestMissingAc3;
+  if (keep_ac3 && whole && survey.only_at(kDvdSampleRate)) return Ac3Handling::kKeep;
+  return Ac3Handling::kDecodeByLiba52;
+}
+
 class SoundSteps {
  public:
   SoundSteps(Engine& engine, const SoundSource& source, const std::atomic<bool>& cancel,
@@ -42,7 +66,9 @@ class SoundSteps {
       : engine_(engine), source_(source), cancel_(cancel), show_phase_(show_phase) {}
 
   ReadySound Run() {
-    if (CopyOut() && !cancel_.load() && Decode()) return ready_;
+    if (CopyOut() && !cancel_.load() && Decode() && !cancel_.load() && FollowCodecChanges()) {
+      return ready_;
+    }
     ready_.file.clear();
     return ready_;
   }
@@ -59,22 +85,95 @@ class SoundSteps {
   // The AC-3 stream copied as it is, or any other sound decoded straight into the WAV file.
   bool CopyOut() {
     ShowPhase("Demuxing audio...");
-    ready_.file = source_.is_ac3 ? Ac3Copy(source_.temporary) : WavFile(source_.temporary);
+    return RunCopyOut(source_.is_ac3);
+  }
+
+  bool RunCopyOut(bool copy_ac3) {
+    ready_.file = copy_ac3 ? Ac3Copy(source_.temporary) : WavFile(source_.temporary);
     RemoveIfThere(ready_.file);
-    const JobOutcome job = RunJob(engine_, SoundCopyOutRequest(source_.recording, ready_.file,
-                                                               source_.is_ac3, source_.parts));
+    const JobOutcome job = RunJob(
+        engine_, SoundCopyOutRequest(source_.recording, ready_.file, copy_ac3, source_.parts));
     if (cancel_.load() || job.stopped) return false;
     if (!job.made_file())
       return Fail(JobFault(job, IntermediateFolderName(source_.temporary), kSoundUnreadable));
     if (job.sound_packets_written == 0) return Fail(kSoundUnreadable);
     ready_.start = job.first_sound_time;
     ready_.clock_damaged = job.sound_clock_damaged;
+    if (job.sound_end_time != JobOutcome::kNoTime &&
+        job.first_sound_packet_time != JobOutcome::kNoTime) {
+      copied_span_ = job.sound_end_time - job.first_sound_packet_time;
+    }
     return true;
   }
 
-  // AC-3 to WAV through liba52, unless a DVD takes the AC-3 itself.
   bool Decode() {
-    if (!source_.is_ac3 || source_.keep_ac3) return true;
+    if (!source_.is_ac3) return true;
+    switch (ChooseAc3Handling(SurveyAc3(ready_.file), copied_span_, source_.keep_ac3)) {
+      case Ac3Handling::kKeep:
+        ready_.ac3_kept = true;
+        return true;
+      case Ac3Handling::kDecodeByLibraries:
+        RemoveIfThere(ready_.file);
+        ShowPhase("Audio decoding...");
+        return RunCopyOut(false);
+      case Ac3Handling::kDecodeByLiba52:
+        break;
+    }
+    return DecodeByLiba52();
+  }
+
+  // The demuxer reads a sound stream by the codec the tables named first: where they name
+  // another later, each stretch is decoded from a file of its own and the sound joined again.
+  bool FollowCodecChanges() {
+    if (!source_.parts.empty() || source_.picture_length <= 0 ||
+        copied_span_ >= source_.picture_length - kSoundShortfall) {
+      return true;
+    }
+    const std::vector<SoundStretch> stretches = SoundStretches(source_.recording);
+    if (stretches.size() < 2) return true;
+    ShowPhase("Audio decoding...");
+    std::error_code error;
+    const auto recording_bytes =
+        static_cast<int64_t>(std::filesystem::file_size(source_.recording, error));
+    if (error) return true;
+    std::vector<std::filesystem::path> wavs;
+    bool decoded = true;
+    for (size_t index = 0; index < stretches.size() && decoded; ++index) {
+      const int64_t end =
+          index + 1 < stretches.size() ? stretches[index + 1].offset : recording_bytes;
+      wavs.push_back(source_.temporary / ("audio" + std::to_string(index) + ".wav"));
+      decoded = DecodeStretch(stretches[index].offset, end, wavs.back(), index == 0);
+    }
+    const std::filesystem::path joined = source_.temporary / "audio.joined.wav";
+    if (decoded) decoded = JoinWavFiles(wavs, joined);
+    for (const std::filesystem::path& wav : wavs) RemoveIfThere(wav);
+    // Should a stretch fail, the sound read as one stream is kept, as it was before.
+    if (!decoded) {
+      RemoveIfThere(joined);
+      return !cancel_.load();
+    }
+    RemoveIfThere(ready_.file);
+    std::filesystem::rename(joined, WavFile(source_.temporary), error);
+    if (error) return Fail(kSoundUnreadable);
+    ready_.file = WavFile(source_.temporary);
+    ready_.ac3_kept = false;
+    return true;
+  }
+
+  bool DecodeStretch(int64_t from, int64_t to, const std::filesystem::path& wav, bool first) {
+    const std::filesystem::path stretch =
+        source_.temporary / ("stretch" + source_.recording.extension().string());
+    bool decoded = CopyByteRange(source_.recording, from, to - from, stretch);
+    if (decoded) {
+      const JobOutcome job = RunJob(engine_, SoundCopyOutRequest(stretch, wav, false));
+      decoded = !cancel_.load() && !job.stopped && job.made_file() && job.sound_packets_written > 0;
+      if (decoded && first) ready_.start = job.first_sound_time;
+    }
+    RemoveIfThere(stretch);
+    return decoded;
+  }
+
+  bool DecodeByLiba52() {
     ShowPhase("Audio decoding...");
     const std::filesystem::path ac3 = ready_.file;
     ready_.file = WavFile(source_.temporary);
@@ -100,6 +199,7 @@ class SoundSteps {
   const std::atomic<bool>& cancel_;
   const std::function<void(const char*)>& show_phase_;
   ReadySound ready_;
+  int64_t copied_span_ = 0;  // microseconds
 };
 
 }  // namespace

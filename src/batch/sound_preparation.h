@@ -1,9 +1,10 @@
 #pragma once
 
-// The recording's sound made ready for the final pass: AC-3 is copied out and, but for a DVD,
-// decoded to WAV by liba52; any other sound is decoded to WAV by the libraries. The steps run
-// on the calling thread, with the engine they are given: beside the picture pass, that is an
-// engine of their own.
+// The recording's sound made ready for the final pass: AC-3 is copied out and, but for a DVD
+// that may keep it, decoded to WAV by liba52; any other sound, and AC-3 that changes its rate,
+// is decoded to WAV by the libraries, and sound that changes its codec a stretch at a time.
+// The steps run on the calling thread, with the engine they are given: beside the picture
+// pass, that is an engine of their own.
 
 #include <array>
 #include <atomic>
@@ -21,7 +22,11 @@ struct SoundSource {
   std::vector<SourcePart> parts;    // a recording the camera split; empty: `recording` is all of it
   std::filesystem::path temporary;  // the batch's folder for intermediate files
   bool is_ac3 = false;
-  bool keep_ac3 = false;  // a DVD takes AC-3 sound as it is
+  // A DVD takes AC-3 sound as it is, where the whole stream is what a DVD may carry.
+  bool keep_ac3 = false;
+  // How long the picture lasts, microseconds; 0 when unknown. Sound far shorter may have
+  // changed its codec part way.
+  int64_t picture_length = 0;
 };
 
 struct ReadySound {
@@ -30,6 +35,7 @@ struct ReadySound {
   std::string failure;         // why no sound could be made; empty when stopped by a cancel
   // The sound's clock jumped, or put it far from the picture: it was placed by its content.
   bool clock_damaged = false;
+  bool ac3_kept = false;  // `file` is the recording's AC-3, for a DVD to copy
 };
 
 // The sound encoded ahead of the final pass, which then copies it whole.

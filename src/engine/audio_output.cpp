@@ -50,20 +50,6 @@ ResamplerPtr MakeResampler(const AVChannelLayout& output_layout, AVSampleFormat 
   return resampler;
 }
 
-bool EnsureResampler(SoundState& sound, const AVCodecContext& encoder, const AVFrame& samples,
-                     JobOutcome& outcome) {
-  if (sound.resampler) return true;
-  if (samples.format != AV_SAMPLE_FMT_S16) {
-    std::fprintf(stderr, "Warning, using s16 intermediate sample format for resampling\n");
-  }
-  sound.resampler =
-      MakeResampler(encoder.ch_layout, encoder.sample_fmt, encoder.sample_rate, samples);
-  if (sound.resampler) return true;
-  // Every later chunk tries again; the user is told once, after the job.
-  outcome.message = JobMessage::kResamplerFailed;
-  return false;
-}
-
 bool EnsureReformatter(SoundState& sound, const AVCodecContext& encoder, const AVFrame& samples) {
   const auto from = static_cast<AVSampleFormat>(samples.format);
   if (sound.reformatter && sound.reformatter_from == from) return true;
@@ -93,30 +79,76 @@ bool ReserveConverted(SoundState& sound, const AVCodecContext& encoder, int samp
   return true;
 }
 
+// `samples` null: what the converter still holds.
 const AVFrame* Convert(SwrContext& converter, SoundState& sound, const AVCodecContext& encoder,
-                       const AVFrame& samples) {
-  const int room = swr_get_out_samples(&converter, samples.nb_samples);
+                       const AVFrame* samples) {
+  const int in_samples = samples ? samples->nb_samples : 0;
+  const int room = swr_get_out_samples(&converter, in_samples);
   if (room < 0 || !ReserveConverted(sound, encoder, room)) return nullptr;
   AVFrame& converted = *sound.converted_audio;
-  const int produced =
-      swr_convert(&converter, converted.extended_data, room,
-                  const_cast<const uint8_t**>(samples.extended_data), samples.nb_samples);
+  const auto** in = samples ? const_cast<const uint8_t**>(samples->extended_data) : nullptr;
+  const int produced = swr_convert(&converter, converted.extended_data, room, in, in_samples);
   if (produced < 0) return nullptr;
   converted.nb_samples = produced;
   return &converted;
 }
 
+SoundShape ShapeOf(const AVFrame& samples) {
+  const AVChannelLayout& layout = samples.ch_layout;
+  return {samples.sample_rate, layout.nb_channels,
+          layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask : 0,
+          static_cast<AVSampleFormat>(samples.format)};
+}
+
+// What the resampler still holds of the sound before a change goes into the fifo ahead of the
+// sound after it.
+void DrainResampler(SoundState& sound, const AVCodecContext& encoder) {
+  const AVFrame* rest = Convert(*sound.resampler, sound, encoder, nullptr);
+  if (rest && rest->nb_samples > 0) {
+    av_audio_fifo_write(sound.fifo.get(), reinterpret_cast<void**>(rest->extended_data),
+                        rest->nb_samples);
+  }
+}
+
+// Sound that changes its rate, channels or sample format part way (a camera switching modes,
+// recordings joined) gets a resampler of its own from the change on, so that every stretch
+// keeps its speed and pitch.
+bool EnsureResampler(SoundState& sound, const AVCodecContext& encoder, const AVFrame& samples,
+                     JobOutcome& outcome) {
+  const SoundShape shape = ShapeOf(samples);
+  if (sound.resampler && sound.resampler_from == shape) return true;
+  if (sound.resampler) {
+    DrainResampler(sound, encoder);
+    sound.resampler.reset();
+  } else if (samples.format != AV_SAMPLE_FMT_S16) {
+    std::fprintf(stderr, "Warning, using s16 intermediate sample format for resampling\n");
+  }
+  sound.resampler =
+      MakeResampler(encoder.ch_layout, encoder.sample_fmt, encoder.sample_rate, samples);
+  if (sound.resampler) {
+    sound.resampler_from = shape;
+    return true;
+  }
+  // Every later chunk tries again; the user is told once, after the job.
+  outcome.message = JobMessage::kResamplerFailed;
+  return false;
+}
+
 // The chunk in the encoder's rate, channels and sample format, or null when it is lost.
 const AVFrame* InEncoderFormat(SoundState& sound, const AVCodecContext& encoder,
                                const AVFrame& samples, JobOutcome& outcome) {
-  if (encoder.ch_layout.nb_channels != samples.ch_layout.nb_channels) sound.audio_resample = true;
+  // The set-up compared the stream's first rate; sound may change it part way.
+  if (encoder.ch_layout.nb_channels != samples.ch_layout.nb_channels ||
+      encoder.sample_rate != samples.sample_rate) {
+    sound.audio_resample = true;
+  }
   if (sound.audio_resample) {
     if (!EnsureResampler(sound, encoder, samples, outcome)) return nullptr;
-    return Convert(*sound.resampler, sound, encoder, samples);
+    return Convert(*sound.resampler, sound, encoder, &samples);
   }
   if (samples.format == encoder.sample_fmt) return &samples;
   if (!EnsureReformatter(sound, encoder, samples)) return nullptr;
-  const AVFrame* converted = Convert(*sound.reformatter, sound, encoder, samples);
+  const AVFrame* converted = Convert(*sound.reformatter, sound, encoder, &samples);
   if (!converted) std::fprintf(stderr, "av_audio_convert() failed\n");
   return converted;
 }

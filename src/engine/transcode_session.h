@@ -121,12 +121,22 @@ struct PictureState {
   PictureStagePtr pictures;
 };
 
+// The rate, channels and sample format of decoded sound, as a resampler is made for them.
+struct SoundShape {
+  int sample_rate = 0;
+  int channels = 0;
+  uint64_t channel_mask = 0;  // 0 where the layout is not one of the usual ones
+  AVSampleFormat format = AV_SAMPLE_FMT_NONE;
+  bool operator==(const SoundShape&) const = default;
+};
+
 // The sound stage of an encoded audio stream.
 struct SoundState {
   // Sound of another rate or channel count goes through `resampler`; sound of another
   // sample format alone through `reformatter`.
   bool audio_resample = false;
   ResamplerPtr resampler;
+  SoundShape resampler_from;  // a recording's sound may change it part way
   ResamplerPtr reformatter;
   AVSampleFormat reformatter_from = AV_SAMPLE_FMT_NONE;
   AudioFifoPtr fifo;           // samples waiting to fill an encoder frame

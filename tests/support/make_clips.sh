@@ -191,6 +191,26 @@ damaged_sound() {
   ff -i flash_beep.mts -map 0 -c copy -bsf:a noise=amount=3000 "${m2ts[@]}" "$1"
 }
 
+# A 500 Hz tone whose sound changes part way, a second a stretch: one small recording made of
+# transport streams of the same streams (the same PIDs, and tables of a new version for the
+# demuxer to read), their clocks following on. Arguments: codec and rate of each stretch.
+changing_sound() {
+  local out=${!#} stretch=0 parts=()
+  while (($# > 1)); do
+    local codec=$1 rate=$2 part="partial.stretch$stretch.$out"
+    shift 2
+    ff -f lavfi -i "testsrc2=size=160x120:rate=25:duration=1" \
+      -f lavfi -i "sine=frequency=500:sample_rate=$rate" -t 1 -c:v libx264 -preset veryfast \
+      -pix_fmt yuv420p -g 25 -bf 0 -c:a "$codec" -ar "$rate" -ac 2 -streamid 0:0x1011 \
+      -streamid 1:0x1100 "${m2ts[@]}" -output_ts_offset "$stretch" -tables_version "$stretch" \
+      "$part"
+    parts+=("$part")
+    stretch=$((stretch + 1))
+  done
+  cat "${parts[@]}" >"$out"
+  rm -f "${parts[@]}"
+}
+
 # A camcorder's recording with the recording date in its picture stream, as a Panasonic
 # camera in India would write it.
 undated() {
@@ -320,6 +340,10 @@ make flash_beep_aac.mts flash_beep -c:a aac -b:a 160k
 make long.mts long_clip
 make silent.mts silent
 make damaged_sound.mts damaged_sound
+make ac3_48_44_32.m2ts changing_sound ac3 48000 ac3 44100 ac3 32000
+make ac3_32.m2ts changing_sound ac3 32000 ac3 32000 ac3 32000
+make lpcm_48_96_48.m2ts changing_sound pcm_bluray 48000 pcm_bluray 96000 pcm_bluray 48000
+make ac3_aac_lpcm.m2ts changing_sound ac3 48000 aac 48000 pcm_bluray 48000
 make undated.mts undated
 make dated.mts dated
 make placed.mts placed
