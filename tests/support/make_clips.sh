@@ -129,7 +129,8 @@ pulldown_24_in_60i() {
 # field first that the arguments name. Told nothing, x264 writes its own field order (top first)
 # whatever the pictures show; telecine's pictures carry none.
 telecined_24() {  # top|bottom h264|h264_told|mpeg2 output
-  local first=$1 coding=$2 parity=${1:0:1}ff
+  local first=$1 coding=$2 parity=${1:0:1}ff top=0
+  [[ $first == top ]] && top=1
   local picture=(-f lavfi -i "testsrc2=size=720x480:rate=24000/1001:duration=2")
   case $coding in
     h264) ff "${picture[@]}" -vf "telecine=first_field=$first" "${interlaced_stream[@]}" \
@@ -137,8 +138,7 @@ telecined_24() {  # top|bottom h264|h264_told|mpeg2 output
     h264_told) ff "${picture[@]}" -vf "telecine=first_field=$first,setfield=$parity" \
       "${interlaced_stream[@]}" -x264-params "$parity=1" "${m2ts[@]}" "$3" ;;
     mpeg2) ff "${picture[@]}" -vf "telecine=first_field=$first,setfield=$parity" \
-      -c:v mpeg2video -b:v 8M -g 12 -flags +ildct+ilme -top "$([[ $first == top ]] && echo 1 || echo 0)" \
-      "${m2ts[@]}" "$3" ;;
+      -c:v mpeg2video -b:v 8M -g 12 -flags +ildct+ilme -top "$top" "${m2ts[@]}" "$3" ;;
   esac
 }
 # 24p coded as whole pictures, with 3:2 pulldown by the pictures' repeat-field flags alone.
