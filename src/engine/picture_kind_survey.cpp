@@ -171,9 +171,9 @@ StretchCounts CountStretch(PictureReader& reader) {
 }
 
 // A stream's flags may name the wrong field first (telecine hands its encoder no order, and
-// x264 then writes top first), which pairs the fields of 3:2 pulldown wrongly in two pictures
-// of five. The pictures that mix two instants show which field is the older: four in five
-// of them for one order is no chance.
+// an x264 stream then says top first whatever its pictures show), which pairs the fields of
+// 3:2 pulldown wrongly in two pictures of five. The pictures that mix two instants show which field
+// is the older: four in five of them for one order is no chance.
 FirstField SeenFirstField(int top_first, int bottom_first) {
   constexpr int kFewestTelling = 4;
   if (top_first + bottom_first < kFewestTelling) return FirstField::kAsFlagged;

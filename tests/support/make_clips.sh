@@ -126,8 +126,8 @@ pulldown_24_in_60i() {
     "${m2ts[@]}" "$1"
 }
 # 24p telecined to 60i, as a camera's 24p mode in a 60i stream is, in the coding and with the
-# field first that the arguments name. Told nothing, x264 writes its own field order (top first)
-# whatever the pictures show; telecine's pictures carry none.
+# field first that the arguments name. Told nothing (telecine's pictures carry no order), an
+# x264 stream says top first whatever the pictures show.
 telecined_24() {  # top|bottom h264|h264_told|mpeg2 output
   local first=$1 coding=$2 parity=${1:0:1}ff top=0
   [[ $first == top ]] && top=1
