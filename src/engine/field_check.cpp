@@ -40,7 +40,8 @@ FramePtr LumaView(const AVFrame& picture) {
 
 FieldVerdict ReadFieldVerdict(const AVFrame& checked) {
   const char* verdict = Metadata(checked, "lavfi.idet.single.current_frame");
-  if (!std::strcmp(verdict, "tff") || !std::strcmp(verdict, "bff")) return FieldVerdict::kDiffer;
+  if (!std::strcmp(verdict, "tff")) return FieldVerdict::kTopFirst;
+  if (!std::strcmp(verdict, "bff")) return FieldVerdict::kBottomFirst;
   if (!std::strcmp(verdict, "progressive")) return FieldVerdict::kMatch;
   return FieldVerdict::kUndetermined;
 }

@@ -17,7 +17,12 @@ inline constexpr std::string_view kFieldCheck = "crop=w=iw/2:h=ih:x=iw/4:y=0,ide
 // 8-bit luma plane of its own: it is then checked whole.
 FramePtr LumaView(const AVFrame& picture);
 
-enum class FieldVerdict { kDiffer, kMatch, kUndetermined };
+enum class FieldVerdict {
+  kTopFirst,     // the fields differ, and the top one looks the older
+  kBottomFirst,  // the fields differ, and the bottom one looks the older
+  kMatch,
+  kUndetermined,
+};
 
 // idet's verdict on a picture out of kFieldCheck, judged alone: its smoothed verdict would let
 // a lone combed picture through.

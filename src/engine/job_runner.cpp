@@ -99,6 +99,7 @@ JobOutcome RunJob(Engine& engine, const JobRequest& request) {
   Job job{engine.settings, engine.options, engine.status, engine.preview, {}, {}};
   job.settings.request = request;
   job.settings.recording_kind = PictureKind::kNotLooked;
+  job.settings.recording_first_field = FirstField::kAsFlagged;
   job.settings.recording_rate = {0, 1};
   StartJobStatus(engine.status, request);
 

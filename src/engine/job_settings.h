@@ -43,6 +43,8 @@ struct JobSettings {
   // kAsAsked gives for them ({0, 1}: none). Every job sets them again.
   PictureKind recording_kind = PictureKind::kNotLooked;
   AVRational recording_rate{0, 1};
+  // Which field the first input's pictures were seen to show first.
+  FirstField recording_first_field = FirstField::kAsFlagged;
 };
 
 // The number of threads a job works with: the request, or one per core.

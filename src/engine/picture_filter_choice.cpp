@@ -68,12 +68,24 @@ PictureFilterPtr KeepFields(AVFieldOrder order, AVCodecContext& encoder) {
   return std::make_unique<FieldScaler>(encoder, TopShownFirst(order));
 }
 
+// Which field shows first: as the pictures showed it where the survey could tell, else as the
+// stream says.
+bool TopFirst(FirstField seen, AVFieldOrder flagged) {
+  if (seen == FirstField::kTop) return true;
+  if (seen == FirstField::kBottom) return false;
+  return TopShownFirst(flagged);
+}
+
 // 3:2 pulldown undone: fieldmatch puts each picture's fields together again and marks those
 // it could not match, which bwdif then deinterlaces. At 24 pictures a second decimate drops
 // the fifth, repeated picture; at any faster rate the matched pictures keep the source's
-// timing, as repeating the 24 on the output clock would show many a picture early.
-PictureFilterPtr UndoPulldown(const AVStream& source, const AVCodecContext& encoder) {
-  const char* parity = TopShownFirst(source.codecpar->field_order) ? "tff" : "bff";
+// timing, as repeating the 24 on the output clock would show many a picture early. fieldmatch
+// pairs each field with the one of the picture before or after: told the wrong field first, it
+// pairs two pictures in five from two instants.
+PictureFilterPtr UndoPulldown(const JobSettings& settings, const AVStream& source,
+                              const AVCodecContext& encoder) {
+  const bool top_first = TopFirst(settings.recording_first_field, source.codecpar->field_order);
+  const char* parity = top_first ? "tff" : "bff";
   const AVRational pictures = PicturesComeIn(source);
   const bool to_24 = av_q2d(av_inv_q(encoder.time_base)) < 0.9 * av_q2d(pictures);
   const std::string chain = std::string("fieldmatch=order=") + parity +
@@ -95,7 +107,7 @@ PictureFilterPtr FilterForKind(const JobSettings& settings, const AVStream& sour
       return std::make_unique<Decomber>(
           top_first, settings.request.video.rate_choice == RateChoice::kOnePerField);
     case PictureKind::kPulldown:
-      return UndoPulldown(source, encoder);
+      return UndoPulldown(settings, source, encoder);
     default:
       return nullptr;
   }

@@ -11,5 +11,14 @@ enum class PictureKind {
   kMixed,        // whole pictures in some parts and interlaced ones in others
 };
 
+// Which field of each picture shows first, as the pictures' motion tells it. A stream's flags
+// may say otherwise: an encoder told nothing of the fields' order writes its own default, and
+// telecine's pictures carry no order of their own.
+enum class FirstField {
+  kAsFlagged,  // not looked at, or the pictures did not tell
+  kTop,
+  kBottom,
+};
+
 // The words a row's Settings text and tovalin-cli use for the kind; empty for kNotLooked.
 const char* DescribePictureKind(PictureKind kind);

@@ -28,6 +28,10 @@ struct StretchCounts {
   int interlaced = 0;
   int progressive = 0;
   int repeated = 0;  // pictures with one field the same as the picture before's
+  // Of the interlaced pictures, those whose top field is the older of the two, and those
+  // whose bottom one is.
+  int top_first = 0;
+  int bottom_first = 0;
 
   bool Settled() const {
     if (repeated > 0) return false;
@@ -38,7 +42,11 @@ struct StretchCounts {
 
 void Count(const AVFrame& checked, StretchCounts& counts) {
   const FieldVerdict verdict = ReadFieldVerdict(checked);
-  if (verdict == FieldVerdict::kDiffer) ++counts.interlaced;
+  if (verdict == FieldVerdict::kTopFirst || verdict == FieldVerdict::kBottomFirst) {
+    ++counts.interlaced;
+  }
+  if (verdict == FieldVerdict::kTopFirst) ++counts.top_first;
+  if (verdict == FieldVerdict::kBottomFirst) ++counts.bottom_first;
   if (verdict == FieldVerdict::kMatch) ++counts.progressive;
   if (RepeatsAField(checked)) ++counts.repeated;
 }
@@ -162,6 +170,18 @@ StretchCounts CountStretch(PictureReader& reader) {
   return counts;
 }
 
+// A stream's flags may name the wrong field first (telecine hands its encoder no order, and
+// an x264 stream then says top first whatever its pictures show), which pairs the fields of
+// 3:2 pulldown wrongly in two pictures of five. The pictures that mix two instants show which field
+// is the older: four in five of them for one order is no chance.
+FirstField SeenFirstField(int top_first, int bottom_first) {
+  constexpr int kFewestTelling = 4;
+  if (top_first + bottom_first < kFewestTelling) return FirstField::kAsFlagged;
+  if (top_first > 4 * bottom_first) return FirstField::kTop;
+  if (bottom_first > 4 * top_first) return FirstField::kBottom;
+  return FirstField::kAsFlagged;
+}
+
 PictureKind Combine(const std::vector<PictureKind>& kinds) {
   if (kinds.empty()) return PictureKind::kInterlaced;
   int pulldown = 0;
@@ -215,33 +235,46 @@ AVRational RateForChoice(AVRational pictures, PictureKind kind, RateChoice choic
 
 }  // namespace
 
-PictureKind SurveyPictureKind(const std::filesystem::path& recording,
-                              std::optional<int64_t> known_duration) {
+PictureSurvey SurveyPictures(const std::filesystem::path& recording,
+                             std::optional<int64_t> known_duration) {
   PictureReader reader;
-  if (!reader.Open(recording, !known_duration)) return PictureKind::kInterlaced;
+  if (!reader.Open(recording, !known_duration)) return {};
   const int64_t duration = known_duration ? *known_duration : reader.Duration();
   const int stretches =
       static_cast<int>(std::clamp<int64_t>(duration / kRecordingPerStretch, 1, kMostStretches));
   std::vector<PictureKind> kinds;
+  int top_first = 0;
+  int bottom_first = 0;
   for (int stretch = 0; stretch < stretches; ++stretch) {
     if (stretch > 0) reader.Seek(static_cast<double>(stretch) / stretches);
+    const StretchCounts counts = CountStretch(reader);
+    top_first += counts.top_first;
+    bottom_first += counts.bottom_first;
     bool judged = false;
-    const PictureKind kind = Judge(CountStretch(reader), judged);
+    const PictureKind kind = Judge(counts, judged);
     if (judged) kinds.push_back(kind);
   }
-  return Combine(kinds);
+  return {Combine(kinds), SeenFirstField(top_first, bottom_first)};
+}
+
+PictureKind SurveyPictureKind(const std::filesystem::path& recording,
+                              std::optional<int64_t> known_duration) {
+  return SurveyPictures(recording, known_duration).kind;
 }
 
 void LookAtRecordingPictures(JobSettings& settings, const std::vector<InputFile>& inputs,
                              const std::filesystem::path& recording) {
   settings.recording_kind = PictureKind::kNotLooked;
+  settings.recording_first_field = FirstField::kAsFlagged;
   settings.recording_rate = {0, 1};
   const AVStream* stream = FirstPictureStream(inputs);
   if (!stream || settings.request.video.copy || settings.request.video.drop) return;
   const bool fields = NamesFields(stream->codecpar->field_order);
   if (fields && settings.request.video.deinterlace == DeinterlaceMode::kAutomatic) {
     const int64_t duration = inputs[0].container->duration;
-    settings.recording_kind = SurveyPictureKind(recording, std::max<int64_t>(duration, 0));
+    const PictureSurvey survey = SurveyPictures(recording, std::max<int64_t>(duration, 0));
+    settings.recording_kind = survey.kind;
+    settings.recording_first_field = survey.first_field;
   }
   const PictureKind assumed =
       fields && settings.request.video.deinterlace != DeinterlaceMode::kKeepInterlaced

@@ -2,6 +2,7 @@
 // and each kind of recording treated as what it is.
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "engine/picture_kind_survey.h"
@@ -136,6 +137,73 @@ TEST_F(PictureKindTest, PulldownIsUndoneBackTo24PicturesASecond) {
       Stock("fieldmatch=order=tff,decimate", kMp4, source, kQuarterHd, 23.976f);
   const double our_score = Reported("our", LumaPsnr(ours, "", kMoving24p, ""));
   const double stock_score = Reported("stock", LumaPsnr(stock, "", kMoving24p, ""));
+  ASSERT_FALSE(std::isnan(stock_score));
+  EXPECT_GE(our_score, stock_score - kTolerance) << "stock " << stock_score;
+}
+
+// 3:2 pulldown however the stream was coded (make_clips.sh telecined_24): x264's MBAFF told
+// the fields' order, or told nothing and so naming the top field first whatever the pictures
+// show; MPEG-2 frame pictures coded as fields. (x264 has no field pictures, PAFF, and no
+// encoder in Debian's libavcodec makes them without hardware.)
+constexpr char kTelecinedMoving[] = "testsrc2=size=720x480:rate=24000/1001:duration=2";
+const PassChoices kSd{720, 480, 25.0f, 8000000, 128000, false};
+
+struct TelecinedCase {
+  const char* clip;
+  const char* first_field;  // as the pictures show it: the stock tool is told it
+};
+
+void PrintTo(const TelecinedCase& test, std::ostream* out) {
+  *out << test.clip;
+}
+
+// 24p with 3:2 pulldown by flags alone (x264's pulldown=32): whole pictures are coded, each
+// told to show for three fields or two. Nothing is to be undone.
+constexpr char kFlaggedMoving[] = "testsrc2=size=720x480:rate=24000/1001:duration=2";
+
+class TelecinedTest : public PictureKindTest,
+                      public ::testing::WithParamInterface<TelecinedCase> {};
+
+TEST_P(TelecinedTest, IsUndoneAsWellAsTheStockToolTold) {
+  const TelecinedCase& test = GetParam();
+  const std::filesystem::path source = ClipPath(test.clip);
+  const bool top_first = std::string(test.first_field) == "tff";
+  EXPECT_EQ(SurveyPictures(source).first_field, top_first ? FirstField::kTop : FirstField::kBottom);
+  const std::filesystem::path ours = Pictures(
+      DeinterlaceMode::kAutomatic, RateChoice::kSameAsRecording, kMp4, source, kSd, "ours");
+  EXPECT_EQ(last_outcome.picture_kind, PictureKind::kPulldown);
+  EXPECT_EQ(Probe(ours).First("video")->r_frame_rate, "24000/1001");
+  const std::filesystem::path stock =
+      Stock(std::string("fieldmatch=order=") + test.first_field + ",decimate", kMp4, source, kSd,
+            23.976f);
+  const double our_score = Reported("our", LumaPsnr(ours, "", kTelecinedMoving, ""));
+  const double stock_score = Reported("stock", LumaPsnr(stock, "", kTelecinedMoving, ""));
+  ASSERT_FALSE(std::isnan(stock_score));
+  EXPECT_GE(our_score, stock_score - kTolerance) << "stock " << stock_score;
+}
+
+INSTANTIATE_TEST_SUITE_P(Codings, TelecinedTest,
+                         ::testing::Values(TelecinedCase{"telecined_top_h264.mts", "tff"},
+                                           TelecinedCase{"telecined_bottom_h264.mts", "bff"},
+                                           TelecinedCase{"telecined_top_h264_told.mts", "tff"},
+                                           TelecinedCase{"telecined_bottom_h264_told.mts", "bff"},
+                                           TelecinedCase{"telecined_top_mpeg2.mts", "tff"},
+                                           TelecinedCase{"telecined_bottom_mpeg2.mts", "bff"}),
+                         [](const auto& info) {
+                           std::string name = info.param.clip;
+                           return name.substr(std::string("telecined_").size(),
+                                              name.find('.') - std::string("telecined_").size());
+                         });
+
+TEST_F(PictureKindTest, PulldownByRepeatFlagsKeepsEveryWholePicture) {
+  const std::filesystem::path source = ClipPath("pulldown_by_flags.mts");
+  const std::filesystem::path ours = Pictures(
+      DeinterlaceMode::kAutomatic, RateChoice::kSameAsRecording, kMp4, source, kSd, "ours");
+  EXPECT_NE(last_outcome.picture_kind, PictureKind::kPulldown);
+  EXPECT_EQ(Probe(ours).First("video")->r_frame_rate, "24000/1001");
+  const std::filesystem::path stock = Stock("null", kMp4, source, kSd, 23.976f);
+  const double our_score = Reported("our", LumaPsnr(ours, "", kFlaggedMoving, ""));
+  const double stock_score = Reported("stock", LumaPsnr(stock, "", kFlaggedMoving, ""));
   ASSERT_FALSE(std::isnan(stock_score));
   EXPECT_GE(our_score, stock_score - kTolerance) << "stock " << stock_score;
 }

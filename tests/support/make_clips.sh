@@ -125,6 +125,27 @@ pulldown_24_in_60i() {
     -vf "telecine=first_field=top,setfield=tff" "${interlaced_stream[@]}" -x264-params tff=1 \
     "${m2ts[@]}" "$1"
 }
+# 24p telecined to 60i, as a camera's 24p mode in a 60i stream is, in the coding and with the
+# field first that the arguments name. Told nothing (telecine's pictures carry no order), an
+# x264 stream says top first whatever the pictures show.
+telecined_24() {  # top|bottom h264|h264_told|mpeg2 output
+  local first=$1 coding=$2 parity=${1:0:1}ff top=0
+  [[ $first == top ]] && top=1
+  local picture=(-f lavfi -i "testsrc2=size=720x480:rate=24000/1001:duration=2")
+  case $coding in
+    h264) ff "${picture[@]}" -vf "telecine=first_field=$first" "${interlaced_stream[@]}" \
+      "${m2ts[@]}" "$3" ;;
+    h264_told) ff "${picture[@]}" -vf "telecine=first_field=$first,setfield=$parity" \
+      "${interlaced_stream[@]}" -x264-params "$parity=1" "${m2ts[@]}" "$3" ;;
+    mpeg2) ff "${picture[@]}" -vf "telecine=first_field=$first,setfield=$parity" \
+      -c:v mpeg2video -b:v 8M -g 12 -flags +ildct+ilme -top "$top" "${m2ts[@]}" "$3" ;;
+  esac
+}
+# 24p coded as whole pictures, with 3:2 pulldown by the pictures' repeat-field flags alone.
+pulldown_by_flags() {
+  ff -f lavfi -i "testsrc2=size=720x480:rate=24000/1001:duration=2" "${h264_high[@]}" -b:v 6M \
+    -x264-params pulldown=32:fake-interlaced=1:tff=1 "${m2ts[@]}" "$1"
+}
 # The 25p part's fields come from the same 50p picture twice, so both fields of a frame show
 # one instant; the 50i part's come from two.
 progressive_then_interlaced() {  # [size whole-seconds interlaced-seconds] output
@@ -328,6 +349,12 @@ make woven_fields.avi woven_fields
 make progressive_25_in_50i.mts progressive_25_in_50i
 make progressive_30_in_60i.mts progressive_30_in_60i
 make pulldown_24_in_60i.mts pulldown_24_in_60i
+make pulldown_by_flags.mts pulldown_by_flags
+for coding in h264 h264_told mpeg2; do
+  for first in top bottom; do
+    make "telecined_${first}_$coding.mts" telecined_24 "$first" "$coding"
+  done
+done
 make progressive_then_interlaced.mts progressive_then_interlaced
 # Long enough for the survey to spread its stretches, small enough to be quick.
 make long_progressive_then_interlaced.mts progressive_then_interlaced 480x272 6 10.4
