@@ -10,6 +10,7 @@
 
 #include "inspect/bdmv_clip_info.h"
 #include "inspect/bdmv_playlist.h"
+#include "inspect/play_item_check.h"
 
 namespace {
 
@@ -63,6 +64,20 @@ std::vector<std::vector<unsigned>> ShotPlayItems(const Playlist& playlist) {
   return shots;
 }
 
+// What the playlist says of each file of a shot, beside the files themselves.
+std::vector<NamedStretch> Stretches(const Playlist& playlist, const std::vector<unsigned>& items,
+                                    const Recording& recording) {
+  std::vector<NamedStretch> stretches;
+  for (size_t index = 0; index < items.size(); ++index) {
+    const PlayItem& item = playlist.play_items[items[index]];
+    const RecordingPart& part = recording.parts[index];
+    stretches.push_back({items[index], item.clip_name, part.file, part.in_time.value_or(0),
+                         part.out_time.value_or(0),
+                         index > 0 && item.connection_condition == kSeamlessSplit});
+  }
+  return stretches;
+}
+
 // The date of the shot starting at `first_item`: from the extension record of the first entry
 // mark naming it, or the playlist's own date when the playlist holds one shot only.
 std::string ShotDateText(const Playlist& playlist, unsigned first_item, size_t shot_count) {
@@ -102,6 +117,12 @@ class CardReader {
       if (!recording) {
         Note(file, "the shot at play item " + std::to_string(items.front()) + " " + problem +
                        "; its other files are listed by their time stamps");
+        continue;
+      }
+      const std::string disagreement =
+          ShotDisagreement(Stretches(*playlist, items, *recording), folder_);
+      if (!disagreement.empty()) {
+        Note(file, disagreement + "; the shot's files are listed by their time stamps");
         continue;
       }
       recording->recorded_at = ShotDateText(*playlist, items.front(), shots.size());
@@ -168,7 +189,8 @@ class CardReader {
     for (const RecordingPart& part : recording.parts) {
       if (claimed_.contains(part.file)) {
         Note(playlist, "groups " + ShownPath(part.file, folder_) +
-                           " differently from an earlier playlist; the earlier one is kept");
+                           " differently from an earlier playlist or shot; the earlier one is "
+                           "kept, and this shot's other files are listed by their time stamps");
         return;
       }
     }

@@ -132,6 +132,58 @@ TEST_F(CliCardTest, AFolderWithoutRecordingsFails) {
   EXPECT_NE(run.errors.find("no recording in this folder"), std::string::npos) << run.errors;
 }
 
+// A playlist whose first two play items name each other's files (their times kept): the files
+// are joined by their own times instead, into the whole shot, and the user is told.
+TEST_F(CliCardTest, APlaylistThatDisagreesWithItsFilesLosesNoPicture) {
+  WriteTwoShots();
+  std::vector<PlayItemFields> items = ReadPlayItemFields(card_.playlists[0]);
+  ASSERT_EQ(items.size(), 4u);
+  std::swap(items[0].clip_name, items[1].clip_name);
+  ASSERT_TRUE(WritePlayItemFields(card_.playlists[0], items));
+  const CliRun run = Convert("", "card");
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(Lines(run.output).size(), 2u) << run.output;
+  ExpectWholeShot(scratch_ / "out/00000.mp4");
+  EXPECT_NE(run.errors.find("play item 0's times"), std::string::npos) << run.errors;
+}
+
+// The pictures and the sound of each result end together where a file was cut short, in a
+// copied format as in an encoded one; what follows the gap is a result of its own.
+TEST_F(CliCardTest, ATruncatedPartEndsItsResultWhereItsPicturesEnd) {
+  WriteTwoShots();
+  const fs::path middle = card_.shots[0][1].stream;
+  fs::resize_file(middle, fs::file_size(middle) / 2);
+  for (const char* format : {"mp4", "mkv-original"}) {
+    const fs::path out = scratch_ / (std::string("out_") + format);
+    fs::create_directories(out);
+    const CliRun run =
+        RunCli(scratch_, std::string("--format ") + format + " --size 320x240 --output-dir " +
+                             out.string() + " card");
+    ASSERT_EQ(run.exit_status, 0) << run.errors;
+    EXPECT_NE(run.errors.find("play item 1's times"), std::string::npos) << run.errors;
+    const std::string extension = std::string(format) == "mp4" ? ".mp4" : ".mkv";
+    int pictures = 0;
+    for (const char* name : {"00000", "00002"}) {
+      const fs::path result = out / (name + extension);
+      const ProbedFile probed = Probe(result);
+      ASSERT_EQ(probed.Count("video"), 1) << result;
+      ASSERT_EQ(probed.Count("audio"), 1) << result;
+      const std::optional<MediaEvents> events = FindMediaEvents(result);
+      ASSERT_TRUE(events) << result;
+      pictures += events->pictures;
+      EXPECT_NEAR(
+          probed.duration,
+          probed.First("video")->start_time + probed.First("video")->duration - probed.start_time,
+          0.1)
+          << result;
+      EXPECT_EQ(DecodeErrors(result), "") << result;
+    }
+    // The first second, what is left of the second (about half), and the last second.
+    EXPECT_GT(pictures, 25 + 8 + 25) << format;
+    EXPECT_LT(pictures, 25 + 18 + 27) << format;
+  }
+}
+
 struct JoinedFormat {
   const char* format;
   const char* extension;
