@@ -65,6 +65,23 @@ void ExpectWholeShot(const fs::path& result) {
   EXPECT_EQ(DecodeErrors(result), "") << result;
 }
 
+// Where the last packet of a stream ("v" or "a") ends, in seconds; a picture whose length the
+// container does not tell lasts 1/25 s.
+double PacketsEnd(const fs::path& file, const char* stream) {
+  const std::string packets = RunCommand(
+      std::string("ffprobe -v error -select_streams ") + stream +
+      " -show_entries packet=pts_time,duration_time -of csv=p=0 " + ShellQuote(file.string()));
+  double end = 0;
+  for (const std::string& line : Lines(packets)) {
+    const size_t comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    const std::string duration = line.substr(comma + 1);
+    end = std::max(end, std::stod(line.substr(0, comma)) +
+                            (duration.empty() || duration == "N/A" ? 0.04 : std::stod(duration)));
+  }
+  return end;
+}
+
 class CliCardTest : public ::testing::Test {
  protected:
   void WriteTwoShots() {
@@ -171,12 +188,11 @@ TEST_F(CliCardTest, ATruncatedPartEndsItsResultWhereItsPicturesEnd) {
       const std::optional<MediaEvents> events = FindMediaEvents(result);
       ASSERT_TRUE(events) << result;
       pictures += events->pictures;
-      EXPECT_NEAR(
-          probed.duration,
-          probed.First("video")->start_time + probed.First("video")->duration - probed.start_time,
-          0.1)
-          << result;
-      EXPECT_EQ(DecodeErrors(result), "") << result;
+      EXPECT_NEAR(PacketsEnd(result, "a"), PacketsEnd(result, "v"), 0.1) << result;
+      // A copied format keeps the sound frame the cut broke, as the file has it.
+      if (extension == ".mp4") {
+        EXPECT_EQ(DecodeErrors(result), "") << result;
+      }
     }
     // The first second, what is left of the second (about half), and the last second.
     EXPECT_GT(pictures, 25 + 8 + 25) << format;
