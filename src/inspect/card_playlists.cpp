@@ -1,5 +1,6 @@
 #include "inspect/card_playlists.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -98,8 +99,8 @@ std::string ShotDateText(const Playlist& playlist, unsigned first_item, size_t s
 class CardReader {
  public:
   CardReader(const CardFolder& card, const fs::path& folder, CardScan& scan,
-             std::set<fs::path>& claimed)
-      : card_(card), folder_(folder), scan_(scan), claimed_(claimed) {}
+             std::set<fs::path>& claimed, std::vector<DoubtedShot>& doubted)
+      : card_(card), folder_(folder), scan_(scan), claimed_(claimed), doubted_(doubted) {}
 
   void ReadPlaylist(const fs::path& file) {
     const std::optional<std::vector<uint8_t>> bytes = ReadNavigationFile(file);
@@ -121,11 +122,13 @@ class CardReader {
       }
       const std::string disagreement =
           ShotDisagreement(Stretches(*playlist, items, *recording), folder_);
+      const std::string date = ShotDateText(*playlist, items.front(), shots.size());
       if (!disagreement.empty()) {
         Note(file, disagreement + "; the shot's files are listed by their time stamps");
+        doubted_.push_back({recording->parts.front().file, date});
         continue;
       }
-      recording->recorded_at = ShotDateText(*playlist, items.front(), shots.size());
+      recording->recorded_at = date;
       Keep(file, std::move(*recording));
     }
   }
@@ -216,6 +219,7 @@ class CardReader {
   const fs::path& folder_;
   CardScan& scan_;
   std::set<fs::path>& claimed_;
+  std::vector<DoubtedShot>& doubted_;
 };
 
 // The index is not needed to list the shots, but a damaged one is worth telling: the card was
@@ -237,12 +241,25 @@ void CheckIndex(const CardFolder& card, const fs::path& folder, CardScan& scan) 
 }  // namespace
 
 void ReadCardPlaylists(const CardFolder& card, const fs::path& folder, CardScan& scan,
-                       std::set<fs::path>& claimed) {
+                       std::set<fs::path>& claimed, std::vector<DoubtedShot>& doubted) {
   CheckIndex(card, folder, scan);
-  CardReader reader(card, folder, scan, claimed);
+  CardReader reader(card, folder, scan, claimed, doubted);
   for (const auto& [name, file] : card.playlists) reader.ReadPlaylist(file);
   if (card.playlists.empty() && !card.streams.empty()) {
     scan.notes.push_back(ShownPath(card.bdmv, folder) +
                          ": no playlists; its files are listed by their time stamps");
+  }
+}
+
+void DateDoubtedShots(const std::vector<DoubtedShot>& doubted, std::vector<Recording>& recordings) {
+  for (const DoubtedShot& shot : doubted) {
+    for (Recording& recording : recordings) {
+      if (recording.from_playlist || !recording.recorded_at.empty()) continue;
+      const auto holds = [&](const RecordingPart& part) { return part.file == shot.first_file; };
+      if (std::any_of(recording.parts.begin(), recording.parts.end(), holds)) {
+        recording.recorded_at = shot.recorded_at;
+        break;
+      }
+    }
   }
 }

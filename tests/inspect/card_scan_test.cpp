@@ -303,6 +303,12 @@ TEST_P(DamagedPlaylistTest, KeepsEveryPictureWithANote) {
   std::sort(files.begin(), files.end());
   EXPECT_EQ(listed, files);
   EXPECT_NEAR(duration, GetParam().card_us, 40002) << AllNotes(scan);
+  // The shot's date stays with its first file, wherever that is listed.
+  for (const Recording& recording : scan.recordings) {
+    if (&recording == &second_shot) continue;
+    const bool first_file = recording.parts.front().file == card.shots[0][0].stream;
+    EXPECT_EQ(recording.recorded_at, first_file ? kFirstDate : "") << recording.parts[0].file;
+  }
   EXPECT_NE(AllNotes(scan).find(GetParam().note), std::string::npos) << AllNotes(scan);
 }
 
@@ -417,6 +423,8 @@ TEST(CardScanTest, ATruncatedPartEndsItsRecordingWithANote) {
   EXPECT_FALSE(cut_short.from_playlist);
   ASSERT_EQ(cut_short.parts.size(), 2u);
   EXPECT_EQ(cut_short.parts[1].file, middle);
+  EXPECT_EQ(cut_short.recorded_at, kFirstDate);
+  EXPECT_EQ(after_gap.recorded_at, "");
   ASSERT_EQ(after_gap.parts.size(), 1u);
   EXPECT_EQ(after_gap.parts[0].file, card.shots[0][2].stream);
   // About half of the middle file's second of pictures is left.
