@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "batch/job_fault.h"
 #include "batch/library_log.h"
@@ -18,6 +19,7 @@
 #include "batch/row_choices.h"
 #include "batch/sound_preparation.h"
 #include "batch/temporary_folder.h"
+#include "engine/file_facts.h"
 #include "engine/job_runner.h"
 #include "engine/pass_requests.h"
 #include "engine/recording_check.h"
@@ -142,6 +144,9 @@ class RowConversion {
   }
   void Finish();
   void DateOutput();
+  // Read when the row starts and again before its result is put in place: a file cut short,
+  // copied on or replaced between the row's passes gives a result of neither recording.
+  std::vector<std::optional<FileFacts>> SourceFacts() const;
 
   Engine& engine_;
   Controls& controls_;
@@ -169,6 +174,7 @@ class RowConversion {
   bool muxed_ = false;
   std::optional<RecordingDate> recorded_;
   std::optional<RecordingPlace> place_;
+  std::vector<std::optional<FileFacts>> source_facts_;
 };
 
 RowOutcome RowConversion::Run() {
@@ -180,9 +186,12 @@ RowOutcome RowConversion::Run() {
 
   if (Prepare()) {
     if (hooks_.row_started) hooks_.row_started(outcome_);
-    const bool going = format_->copies_picture
-                           ? CopyOriginal()
-                           : MakeSoundAndPicture() && !Cancelled() && JoinPictureAndSound();
+    bool going = format_->copies_picture
+                     ? CopyOriginal()
+                     : MakeSoundAndPicture() && !Cancelled() && JoinPictureAndSound();
+    if (going && SourceFacts() != source_facts_) {
+      going = Fail(DescribeFailure({.failure = JobFailure::kSourceChanged}));
+    }
     if (going || (muxed_ && hooks_.keep_cancelled_output && Cancelled())) PutResultInPlace();
   }
   Finish();
@@ -203,6 +212,7 @@ bool RowConversion::Prepare() {
     }
   }
   if (temporary_.empty()) return Fail("no folder for intermediate files");
+  source_facts_ = SourceFacts();
   // The date and the survey each read the start of the recording: with a core to spare, at once.
   const auto date_reading =
       ThreadsToUse(engine_.settings) > 1 ? std::launch::async : std::launch::deferred;
@@ -224,6 +234,13 @@ bool RowConversion::Prepare() {
   if (survey_.names_sound && !survey_.has_sound) return Fail(kSoundUnreadable);
   sound_is_ac3_ = survey_.sound_codec == AV_CODEC_ID_AC3;
   return ChooseOutput();
+}
+
+std::vector<std::optional<FileFacts>> RowConversion::SourceFacts() const {
+  std::vector<std::optional<FileFacts>> facts;
+  if (parts_.empty()) facts.push_back(FactsOfPath(outcome_.source));
+  for (const SourcePart& part : parts_) facts.push_back(FactsOfPath(part.file));
+  return facts;
 }
 
 bool RowConversion::ChooseOutput() {

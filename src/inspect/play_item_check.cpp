@@ -1,6 +1,5 @@
 #include "inspect/play_item_check.h"
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
