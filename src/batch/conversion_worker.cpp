@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "batch/job_fault.h"
 #include "batch/library_log.h"
@@ -20,6 +21,7 @@
 #include "batch/temporary_folder.h"
 #include "batch/xmp_sidecar.h"
 #include "engine/camera_make.h"
+#include "engine/file_facts.h"
 #include "engine/job_runner.h"
 #include "engine/pass_requests.h"
 #include "engine/recording_check.h"
@@ -148,6 +150,9 @@ class RowConversion {
   void DateOutput();
   void WriteSidecar();
   ResultMetadata Metadata() const;
+  // Read when the row starts and again before its result is put in place: a file cut short,
+  // copied on or replaced between the row's passes gives a result of neither recording.
+  std::vector<std::optional<FileFacts>> SourceFacts() const;
 
   Engine& engine_;
   Controls& controls_;
@@ -178,6 +183,7 @@ class RowConversion {
   std::optional<RecordingDate> recorded_;
   std::optional<RecordingPlace> place_;
   std::optional<std::string> camera_make_;
+  std::vector<std::optional<FileFacts>> source_facts_;
 };
 
 RowOutcome RowConversion::Run() {
@@ -189,9 +195,12 @@ RowOutcome RowConversion::Run() {
 
   if (Prepare()) {
     if (hooks_.row_started) hooks_.row_started(outcome_);
-    const bool going = format_->copies_picture
-                           ? CopyOriginal()
-                           : MakeSoundAndPicture() && !Cancelled() && JoinPictureAndSound();
+    bool going = format_->copies_picture
+                     ? CopyOriginal()
+                     : MakeSoundAndPicture() && !Cancelled() && JoinPictureAndSound();
+    if (going && SourceFacts() != source_facts_) {
+      going = Fail(DescribeFailure({.failure = JobFailure::kSourceChanged}));
+    }
     if (going || (muxed_ && hooks_.keep_cancelled_output && Cancelled())) PutResultInPlace();
   }
   Finish();
@@ -212,6 +221,7 @@ bool RowConversion::Prepare() {
     }
   }
   if (temporary_.empty()) return Fail("no folder for intermediate files");
+  source_facts_ = SourceFacts();
   // The date and the survey each read the start of the recording: with a core to spare, at once.
   const auto date_reading =
       ThreadsToUse(engine_.settings) > 1 ? std::launch::async : std::launch::deferred;
@@ -242,6 +252,13 @@ std::filesystem::path RowConversion::NamedAfter() const {
   naming.by_shot_time = choices_.name_by_shot_time;
   naming.folder_per_day = choices_.folder_per_day;
   return ResultNamedAfter(outcome_.source, outcome_.title, recorded_, naming);
+}
+
+std::vector<std::optional<FileFacts>> RowConversion::SourceFacts() const {
+  std::vector<std::optional<FileFacts>> facts;
+  if (parts_.empty()) facts.push_back(FactsOfPath(outcome_.source));
+  for (const SourcePart& part : parts_) facts.push_back(FactsOfPath(part.file));
+  return facts;
 }
 
 bool RowConversion::ChooseOutput() {

@@ -10,6 +10,7 @@ std::string JobFault(const JobOutcome& job, const std::string& folder, const cha
     case JobFailure::kEncoderFailed:
     case JobFailure::kEncodingFailed:
     case JobFailure::kRunaway:
+    case JobFailure::kSourceChanged:
       return DescribeFailure(job);
     default:
       return source_fault;

@@ -124,6 +124,9 @@ void OpenInput(const OptionStore& options, JobSettings& settings, std::vector<In
   if (recording && !parts.empty()) {
     input.source = RecordingSource::Open(parts);
     if (!input.source) return;
+  } else {
+    input.file = path;
+    input.opened = FactsOfPath(path);
   }
   input.container = OpenContainer(options, settings, path, recording ? RecordingFormat() : nullptr,
                                   input.source ? input.source->io() : nullptr);

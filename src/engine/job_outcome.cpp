@@ -65,6 +65,9 @@ std::string DescribeFailure(const JobOutcome& outcome) {
       return "the conversion could not be set up";
     case JobFailure::kRunaway:
       return "the recording's time stamps are damaged";
+    case JobFailure::kSourceChanged:
+      return "a file of the recording changed while it was read (cut short, still being copied, "
+             "or replaced)";
   }
   return {};
 }

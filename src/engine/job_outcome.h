@@ -19,6 +19,7 @@ enum class JobFailure {
   kEncodingFailed,  // an encoder refused the end of the stream: the file would be cut short
   kSetupFailed,     // any other failure before the first packet
   kRunaway,         // the output grew far past the source's content: damaged time stamps
+  kSourceChanged,   // a file of the recording was cut short, grew or was replaced while read
 };
 
 // A message a user is shown at once when a job meets it; RunJob passes it to the engine's

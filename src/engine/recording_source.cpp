@@ -15,16 +15,17 @@ constexpr int kBufferSize = 64 * 1024;
 // file's stretch is inside it.
 constexpr int64_t kTimeSlack = 1000;  // microseconds
 
-// A regular file opened for reading, and its size; -1 for anything else.
-int OpenRegularFile(const std::filesystem::path& path, int64_t& size) {
+// A regular file opened for reading, and what it was then; -1 for anything else.
+int OpenRegularFile(const std::filesystem::path& path, FileFacts& opened) {
   const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) return -1;
   struct stat facts {};
-  if (fstat(descriptor, &facts) != 0 || !S_ISREG(facts.st_mode)) {
+  const std::optional<FileFacts> told = FactsOfOpenFile(descriptor);
+  if (fstat(descriptor, &facts) != 0 || !S_ISREG(facts.st_mode) || !told) {
     close(descriptor);
     return -1;
   }
-  size = facts.st_size;
+  opened = *told;
   return descriptor;
 }
 
@@ -34,11 +35,11 @@ std::unique_ptr<RecordingSource> RecordingSource::Open(const std::vector<SourceP
   if (parts.empty()) return nullptr;
   std::unique_ptr<RecordingSource> source(new RecordingSource);
   for (const SourcePart& part : parts) {
-    int64_t size = 0;
-    const int descriptor = OpenRegularFile(part.file, size);
+    FileFacts opened;
+    const int descriptor = OpenRegularFile(part.file, opened);
     if (descriptor < 0) return nullptr;
-    source->parts_.push_back({descriptor, part.in_time, part.out_time});
-    source->starts_.push_back(source->starts_.back() + size);
+    source->parts_.push_back({part.file, opened, descriptor, part.in_time, part.out_time});
+    source->starts_.push_back(source->starts_.back() + opened.size);
   }
   auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
   if (!buffer) return nullptr;
@@ -78,8 +79,15 @@ int RecordingSource::Read(void* opaque, uint8_t* buffer, int size) {
                 source.position_ - source.starts_[part]);
   } while (got < 0 && errno == EINTR);
   if (got < 0) return AVERROR(errno);
-  if (got == 0) return AVERROR_EOF;  // the file shrank since it was opened
+  if (got == 0) {
+    // The file shrank since it was opened: what is left of the recording is not read past it.
+    source.changed_ = true;
+    return AVERROR_EOF;
+  }
   source.position_ += got;
+  if (source.position_ == source.starts_[part + 1] && source.PartChanged(source.parts_[part])) {
+    source.changed_ = true;
+  }
   return static_cast<int>(got);
 }
 
@@ -103,6 +111,17 @@ int64_t RecordingSource::Seek(void* opaque, int64_t offset, int whence) {
   if (target < 0) return AVERROR(EINVAL);
   source.position_ = target;
   return target;
+}
+
+bool RecordingSource::PartChanged(const OpenPart& part) const {
+  return FactsOfOpenFile(part.descriptor) != part.opened || FactsOfPath(part.file) != part.opened;
+}
+
+bool RecordingSource::Changed() {
+  for (const OpenPart& part : parts_) {
+    if (PartChanged(part)) changed_ = true;
+  }
+  return changed_;
 }
 
 bool RecordingSource::Keeps(const AVPacket& packet, const AVStream& stream) const {

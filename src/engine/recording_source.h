@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/file_facts.h"
 #include "engine/job_request.h"
 
 extern "C" {
@@ -31,9 +32,14 @@ class RecordingSource {
   int64_t size() const { return starts_.back(); }
   // False for a picture packet whose time lies outside its file's stretch.
   bool Keeps(const AVPacket& packet, const AVStream& stream) const;
+  // True when a part ended early, or is no longer the file it was when opened (its size and
+  // times are read again at the end of each part, and of all parts here).
+  bool Changed();
 
  private:
   struct OpenPart {
+    std::filesystem::path file;
+    FileFacts opened;
     int descriptor = -1;
     std::optional<int64_t> in_time;
     std::optional<int64_t> out_time;
@@ -46,10 +52,12 @@ class RecordingSource {
   static int Read(void* opaque, uint8_t* buffer, int size);
   static int64_t Seek(void* opaque, int64_t offset, int whence);
   size_t PartAt(int64_t position) const;
+  bool PartChanged(const OpenPart& part) const;
 
   std::vector<OpenPart> parts_;
   std::vector<int64_t> starts_{0};  // each part's first byte in the joined stream, then the end
   int64_t position_ = 0;
+  bool changed_ = false;
   std::unique_ptr<AVIOContext, IoDeleter> io_;
 };
 

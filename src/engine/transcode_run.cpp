@@ -21,6 +21,17 @@ void TallyOutput(const TranscodeSession& session, JobOutcome& outcome) {
   }
 }
 
+// Read again at the end rather than trusted: a file cut short reads as an early end, and one
+// copied on or replaced as a recording that stops where the copy had got to.
+bool InputsChanged(TranscodeSession& session) {
+  bool changed = false;
+  for (InputFile& input : session.input_files) {
+    if (input.source && input.source->Changed()) changed = true;
+    if (input.opened && FactsOfPath(input.file) != input.opened) changed = true;
+  }
+  return changed;
+}
+
 void ReleaseRun(TranscodeSession& session) {
   session.output_streams.clear();
   session.input_streams.clear();
@@ -42,6 +53,9 @@ JobFailure RunTranscode(Job& job) {
   }
   const JobFailure finish = FinishTranscode(job);
   if (failure == JobFailure::kNone) failure = finish;
+  if (failure == JobFailure::kNone && !job.outcome.stopped && InputsChanged(job.session)) {
+    failure = JobFailure::kSourceChanged;
+  }
   TallyOutput(job.session, job.outcome);
   ReleaseRun(job.session);
   return failure;

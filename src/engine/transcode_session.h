@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
 #include "engine/av_handles.h"
 #include "engine/conversion_status.h"
+#include "engine/file_facts.h"
 #include "engine/job_outcome.h"
 #include "engine/output_file.h"
 #include "engine/picture_filter.h"
@@ -38,6 +40,10 @@ inline constexpr size_t kMaxJobFiles = 20;
 struct InputFile {
   // A recording in several files is read through it; it outlives the container opened on it.
   std::unique_ptr<RecordingSource> source;
+  // A file read by the container itself, as it was when opened; nothing for a recording read
+  // through `source`, or a file whose facts could not be told.
+  std::filesystem::path file;
+  std::optional<FileFacts> opened;
   InputContainerPtr container;
   // One decoder context per stream of the container, in stream order.
   std::vector<CodecContextPtr> decoders;

@@ -1,5 +1,6 @@
 #include "inspect/card_playlists.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 
 #include "inspect/bdmv_clip_info.h"
 #include "inspect/bdmv_playlist.h"
+#include "inspect/play_item_check.h"
 
 namespace {
 
@@ -63,6 +65,20 @@ std::vector<std::vector<unsigned>> ShotPlayItems(const Playlist& playlist) {
   return shots;
 }
 
+// What the playlist says of each file of a shot, beside the files themselves.
+std::vector<NamedStretch> Stretches(const Playlist& playlist, const std::vector<unsigned>& items,
+                                    const Recording& recording) {
+  std::vector<NamedStretch> stretches;
+  for (size_t index = 0; index < items.size(); ++index) {
+    const PlayItem& item = playlist.play_items[items[index]];
+    const RecordingPart& part = recording.parts[index];
+    stretches.push_back({items[index], item.clip_name, part.file, part.in_time.value_or(0),
+                         part.out_time.value_or(0),
+                         index > 0 && item.connection_condition == kSeamlessSplit});
+  }
+  return stretches;
+}
+
 // The date of the shot starting at `first_item`: from the extension record of the first entry
 // mark naming it, or the playlist's own date when the playlist holds one shot only.
 std::string ShotDateText(const Playlist& playlist, unsigned first_item, size_t shot_count) {
@@ -83,8 +99,8 @@ std::string ShotDateText(const Playlist& playlist, unsigned first_item, size_t s
 class CardReader {
  public:
   CardReader(const CardFolder& card, const fs::path& folder, CardScan& scan,
-             std::set<fs::path>& claimed)
-      : card_(card), folder_(folder), scan_(scan), claimed_(claimed) {}
+             std::set<fs::path>& claimed, std::vector<DoubtedShot>& doubted)
+      : card_(card), folder_(folder), scan_(scan), claimed_(claimed), doubted_(doubted) {}
 
   void ReadPlaylist(const fs::path& file) {
     const std::optional<std::vector<uint8_t>> bytes = ReadNavigationFile(file);
@@ -104,7 +120,15 @@ class CardReader {
                        "; its other files are listed by their time stamps");
         continue;
       }
-      recording->recorded_at = ShotDateText(*playlist, items.front(), shots.size());
+      const std::string disagreement =
+          ShotDisagreement(Stretches(*playlist, items, *recording), folder_);
+      const std::string date = ShotDateText(*playlist, items.front(), shots.size());
+      if (!disagreement.empty()) {
+        Note(file, disagreement + "; the shot's files are listed by their time stamps");
+        doubted_.push_back({recording->parts.front().file, date});
+        continue;
+      }
+      recording->recorded_at = date;
       Keep(file, std::move(*recording));
     }
   }
@@ -173,7 +197,8 @@ class CardReader {
     for (const RecordingPart& part : recording.parts) {
       if (claimed_.contains(part.file)) {
         Note(playlist, "groups " + ShownPath(part.file, folder_) +
-                           " differently from an earlier playlist; the earlier one is kept");
+                           " differently from an earlier playlist or shot; the earlier one is "
+                           "kept, and this shot's other files are listed by their time stamps");
         return;
       }
     }
@@ -199,6 +224,7 @@ class CardReader {
   const fs::path& folder_;
   CardScan& scan_;
   std::set<fs::path>& claimed_;
+  std::vector<DoubtedShot>& doubted_;
 };
 
 // The index is not needed to list the shots, but a damaged one is worth telling: the card was
@@ -220,12 +246,25 @@ void CheckIndex(const CardFolder& card, const fs::path& folder, CardScan& scan) 
 }  // namespace
 
 void ReadCardPlaylists(const CardFolder& card, const fs::path& folder, CardScan& scan,
-                       std::set<fs::path>& claimed) {
+                       std::set<fs::path>& claimed, std::vector<DoubtedShot>& doubted) {
   CheckIndex(card, folder, scan);
-  CardReader reader(card, folder, scan, claimed);
+  CardReader reader(card, folder, scan, claimed, doubted);
   for (const auto& [name, file] : card.playlists) reader.ReadPlaylist(file);
   if (card.playlists.empty() && !card.streams.empty()) {
     scan.notes.push_back(ShownPath(card.bdmv, folder) +
                          ": no playlists; its files are listed by their time stamps");
+  }
+}
+
+void DateDoubtedShots(const std::vector<DoubtedShot>& doubted, std::vector<Recording>& recordings) {
+  for (const DoubtedShot& shot : doubted) {
+    for (Recording& recording : recordings) {
+      if (recording.from_playlist || !recording.recorded_at.empty()) continue;
+      const auto holds = [&](const RecordingPart& part) { return part.file == shot.first_file; };
+      if (std::any_of(recording.parts.begin(), recording.parts.end(), holds)) {
+        recording.recorded_at = shot.recorded_at;
+        break;
+      }
+    }
   }
 }

@@ -25,7 +25,8 @@ struct Recording {
   uint64_t size_bytes = 0;  // all its files together
   // "2021-01-17T17:33:17+05:30", the shot's start as the card's playlist gives it; without the
   // offset when the camera did not know its time zone; empty when the card tells none (files
-  // joined by their time stamps carry their date in the picture stream only).
+  // joined by their time stamps carry their date in the picture stream only, unless a playlist
+  // that named them was not believed).
   std::string recorded_at;
   bool from_playlist = false;  // false: joined, or listed alone, by the files' time stamps
 };

@@ -34,14 +34,16 @@ CardScan FindRecordings(const std::filesystem::path& chosen) {
   scan.notes = survey.notes;
 
   std::set<std::filesystem::path> claimed;
+  std::vector<DoubtedShot> doubted;
   std::vector<std::filesystem::path> loose = survey.loose_streams;
   for (const CardFolder& card : survey.cards) {
     if (ReadingStopped()) break;
-    ReadCardPlaylists(card, folder, scan, claimed);
+    ReadCardPlaylists(card, folder, scan, claimed, doubted);
     for (const auto& [name, stream] : card.streams) {
       if (!claimed.contains(stream)) loose.push_back(stream);
     }
   }
   JoinLooseFiles(std::move(loose), folder, scan);
+  DateDoubtedShots(doubted, scan.recordings);
   return scan;
 }

@@ -24,15 +24,6 @@ int64_t PictureLength(const StreamEnds& before, const StreamEnds& next) {
   return before.picture_us > 0 ? before.picture_us : next.picture_us;
 }
 
-bool Continues(const StreamEnds& before, const StreamEnds& next) {
-  if (!before.has_pictures || !next.has_pictures || before.streams != next.streams) return false;
-  const int64_t picture = PictureLength(before, next);
-  if (picture <= 0) return false;
-  const int64_t step = next.first_picture_us - before.last_picture_us;
-  return step >= -(kMostRepeatedPictures - 1) * picture - kRoundingUs &&
-         step <= picture + kRoundingUs;
-}
-
 class LooseJoiner {
  public:
   LooseJoiner(const fs::path& folder, CardScan& scan) : folder_(folder), scan_(scan) {}
@@ -47,7 +38,7 @@ class LooseJoiner {
     }
     RecordingPart part{file, std::nullopt, std::nullopt};
     const bool joins = current_ && before_ && file.parent_path() == before_file_.parent_path() &&
-                       Continues(*before_, ends);
+                       ContinuesRecording(*before_, ends);
     int64_t start = ends.first_picture_us;
     if (joins && ends.first_picture_us <= before_->last_picture_us) {
       // Pictures the file before already showed are skipped.
@@ -82,6 +73,15 @@ class LooseJoiner {
 };
 
 }  // namespace
+
+bool ContinuesRecording(const StreamEnds& before, const StreamEnds& next) {
+  if (!before.has_pictures || !next.has_pictures || before.streams != next.streams) return false;
+  const int64_t picture = PictureLength(before, next);
+  if (picture <= 0) return false;
+  const int64_t step = next.first_picture_us - before.last_picture_us;
+  return step >= -(kMostRepeatedPictures - 1) * picture - kRoundingUs &&
+         step <= picture + kRoundingUs;
+}
 
 void JoinLooseFiles(std::vector<fs::path> files, const fs::path& folder, CardScan& scan) {
   // By folder, then by name: a camera numbers the files of a shot in order.

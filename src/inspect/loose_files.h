@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "inspect/card_recordings.h"
+#include "inspect/stream_ends.h"
 
 // Adds the recordings of `files` (any order, any folders) to `scan`; a file that is not a
 // transport stream is left out with a note. `folder` is the folder the user chose.
 void JoinLooseFiles(std::vector<std::filesystem::path> files, const std::filesystem::path& folder,
                     CardScan& scan);
+
+// Whether `next` runs on from `before` as the next file of one recording, by the rule above.
+bool ContinuesRecording(const StreamEnds& before, const StreamEnds& next);

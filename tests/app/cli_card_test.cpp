@@ -65,6 +65,23 @@ void ExpectWholeShot(const fs::path& result) {
   EXPECT_EQ(DecodeErrors(result), "") << result;
 }
 
+// Where the last packet of a stream ("v" or "a") ends, in seconds; a picture whose length the
+// container does not tell lasts 1/25 s.
+double PacketsEnd(const fs::path& file, const char* stream) {
+  const std::string packets = RunCommand(
+      std::string("ffprobe -v error -select_streams ") + stream +
+      " -show_entries packet=pts_time,duration_time -of csv=p=0 " + ShellQuote(file.string()));
+  double end = 0;
+  for (const std::string& line : Lines(packets)) {
+    const size_t comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    const std::string duration = line.substr(comma + 1);
+    end = std::max(end, std::stod(line.substr(0, comma)) +
+                            (duration.empty() || duration == "N/A" ? 0.04 : std::stod(duration)));
+  }
+  return end;
+}
+
 class CliCardTest : public ::testing::Test {
  protected:
   void WriteTwoShots() {
@@ -149,6 +166,57 @@ TEST_F(CliCardTest, AFolderWithoutRecordingsFails) {
   const CliRun run = Convert("", "empty");
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_NE(run.errors.find("no recording in this folder"), std::string::npos) << run.errors;
+}
+
+// A playlist whose first two play items name each other's files (their times kept): the files
+// are joined by their own times instead, into the whole shot, and the user is told.
+TEST_F(CliCardTest, APlaylistThatDisagreesWithItsFilesLosesNoPicture) {
+  WriteTwoShots();
+  std::vector<PlayItemFields> items = ReadPlayItemFields(card_.playlists[0]);
+  ASSERT_EQ(items.size(), 4u);
+  std::swap(items[0].clip_name, items[1].clip_name);
+  ASSERT_TRUE(WritePlayItemFields(card_.playlists[0], items));
+  const CliRun run = Convert("", "card");
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(Lines(run.output).size(), 2u) << run.output;
+  ExpectWholeShot(scratch_ / "out/00000.mp4");
+  EXPECT_NE(run.errors.find("play item 0's times"), std::string::npos) << run.errors;
+}
+
+// The pictures and the sound of each result end together where a file was cut short, in a
+// copied format as in an encoded one; what follows the gap is a result of its own.
+TEST_F(CliCardTest, ATruncatedPartEndsItsResultWhereItsPicturesEnd) {
+  WriteTwoShots();
+  const fs::path middle = card_.shots[0][1].stream;
+  fs::resize_file(middle, fs::file_size(middle) / 2);
+  for (const char* format : {"mp4", "mkv-original"}) {
+    const fs::path out = scratch_ / (std::string("out_") + format);
+    fs::create_directories(out);
+    const CliRun run =
+        RunCli(scratch_, std::string("--format ") + format + " --size 320x240 --output-dir " +
+                             out.string() + " card");
+    ASSERT_EQ(run.exit_status, 0) << run.errors;
+    EXPECT_NE(run.errors.find("play item 1's times"), std::string::npos) << run.errors;
+    const std::string extension = std::string(format) == "mp4" ? ".mp4" : ".mkv";
+    int pictures = 0;
+    for (const char* name : {"00000", "00002"}) {
+      const fs::path result = out / (name + extension);
+      const ProbedFile probed = Probe(result);
+      ASSERT_EQ(probed.Count("video"), 1) << result;
+      ASSERT_EQ(probed.Count("audio"), 1) << result;
+      const std::optional<MediaEvents> events = FindMediaEvents(result);
+      ASSERT_TRUE(events) << result;
+      pictures += events->pictures;
+      EXPECT_NEAR(PacketsEnd(result, "a"), PacketsEnd(result, "v"), 0.1) << result;
+      // A copied format keeps the sound frame the cut broke, as the file has it.
+      if (extension == ".mp4") {
+        EXPECT_EQ(DecodeErrors(result), "") << result;
+      }
+    }
+    // The first second, what is left of the second (about half), and the last second.
+    EXPECT_GT(pictures, 25 + 8 + 25) << format;
+    EXPECT_LT(pictures, 25 + 18 + 27) << format;
+  }
 }
 
 struct JoinedFormat {

@@ -1,4 +1,7 @@
 #include <cctype>
+#include <fstream>
+#include <ostream>
+#include <string>
 
 #include "batch/option_lists.h"
 #include "batch/worker_fixture.h"
@@ -257,6 +260,44 @@ TEST_F(WorkerTest, EveryRowKeepsTheChoicesOfItsBatchsStart) {
     EXPECT_EQ(controls.RowText(row, column::kFormat), "Avi");
   }
 }
+
+struct SourceChange {
+  const char* format;
+  bool cut_short;  // else it grows, as a file still being copied does
+};
+
+void PrintTo(const SourceChange& change, std::ostream* out) {
+  *out << change.format << (change.cut_short ? ", cut short" : ", grown");
+}
+
+class ChangingSourceTest : public WorkerTest, public ::testing::WithParamInterface<SourceChange> {};
+
+// A source cut short, or still being copied, once its row has started is not called converted:
+// the result would be neither the recording that was listed nor the one on the disk.
+TEST_P(ChangingSourceTest, FailsItsRow) {
+  controls.SetText(control::kFormat, GetParam().format);
+  const auto source = AddSource("avchd.mts", "clip.mts");
+  WorkerHooks hooks;
+  hooks.row_started = [&](const RowOutcome&) {
+    if (GetParam().cut_short) {
+      std::filesystem::resize_file(source, std::filesystem::file_size(source) / 2);
+    } else {
+      std::ofstream(source, std::ios::binary | std::ios::app) << std::string(192 * 100, '\0');
+    }
+  };
+  const std::vector<RowOutcome> outcomes = RunBatch(hooks);
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_FALSE(outcomes[0].converted);
+  EXPECT_NE(outcomes[0].failure.find("changed while it was read"), std::string::npos)
+      << outcomes[0].failure;
+  EXPECT_FALSE(std::filesystem::exists(outcomes[0].output)) << outcomes[0].output;
+  EXPECT_TRUE(TemporaryFolderEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangingSourceTest,
+                         ::testing::Values(SourceChange{"MP4", true}, SourceChange{"MP4", false},
+                                           SourceChange{"MKV (original)", true},
+                                           SourceChange{"MKV (original)", false}));
 
 TEST_F(WorkerTest, NoCheckedRowConvertsNothingAndLeavesTheControlsAlone) {
   AddSource("anamorphic.mts", "clip.mts", false);

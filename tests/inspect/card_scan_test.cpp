@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,200 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    2, 0, "INDEX.BDM: damaged index file"}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+// ---- Playlists that do not agree with the files they name ----
+
+void EditPlayItems(const WrittenCard& card,
+                   const std::function<void(std::vector<PlayItemFields>&)>& edit) {
+  std::vector<PlayItemFields> items = ReadPlayItemFields(card.playlists[0]);
+  ASSERT_EQ(items.size(), 4u);
+  edit(items);
+  ASSERT_TRUE(WritePlayItemFields(card.playlists[0], items));
+}
+
+// A stream file of the card replaced by one of another recording on the same camera, with the
+// same streams, taken `seconds` later on its running clock.
+void ReplaceWithLaterShot(const fs::path& file, double seconds) {
+  ScratchDir other;
+  const CardResult written =
+      WriteCard(other.path(), {{ClipPath("card_shot.mts"), {1.0, 2.0}, 1, "", seconds}});
+  ASSERT_TRUE(written.ok) << written.error;
+  fs::copy_file(written.card.shots[0][1].stream, file, fs::copy_options::overwrite_existing);
+}
+
+struct PlaylistDamage {
+  const char* name;
+  std::function<void(const WrittenCard&)> damage;
+  size_t from_time_stamps;  // recordings the first shot's files become, joined where they can be
+  const char* note;
+  int64_t card_us = 5000000;  // the pictures on the card, give or take the one a split repeats
+};
+
+void PrintTo(const PlaylistDamage& damage, std::ostream* out) {
+  *out << damage.name;
+}
+
+class DamagedPlaylistTest : public ::testing::TestWithParam<PlaylistDamage> {};
+
+// The damage is in the first shot's play items or files; the second shot stays as the playlist
+// has it. However the playlist is wrong, every picture of the card is listed once (five seconds
+// of them unless the damage added some), and a note says what did not agree.
+TEST_P(DamagedPlaylistTest, KeepsEveryPictureWithANote) {
+  ScratchDir card_folder;
+  const WrittenCard card = MakeCard(card_folder.path());
+  GetParam().damage(card);
+  const CardScan scan = FindRecordings(card_folder.path());
+
+  ASSERT_EQ(scan.recordings.size(), 1 + GetParam().from_time_stamps) << AllNotes(scan);
+  const Recording& second_shot = scan.recordings[0];
+  EXPECT_TRUE(second_shot.from_playlist);
+  ASSERT_EQ(second_shot.parts.size(), 1u);
+  EXPECT_EQ(second_shot.parts[0].file, card.shots[1][0].stream);
+  EXPECT_EQ(second_shot.recorded_at, kSecondDate);
+
+  std::vector<fs::path> listed;
+  int64_t duration = 0;
+  for (const Recording& recording : scan.recordings) {
+    for (const RecordingPart& part : recording.parts) listed.push_back(part.file);
+    duration += recording.duration_us;
+  }
+  std::sort(listed.begin(), listed.end());
+  std::vector<fs::path> files;
+  for (const auto& shot : card.shots) {
+    for (const CardClip& clip : shot) files.push_back(clip.stream);
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(listed, files);
+  EXPECT_NEAR(duration, GetParam().card_us, 40002) << AllNotes(scan);
+  // The shot's date stays with its first file, wherever that is listed.
+  for (const Recording& recording : scan.recordings) {
+    if (&recording == &second_shot) continue;
+    const bool first_file = recording.parts.front().file == card.shots[0][0].stream;
+    EXPECT_EQ(recording.recorded_at, first_file ? kFirstDate : "") << recording.parts[0].file;
+  }
+  EXPECT_NE(AllNotes(scan).find(GetParam().note), std::string::npos) << AllNotes(scan);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, DamagedPlaylistTest,
+    ::testing::Values(
+        // Two bytes changed: each play item keeps its times but names the other's file.
+        PlaylistDamage{"SwappedClipNames",
+                       [](const WrittenCard& card) {
+                         EditPlayItems(card, [](std::vector<PlayItemFields>& items) {
+                           std::swap(items[0].clip_name, items[1].clip_name);
+                         });
+                       },
+                       1,
+                       "00000.MPL: play item 0's times (2.405 s to 3.405 s) are not those of "
+                       "PRIVATE/AVCHD/BDMV/STREAM/00001.MTS (3.405 s to 4.405 s)"},
+        // "00001" to "00003": a file of the other shot, with other sound.
+        PlaylistDamage{"FlippedBitNamesAnotherShot",
+                       [](const WrittenCard& card) {
+                         EditPlayItems(card, [](std::vector<PlayItemFields>& items) {
+                           items[1].clip_name[4] ^= 0x02;
+                         });
+                       },
+                       1, "play item 1 names PRIVATE/AVCHD/BDMV/STREAM/00003.MTS, whose streams"},
+        // "00001" to "00000".
+        PlaylistDamage{"ClipNamedTwice",
+                       [](const WrittenCard& card) {
+                         EditPlayItems(card, [](std::vector<PlayItemFields>& items) {
+                           items[1].clip_name[4] ^= 0x01;
+                         });
+                       },
+                       1, "play item 1 names clip 00000 a second time"},
+        PlaylistDamage{"EmptyPlayItem",
+                       [](const WrittenCard& card) {
+                         EditPlayItems(card, [](std::vector<PlayItemFields>& items) {
+                           items[1].out_time = items[1].in_time;
+                         });
+                       },
+                       1, "play item 1 is empty"},
+        PlaylistDamage{"InTimePastTheFile",
+                       [](const WrittenCard& card) {
+                         EditPlayItems(card, [](std::vector<PlayItemFields>& items) {
+                           items[1].in_time += 10 * 45000;
+                           items[1].out_time += 10 * 45000;
+                         });
+                       },
+                       1, "play item 1 starts past the end of"},
+        PlaylistDamage{"OutTimePastTheFile",
+                       [](const WrittenCard& card) {
+                         EditPlayItems(card, [](std::vector<PlayItemFields>& items) {
+                           items[2].out_time += 45000;
+                         });
+                       },
+                       1, "play item 2's times"},
+        PlaylistDamage{"NamesInReverseOrder",
+                       [](const WrittenCard& card) {
+                         EditPlayItems(card, [](std::vector<PlayItemFields>& items) {
+                           std::swap(items[0].clip_name, items[2].clip_name);
+                         });
+                       },
+                       1, "play item 0's times"},
+        // Names and times together: each play item agrees with its file, but not with the one
+        // before it.
+        PlaylistDamage{"PlayItemsInReverseOrder",
+                       [](const WrittenCard& card) {
+                         EditPlayItems(card, [](std::vector<PlayItemFields>& items) {
+                           std::swap(items[0], items[2]);
+                         });
+                       },
+                       1, "play item 1 does not start where the play item before it ends"},
+        // The middle file is another recording (files mixed up when copying cards); the files
+        // around it cannot be joined without it.
+        PlaylistDamage{
+            "PartOfALaterShot",
+            [](const WrittenCard& card) { ReplaceWithLaterShot(card.shots[0][1].stream, 600); }, 3,
+            "play item 1's times"},
+        // Another recording whose play item was changed to match it: the files' times still
+        // do not run on.
+        PlaylistDamage{"PartOfALaterShotWithItsTimes",
+                       [](const WrittenCard& card) {
+                         ReplaceWithLaterShot(card.shots[0][1].stream, 600);
+                         EditPlayItems(card, [](std::vector<PlayItemFields>& items) {
+                           items[1].in_time += 600 * 45000;
+                           items[1].out_time += 600 * 45000;
+                         });
+                       },
+                       3, "play item 1 does not start where the play item before it ends"},
+        // The other shot's two seconds, with other sound, in place of the middle second.
+        PlaylistDamage{"PartOfTheOtherShot",
+                       [](const WrittenCard& card) {
+                         fs::copy_file(card.shots[1][0].stream, card.shots[0][1].stream,
+                                       fs::copy_options::overwrite_existing);
+                       },
+                       3, "play item 1 names PRIVATE/AVCHD/BDMV/STREAM/00001.MTS, whose streams",
+                       6000000}),
+    [](const ::testing::TestParamInfo<PlaylistDamage>& info) {
+      return std::string(info.param.name);
+    });
+
+// A file cut short (a copy that stopped, a card pulled out): the recording ends where its
+// pictures end, and what follows the gap is a recording of its own.
+TEST(CardScanTest, ATruncatedPartEndsItsRecordingWithANote) {
+  ScratchDir card_folder;
+  const WrittenCard card = MakeCard(card_folder.path());
+  const fs::path middle = card.shots[0][1].stream;
+  Truncate(middle, fs::file_size(middle) / 2);
+  const CardScan scan = FindRecordings(card_folder.path());
+
+  ASSERT_EQ(scan.recordings.size(), 3u) << AllNotes(scan);
+  const Recording& cut_short = scan.recordings[1];
+  const Recording& after_gap = scan.recordings[2];
+  EXPECT_FALSE(cut_short.from_playlist);
+  ASSERT_EQ(cut_short.parts.size(), 2u);
+  EXPECT_EQ(cut_short.parts[1].file, middle);
+  EXPECT_EQ(cut_short.recorded_at, kFirstDate);
+  EXPECT_EQ(after_gap.recorded_at, "");
+  ASSERT_EQ(after_gap.parts.size(), 1u);
+  EXPECT_EQ(after_gap.parts[0].file, card.shots[0][2].stream);
+  // About half of the middle file's second of pictures is left.
+  EXPECT_GT(cut_short.duration_us, 1200000);
+  EXPECT_LT(cut_short.duration_us, 1800000);
+  EXPECT_NE(AllNotes(scan).find("play item 1's times"), std::string::npos) << AllNotes(scan);
+}
 
 TEST(CardScanTest, SymbolicLinksOutOfTheFolderAreNotFollowed) {
   ScratchDir outside;

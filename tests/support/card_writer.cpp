@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -144,11 +145,16 @@ class PartMuxer {
            avformat_write_header(output_.get(), nullptr) >= 0;
   }
 
-  // The muxer keeps the source's time stamps: with no delay asked for it adds none.
-  bool Write(const AVPacket* source, const AVFormatContext* input) {
+  // The muxer keeps the source's time stamps, moved by `offset` (90 kHz): with no delay asked
+  // for it adds none.
+  bool Write(const AVPacket* source, const AVFormatContext* input, int64_t offset) {
     const PacketPtr packet(av_packet_clone(source));
     if (!packet) return false;
-    av_packet_rescale_ts(packet.get(), input->streams[packet->stream_index]->time_base,
+    const AVRational time_base = input->streams[packet->stream_index]->time_base;
+    const int64_t moved = av_rescale_q(offset, {1, 90000}, time_base);
+    if (packet->pts != AV_NOPTS_VALUE) packet->pts += moved;
+    if (packet->dts != AV_NOPTS_VALUE) packet->dts += moved;
+    av_packet_rescale_ts(packet.get(), time_base,
                          output_->streams[packet->stream_index]->time_base);
     packet->pos = -1;
     return av_interleaved_write_frame(output_.get(), packet.get()) >= 0;
@@ -166,6 +172,7 @@ std::optional<std::vector<SplitPart>> SplitShot(const CardShot& shot,
                                                 std::string& error) {
   SourcePackets read;
   if (!ReadSource(shot.source, read, error)) return std::nullopt;
+  const int64_t offset = static_cast<int64_t>(shot.clock_offset * 90000 + 0.5);
   std::vector<int64_t> boundaries;
   for (double cut : shot.cuts) {
     const int64_t ticks = static_cast<int64_t>(cut * 90000 + 0.5);
@@ -209,7 +216,7 @@ std::optional<std::vector<SplitPart>> SplitShot(const CardShot& shot,
         error = "the picture repeated at a cut is not a key frame";
         return std::nullopt;
       }
-      if ((part == index || repeated) && !muxer.Write(packet.get(), read.input.get())) {
+      if ((part == index || repeated) && !muxer.Write(packet.get(), read.input.get(), offset)) {
         error = "cannot write " + parts[index].file.string();
         return std::nullopt;
       }
@@ -218,6 +225,10 @@ std::optional<std::vector<SplitPart>> SplitShot(const CardShot& shot,
       error = "cannot finish " + parts[index].file.string();
       return std::nullopt;
     }
+  }
+  for (SplitPart& part : parts) {
+    part.first_pts += offset;
+    part.end_pts += offset;
   }
   return parts;
 }
@@ -599,4 +610,72 @@ bool WriteClipInfoWithoutEntryPoints(const fs::path& clip_info) {
     }
   }
   return false;
+}
+
+namespace {
+
+constexpr size_t kPlayItemListAddress = 8;
+constexpr size_t kNameInItem = 2;
+constexpr size_t kInTimeInItem = 14;
+constexpr size_t kOutTimeInItem = 18;
+
+uint32_t BigEndian(const std::vector<uint8_t>& bytes, size_t at, int size) {
+  uint32_t value = 0;
+  for (int index = 0; index < size; ++index) value = value << 8 | bytes.at(at + size_t(index));
+  return value;
+}
+
+void PutBigEndian(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+  for (int index = 0; index < 4; ++index) {
+    bytes.at(at + size_t(index)) = static_cast<uint8_t>(value >> (24 - 8 * index));
+  }
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Where each play item starts in the playlist's bytes.
+std::vector<size_t> PlayItemStarts(const std::vector<uint8_t>& bytes) {
+  const size_t list = BigEndian(bytes, kPlayItemListAddress, 4);
+  const uint32_t count = BigEndian(bytes, list + 6, 2);
+  std::vector<size_t> starts;
+  size_t at = list + 10;
+  for (uint32_t index = 0; index < count; ++index) {
+    starts.push_back(at);
+    at += 2 + BigEndian(bytes, at, 2);
+  }
+  return starts;
+}
+
+}  // namespace
+
+std::vector<PlayItemFields> ReadPlayItemFields(const fs::path& playlist) {
+  const std::vector<uint8_t> bytes = ReadBytes(playlist);
+  std::vector<PlayItemFields> items;
+  for (size_t at : PlayItemStarts(bytes)) {
+    const auto name = bytes.begin() + static_cast<ptrdiff_t>(at + kNameInItem);
+    items.push_back({std::string(name, name + 5), BigEndian(bytes, at + kInTimeInItem, 4),
+                     BigEndian(bytes, at + kOutTimeInItem, 4)});
+  }
+  return items;
+}
+
+bool WritePlayItemFields(const fs::path& playlist, const std::vector<PlayItemFields>& items) {
+  std::vector<uint8_t> bytes = ReadBytes(playlist);
+  const std::vector<size_t> starts = PlayItemStarts(bytes);
+  if (starts.size() != items.size()) return false;
+  for (size_t index = 0; index < items.size(); ++index) {
+    const PlayItemFields& item = items[index];
+    if (item.clip_name.size() != 5) return false;
+    std::copy(item.clip_name.begin(), item.clip_name.end(),
+              bytes.begin() + static_cast<ptrdiff_t>(starts[index] + kNameInItem));
+    PutBigEndian(bytes, starts[index] + kInTimeInItem, item.in_time);
+    PutBigEndian(bytes, starts[index] + kOutTimeInItem, item.out_time);
+  }
+  std::ofstream out(playlist, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
 }

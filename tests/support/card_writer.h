@@ -23,6 +23,8 @@ struct CardShot {
   // must be a key frame too; its play item's in time skips that picture. -1: none.
   int repeat_at_cut = -1;
   std::string recorded_at;  // "2021-01-17T17:33:17+05:30"; empty: no date written
+  // Seconds added to every time stamp: a shot taken later on the camera's running clock.
+  double clock_offset = 0;
 };
 
 enum class CardNames {
@@ -65,3 +67,15 @@ CardResult WriteCard(const std::filesystem::path& root, const std::vector<CardSh
 // A clip information file whose CPI block is empty, as a camera that stopped while writing
 // leaves one.
 bool WriteClipInfoWithoutEntryPoints(const std::filesystem::path& clip_info);
+
+// The fields of a written playlist's play items that damage, or a careless edit, changes while
+// the playlist stays whole: the clip each names and its stretch.
+struct PlayItemFields {
+  std::string clip_name;  // five characters
+  uint32_t in_time = 0;   // 45 kHz
+  uint32_t out_time = 0;
+};
+std::vector<PlayItemFields> ReadPlayItemFields(const std::filesystem::path& playlist);
+// Writes `items` over the playlist's play items in place, one for each.
+bool WritePlayItemFields(const std::filesystem::path& playlist,
+                         const std::vector<PlayItemFields>& items);
