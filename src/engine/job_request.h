@@ -101,6 +101,9 @@ struct JobRequest {
   AudioRequest audio;
   // The recording's subtitle streams are copied as they are, those the container holds.
   bool copy_subtitles = false;
+  // The first input's time stamps are mended where its clock is damaged (see copied_clock.h),
+  // for a result that copies the recording's picture.
+  bool mend_clocks = false;
   SoundPlacement sound_placement;
   int32_t target_choice = kTargetByFileName;
   // The recording date for the output's metadata, ISO 8601 with its UTC offset; empty for none.

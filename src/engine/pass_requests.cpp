@@ -136,6 +136,7 @@ JobRequest OriginalCopyRequest(const FormatRow& format, int32_t audio_bit_rate,
   }
   request.audio.drop = inputs.sound_codec == AV_CODEC_ID_NONE;
   request.copy_subtitles = format.keeps_subtitles;
+  request.mend_clocks = true;
   request.creation_time = inputs.creation_time;
   request.location = inputs.location;
   request.fast_start = format.fast_start;
