@@ -12,9 +12,9 @@
 namespace {
 
 constexpr double kPicture = 0.04;  // seconds: the clips run at 25 pictures a second
-// What a mended result may run past its pictures: the few gaps of up to a second a clock keeps
-// before it is no longer believed, and the sound's end.
-constexpr double kGapsKept = 2.0;
+// What a mended result may run past its pictures: the sound's last packet. (A clock may keep a
+// few gaps of up to a second; these clips' damage leaves none to keep.)
+constexpr double kSoundEnd = 0.1;
 
 constexpr char kSoundNote[] = "the sound's clock is damaged: placed at the picture";
 constexpr char kPictureNote[] = "the picture's clock is damaged: converted at its nominal rate";
@@ -81,8 +81,8 @@ TEST_P(CopiedClockTest, LastsAsLongAsItsPicturesAndSaysWhatItMended) {
   ASSERT_NE(sound, nullptr);
   const double pictures_length = picture->frames * kPicture;
   EXPECT_GT(picture->frames, 0);
-  EXPECT_LT(result.duration, pictures_length + kGapsKept) << picture->frames << " pictures";
-  EXPECT_LT(sound->duration, pictures_length + kGapsKept);
+  EXPECT_LT(result.duration, pictures_length + kSoundEnd) << picture->frames << " pictures";
+  EXPECT_LT(sound->duration, pictures_length + kSoundEnd);
   EXPECT_NE(mended.note.find(damage.note), std::string::npos) << mended.note;
   EXPECT_EQ(DecodeErrors(mended.output), "");
 }
