@@ -121,9 +121,7 @@ void MendComposition(InputStream& stream, AVPacket& packet, JobOutcome& outcome)
   NoteDamage(IsPicture(stream), outcome);
 }
 
-}  // namespace
-
-void PlaceCopiedSound(TranscodeSession& session, JobOutcome& outcome) {
+void PlaceSoundAtPicture(TranscodeSession& session, JobOutcome& outcome) {
   const InputStream* picture = FirstTaken(session, AVMEDIA_TYPE_VIDEO);
   const InputStream* found_sound = FirstTaken(session, AVMEDIA_TYPE_AUDIO);
   if (!picture || !found_sound || picture->file_index != found_sound->file_index) return;
@@ -138,12 +136,23 @@ void PlaceCopiedSound(TranscodeSession& session, JobOutcome& outcome) {
   NoteDamage(false, outcome);
 }
 
+}  // namespace
+
+void StartCopiedClocks(TranscodeSession& session, JobOutcome& outcome) {
+  PlaceSoundAtPicture(session, outcome);
+  // A stream's first packet already keeps to its own clock: the file's offset may have moved
+  // with the other's before it.
+  for (InputStream& stream : session.input_streams) {
+    stream.clock.last_file_offset = session.input_files[stream.file_index].ts_offset;
+  }
+}
+
 void KeepToOwnClock(const InputFile& file, InputStream& stream, int64_t read_dts, AVPacket& packet,
                     JobOutcome& outcome) {
   if (!FollowsClock(stream)) return;
   StreamClock& clock = stream.clock;
-  if (packet.dts != AV_NOPTS_VALUE && clock.last_read_dts != AV_NOPTS_VALUE) {
-    const int64_t step = read_dts - clock.last_read_dts;
+  if (packet.dts != AV_NOPTS_VALUE) {
+    const int64_t step = clock.last_read_dts == AV_NOPTS_VALUE ? 0 : read_dts - clock.last_read_dts;
     clock.follows = step >= 0 && step <= kLongestGap;
     if (!clock.follows) {
       clock.last_jump = read_dts;
@@ -165,8 +174,8 @@ void KeepToOwnClock(const InputFile& file, InputStream& stream, int64_t read_dts
     if (clock.kept_apart != 0 && read_dts - clock.kept_since > kJoinSpread) {
       ConfirmKeptApart(stream, outcome);
     }
+    clock.last_read_dts = read_dts;
   }
-  if (packet.dts != AV_NOPTS_VALUE) clock.last_read_dts = read_dts;
   Shift(packet, clock.shift, stream.stream->time_base);
 }
 
@@ -196,6 +205,11 @@ void MendCopiedStep(const InputFile& file, InputStream& stream, AVPacket& packet
     }
   }
   MendComposition(stream, packet, outcome);
+  // A damaged parameter set's timing may make a picture last minutes.
+  if (IsPicture(stream) && Microseconds(packet.duration, time_base) > kLongestGap) {
+    packet.duration = av_rescale_q(StepToFollowOn(stream, clock), AV_TIME_BASE_Q, time_base);
+    NoteDamage(true, outcome);
+  }
   clock.last_dts = dts;
   clock.last_length = packet.duration > 0 ? Microseconds(packet.duration, time_base) : 0;
   clock.last_file_offset = file.ts_offset;

@@ -43,7 +43,7 @@ struct StreamClock {
 
 // Before the first packet: sound that starts far from the picture is placed at it, and the
 // job's clock starts with the picture.
-void PlaceCopiedSound(TranscodeSession& session, JobOutcome& outcome);
+void StartCopiedClocks(TranscodeSession& session, JobOutcome& outcome);
 
 // Before the file's discontinuities are repaired: the stream's shift is added, and a jump of
 // the file's offset that the stream's own clock did not make (the other stream's clock jumped)
