@@ -186,6 +186,27 @@ class Mutator {
   }
   void JumpClockReference() { ShiftClockReferences(stream_, LaterPacket(), Jump()); }
   void SoundLate() { ShiftStamps(stream_, 0, (600 + Pick(7200)) * kClockRate, IsSound); }
+  // The picture's clock ahead of the sound's from the start: the sound seconds to hours early.
+  void PictureLate() {
+    static constexpr int64_t kSeconds[] = {10, 30, 600, 3600, 7200};
+    ShiftStamps(stream_, 0, kSeconds[Pick(std::size(kSeconds))] * kClockRate, IsPicture);
+  }
+  // The sound's clock behind the picture's from the start, far enough to wrap below zero.
+  void SoundEarly() { ShiftStamps(stream_, 0, -(10 + Pick(50)) * kClockRate, IsSound); }
+  // A clock that steps back every few units and goes on from there: the stamps of the kind
+  // `wanted` picks fall a little further behind at each step.
+  template <typename Wanted>
+  void StepBackRepeatedly(Wanted wanted) {
+    const size_t every = 2 + Pick(5);
+    const int64_t step = (1 + static_cast<int64_t>(Pick(30))) * kClockRate / 10;  // 0.1 to 3 s
+    size_t units = 0;
+    const size_t count = stream_.packets.size();
+    for (size_t index = count / 8 + Pick(count / 4); index < count; ++index) {
+      const int id = PesStreamId(stream_, stream_.packets[index]);
+      if (id < 0 || !wanted(id) || ++units % every != 0) continue;
+      ShiftStamps(stream_, index, -step, wanted);
+    }
+  }
   void RandomStamps() {
     for (size_t index = 0; index < stream_.packets.size(); ++index) {
       const Packet& packet = stream_.packets[index];
@@ -276,6 +297,11 @@ constexpr Kind kKinds[] = {
     {"parameter-sets", [](Mutator& m) { m.DamageParameterSets(); }},
     {"trailing-zeros", [](Mutator& m) { m.TrailingZeros(); }},
     {"trailing-garbage", [](Mutator& m) { m.TrailingGarbage(); }},
+    // Later kinds go after these, which scripts/test's short run takes in turn.
+    {"picture-late", [](Mutator& m) { m.PictureLate(); }},
+    {"sound-early", [](Mutator& m) { m.SoundEarly(); }},
+    {"picture-clock-back", [](Mutator& m) { m.StepBackRepeatedly(IsPicture); }},
+    {"sound-clock-back", [](Mutator& m) { m.StepBackRepeatedly(IsSound); }},
 };
 
 int Usage() {

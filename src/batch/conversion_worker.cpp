@@ -480,6 +480,10 @@ bool RowConversion::CopyOriginal() {
   if (job.pictures_written == 0) return Fail("the result holds no picture");
   if (survey_.has_sound && job.sound_packets_written == 0) return Fail("the result holds no sound");
   if (!survey_.has_sound) AddNote("the recording has no sound: picture only");
+  if (job.sound_clock_damaged) AddNote("the sound's clock is damaged: placed at the picture");
+  if (job.picture_clock_damaged) {
+    AddNote("the picture's clock is damaged: converted at its nominal rate");
+  }
   return true;
 }
 

@@ -103,6 +103,9 @@ struct JobRequest {
   AudioRequest audio;
   // The recording's subtitle streams are copied as they are, those the container holds.
   bool copy_subtitles = false;
+  // The first input's time stamps are mended where its clock is damaged (see copied_clock.h),
+  // for a result that copies the recording's picture.
+  bool mend_clocks = false;
   SoundPlacement sound_placement;
   int32_t target_choice = kTargetByFileName;
   // When, where and with what it was recorded, for the output's metadata.

@@ -135,6 +135,7 @@ JobRequest OriginalCopyRequest(const FormatRow& format, int32_t audio_bit_rate,
   }
   request.audio.drop = inputs.sound_codec == AV_CODEC_ID_NONE;
   request.copy_subtitles = format.keeps_subtitles;
+  request.mend_clocks = true;
   request.metadata = inputs.metadata;
   request.fast_start = format.fast_start;
   return request;

@@ -342,6 +342,7 @@ JobFailure SetUpRun(Job& job) {
   for (OutputStream& output : session.output_streams) {
     if (!PairWithSource(session, output)) return JobFailure::kSetupFailed;
   }
+  if (job.settings.request.mend_clocks) StartCopiedClocks(session, job.outcome);
   if (const JobFailure failure = SetUpStreams(job); failure != JobFailure::kNone) return failure;
   if (!AllocateReusedBuffers(session)) return JobFailure::kSetupFailed;
   if (const JobFailure failure = OpenCodecs(session, job.outcome); failure != JobFailure::kNone) {

@@ -189,8 +189,14 @@ bool HandPacketOn(Job& job, int file, AVPacket& packet) {
   if (stream.discard) return true;
   InputFile& input = session.input_files[file];
   if (input.source && !input.source->Keeps(packet, *stream.stream)) return true;
+  const bool mend = job.settings.request.mend_clocks && file == 0;
+  const int64_t read_dts = packet.dts == AV_NOPTS_VALUE
+                               ? AV_NOPTS_VALUE
+                               : av_rescale_q(packet.dts, stream.stream->time_base, AV_TIME_BASE_Q);
   AddFileOffset(input, stream, packet);
+  if (mend) KeepToOwnClock(input, stream, read_dts, packet, job.outcome);
   RepairDiscontinuity(input, stream, packet);
+  if (mend) MendCopiedStep(input, stream, packet, job.outcome);
   FollowPacket(stream, packet);
   job.status.read_position = packet.pos;
   return ProcessPacket(job, stream, index, &packet) >= 0;
@@ -233,6 +239,7 @@ JobFailure RunTranscodeLoop(Job& job) {
     NoteInputTime(session, file, packet, loop);
     av_packet_unref(&packet);
   }
+  if (job.settings.request.mend_clocks) ConfirmCopiedClocks(session, job.outcome);
   job.outcome.stopped = ShouldStop(job.status);
   return failure;
 }

@@ -16,6 +16,7 @@
 
 #include "engine/av_handles.h"
 #include "engine/conversion_status.h"
+#include "engine/copied_clock.h"
 #include "engine/file_facts.h"
 #include "engine/job_outcome.h"
 #include "engine/output_file.h"
@@ -99,6 +100,8 @@ struct InputStream {
   int64_t next_read_dts = AV_NOPTS_VALUE;
   // Microseconds between the last two pictures read, when that is a picture's length; 0 before.
   int64_t picture_step = 0;
+  // Followed, and mended, where the job repairs the clocks of what it copies.
+  StreamClock clock;
 };
 
 // The picture stage of an encoded video stream: how its pictures are filtered, timed and

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Generates the small camcorder-like clips the media tests use, into the folder given.
 # Clips already there are kept, so a second run costs nothing. INSERT_CAMERA_DATE is the
-# tests' tool (tests/support/insert_camera_date.cpp) that writes a camera's recording date.
+# tests' tool (tests/support/insert_camera_date.cpp) that writes a camera's recording date;
+# TS_MUTATE the mutation tool (fuzz/mutation/ts_mutate.cpp) that damages a recording's clock.
 set -euo pipefail
 
 clips=${1:?usage: make_clips.sh FOLDER INSERT_CAMERA_DATE}
-insert_camera_date=${2:?usage: make_clips.sh FOLDER INSERT_CAMERA_DATE}
+insert_camera_date=${2:?usage: make_clips.sh FOLDER INSERT_CAMERA_DATE TS_MUTATE}
+ts_mutate=${3:?usage: make_clips.sh FOLDER INSERT_CAMERA_DATE TS_MUTATE}
 mkdir -p "$clips"
 cd "$clips"
 
@@ -336,6 +338,27 @@ later_timing() {
   tail -c +$((half + 1)) partial.timing_changed.mts >>"$1"
   rm -f partial.timing_kept.mts partial.timing_changed.mts
 }
+# The picture's time stamps an hour ahead of the sound's, which is the camera's LPCM.
+picture_hour_late_lpcm() {
+  ff -itsoffset 3600 -f lavfi -i "testsrc2=size=320x240:rate=25:duration=2" \
+    -f lavfi -i "sine=f=440:r=48000:d=2" -ac 2 -c:v libx264 -preset veryfast -pix_fmt yuv420p \
+    -g 12 -c:a pcm_bluray "${m2ts[@]}" "$1"
+}
+# The sound's time stamps 30 s behind the picture's.
+sound_early() {
+  ff -itsoffset 30 -f lavfi -i "testsrc2=size=320x240:rate=25:duration=2" \
+    -f lavfi -i "sine=f=440:r=48000:d=2" \
+    -ac 2 -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 12 -c:a ac3 -b:a 128k "${m2ts[@]}" "$1"
+}
+# A clock that steps back every few units and goes on from there, the picture's or the
+# sound's; the seed picks steps of seconds. The clean recording's clock starts 10 minutes in,
+# as a camera's may, so that the steps do not wrap it below zero.
+clock_back() {
+  local kind=$1 seed=$2 out=$3
+  ff -i clock_clean.mts -map 0 -c copy -output_ts_offset 600 "${m2ts[@]}" partial.clock_later.mts
+  "$ts_mutate" "$kind" "$seed" partial.clock_later.mts "$out"
+  rm -f partial.clock_later.mts
+}
 not_media() { printf 'These are notes about a holiday, not a recording.\n%.0s' $(seq 40) >"$1"; }
 
 make avchd.mts avchd
@@ -391,3 +414,7 @@ make clock_clean.mts clock_clean
 make sound_hour_late.mts sound_hour_late
 make trailing_zeros.mts trailing_zeros
 make later_timing.mts later_timing
+make picture_hour_late_lpcm.m2ts picture_hour_late_lpcm
+make sound_early.mts sound_early
+make picture_clock_back.mts clock_back picture-clock-back 4
+make sound_clock_back.mts clock_back sound-clock-back 1
