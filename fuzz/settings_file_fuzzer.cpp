@@ -19,7 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const SettingsFile file{Scratch().Write(
       "config.ini", reinterpret_cast<const uint8_t*>(content.data()), content.size())};
   ReadStoredSettings(file);
-  ReadDealio(file);
   SettingNumber(content);
   SettingNumber(value);
 
@@ -35,7 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.fps = section;
   SaveSettings(file, options);
   SaveOutputFolder(file, value);
-  MarkFirstLaunch(file);
   ReadStoredSettings(file);
   return 0;
 }
