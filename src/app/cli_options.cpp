@@ -72,6 +72,23 @@ constexpr std::pair<std::string_view, DeinterlaceMode> kDeinterlaceNames[] = {
     {"off", DeinterlaceMode::kKeepInterlaced},
 };
 
+// 4:2:0 pictures, which every format encodes, keep a colour sample to each two by two pixels.
+constexpr int32_t kSmallestSide = 16;
+constexpr int32_t kLargestSide = 8192;
+
+bool IsEncodableSize(const PictureSize& size) {
+  for (const int32_t side : {size.width, size.height}) {
+    if (side % 2 != 0 || side < kSmallestSide || side > kLargestSide) return false;
+  }
+  return true;
+}
+
+std::string SizeError(const std::string& value) {
+  return "unknown size '" + value + "'; give WIDTHxHEIGHT in even numbers from " +
+         std::to_string(kSmallestSide) + " to " + std::to_string(kLargestSide) +
+         " (e.g. 854x480), or source for the recording's own size";
+}
+
 constexpr int kMostThreads = 64;
 constexpr int kMostQuality = 63;  // SVT-AV1's scale ends there; x264's and x265's at 51
 
@@ -115,11 +132,17 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
          return FormatFromName(value, request.choices.format);
        }},
       {"--size",
-       [](const std::string& value, CliRequest& request) {
+       [](const std::string& value, CliRequest& request) -> std::string {
+         // The list is the quick choice; any other even size is taken as well.
+         if (const std::optional<PictureSize> size = ParsePictureSize(value)) {
+           if (!IsEncodableSize(*size)) return SizeError(value);
+           request.choices.size = size;
+           return {};
+         }
          std::string entry;
          std::string error = FromListOrShortName(kSizeList, kSizeShortNames, "size", value, entry);
          request.choices.size = ParsePictureSize(entry);
-         return error;
+         return error.empty() ? error : SizeError(value);
        }},
       {"--fps",
        [](const std::string& value, CliRequest& request) {
@@ -292,8 +315,11 @@ std::string UsageText() {
          "                         copied as it is, its sound and subtitles copied into\n"
          "                         MKV, AAC and no subtitles in MP4;\n"
          "                         default MPG2)\n"
-         "  --size WxH             " +
-         ListOf(std::span(kSizeList).subspan(0, 10)) +
+         "  --size WxH             any even size, e.g. 854x480; the window lists " +
+         ListOf(std::span(kSizeList).subspan(0, 3)) +
+         ",\n"
+         "                         " +
+         ListOf(std::span(kSizeList).subspan(3, 7)) +
          ",\n"
          "                         " +
          ListOf(std::span(kSizeList).subspan(10, 10)) +

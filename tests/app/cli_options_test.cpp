@@ -164,11 +164,15 @@ TEST(CliOptionsTest, TheRatesThatFollowTheRecordingHaveOneWordNames) {
   }
 }
 
-TEST(CliOptionsTest, TheRecordingsSizeHasAOneWordName) {
+// The list is the quick choice: any even size is taken, and the recording's own has a word.
+TEST(CliOptionsTest, AnyEvenSizeOrTheRecordingsOwn) {
   for (const auto& [argument, entry] :
        {std::pair<std::string, std::string_view>{"--size=source", "Same as recording"},
         {"--size=Same as Recording", "Same as recording"},
-        {"--size=720x576", "720x576"}}) {
+        {"--size=720x576", "720x576"},
+        {"--size=854x480", "854x480"},
+        {"--size=1024x576", "1024x576"},
+        {"--size=3840x2160", "3840x2160"}}) {
     const CliParse parse = Parse({argument, "a.mts"});
     ASSERT_TRUE(parse.request) << parse.error;
     EXPECT_EQ(TextsOf(parse.request->choices).size, entry) << argument;
@@ -229,7 +233,10 @@ TEST(CliOptionsTest, WrongCommandLinesSayWhatIsWrong) {
                 "(original), h265 for MP4 H.265, av1 for MKV AV1)"},
            Case{{"--quality", "64", "a.mts"}, "from 1 to 63"},
            Case{{"--quality", "0", "a.mts"}, "from 1 to 63"},
-           Case{{"--size", "641x480", "a.mts"}, "unknown size"},
+           Case{{"--size", "641x480", "a.mts"},
+                "unknown size '641x480'; give WIDTHxHEIGHT in even"},
+           Case{{"--size", "8x8", "a.mts"}, "unknown size"},
+           Case{{"--size", "huge", "a.mts"}, "unknown size"},
            Case{{"--fps", "50", "a.mts"}, "unknown frame rate"},
            Case{{"--audio-bitrate", "100", "a.mts"}, "unknown audio bit rate"},
            Case{{"--aspect", "21/9", "a.mts"}, "unknown aspect"},

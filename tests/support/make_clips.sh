@@ -203,6 +203,14 @@ long_clip() {
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -b:v 1M -g 25 -c:a ac3 -b:a 192k "${m2ts[@]}" "$1"
 }
 
+# Key pictures 10 s apart, as some cameras write them: a stretch of a few seconds cut out of
+# the middle holds none. Usage: long_gop SECONDS OUTPUT
+long_gop() {
+  ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=$1" -f lavfi -i "$tone_stereo" -t "$1" \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -b:v 1M -g 250 -keyint_min 250 \
+    -sc_threshold 0 -c:a ac3 -b:a 192k "${m2ts[@]}" "$2"
+}
+
 # A recording with a picture and no sound.
 silent() {
   ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=2" -c:v libx264 -preset veryfast \
@@ -388,6 +396,8 @@ make flash_beep.mts flash_beep -c:a ac3 -b:a 192k
 make flash_beep_lpcm.m2ts flash_beep -c:a pcm_bluray
 make flash_beep_aac.mts flash_beep -c:a aac -b:a 160k
 make long.mts long_clip
+make long_gop_16.mts long_gop 16
+make long_gop_30.mts long_gop 30
 make silent.mts silent
 make damaged_sound.mts damaged_sound
 make ac3_48_44_32.m2ts changing_sound ac3 48000 ac3 44100 ac3 32000
