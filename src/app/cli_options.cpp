@@ -66,6 +66,14 @@ constexpr std::pair<std::string_view, std::string_view> kFpsShortNames[] = {
 };
 
 // --deinterlace's words for the entries of kDeinterlaceList.
+// --speed's words, in EncoderSpeed's order.
+constexpr std::pair<std::string_view, EncoderSpeed> kSpeedNames[] = {
+    {"fastest", EncoderSpeed::kFastest},
+    {"fast", EncoderSpeed::kFast},
+    {"balanced", EncoderSpeed::kBalanced},
+    {"small", EncoderSpeed::kSmallFile},
+};
+
 constexpr std::pair<std::string_view, DeinterlaceMode> kDeinterlaceNames[] = {
     {"auto", DeinterlaceMode::kAutomatic},
     {"always", DeinterlaceMode::kAlways},
@@ -209,6 +217,16 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
          }
          return "unknown deinterlacing '" + value + "'; choose auto, always or off";
        }},
+      {"--speed",
+       [](const std::string& value, CliRequest& request) -> std::string {
+         for (const auto& [name, speed] : kSpeedNames) {
+           if (Lower(value) == name) {
+             request.choices.speed = speed;
+             return {};
+           }
+         }
+         return "unknown speed '" + value + "'; choose fastest, fast, balanced or small";
+       }},
       {"--threads",
        [](const std::string& value, CliRequest& request) -> std::string {
          if (!IsPositiveNumber(value) || std::stol(value) > kMostThreads) {
@@ -341,6 +359,9 @@ std::string UsageText() {
          "                         default 23 for H.264, 28 for H.265, 35 for AV1); they\n"
          "                         keep to a bit rate only when --video-bitrate is given\n"
          "                         without --quality\n"
+         "  --speed SPEED          H.264, H.265 and AV1: fastest, fast, balanced (default) or\n"
+         "                         small: quicker and larger, or slower and smaller at the\n"
+         "                         same quality\n"
          "  --audio-bitrate KBPS   " +
          ListOf(kAudioBitrateList) +
          " (default 256)\n"

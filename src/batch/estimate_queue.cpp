@@ -19,6 +19,7 @@ std::string KeyOf(const SampleRequest& request) {
         std::to_string(encoding.aspect_choice), std::to_string(encoding.quality),
         std::to_string(encoding.key_interval),
         std::to_string(static_cast<int>(encoding.deinterlace)),
+        std::to_string(static_cast<int>(encoding.speed)),
         std::to_string(request.duration_seconds)}) {
     key += '\n' + part;
   }

@@ -213,6 +213,21 @@ TEST(CliOptionsTest, TargetPresetsComeAtFullHdAndAtTheRecordingsSize) {
       << "a format picked after the preset";
 }
 
+TEST(CliOptionsTest, SpeedIsOneOfFourWordsInAnyCase) {
+  for (const auto& [word, speed] : {std::pair{"fastest", EncoderSpeed::kFastest},
+                                    {"FAST", EncoderSpeed::kFast},
+                                    {"balanced", EncoderSpeed::kBalanced},
+                                    {"Small", EncoderSpeed::kSmallFile}}) {
+    const CliParse parse = Parse({"--speed", word, "a.mts"});
+    ASSERT_TRUE(parse.request) << parse.error;
+    EXPECT_EQ(parse.request->choices.speed, speed) << word;
+  }
+  EXPECT_EQ(Parse({"a.mts"}).request->choices.speed, EncoderSpeed::kBalanced);
+  EXPECT_NE(
+      Parse({"--speed", "slow", "a.mts"}).error.find("choose fastest, fast, balanced or small"),
+      std::string::npos);
+}
+
 TEST(CliOptionsTest, ThreadsTakesAWholeNumber) {
   const CliParse parse = Parse({"--threads", "1", "a.mts", "--threads=64"});
   ASSERT_TRUE(parse.request) << parse.error;
@@ -249,7 +264,7 @@ TEST(CliOptionsTest, WrongCommandLinesSayWhatIsWrong) {
            Case{{"--threads", "0", "a.mts"}, "from 1 to 64, not '0'"},
            Case{{"--threads", "65", "a.mts"}, "from 1 to 64, not '65'"},
            Case{{"--threads", "all", "a.mts"}, "number of threads"},
-           Case{{"--speed", "a.mts"}, "unknown option '--speed'"},
+           Case{{"--turbo", "a.mts"}, "unknown option '--turbo'"},
            Case{{"a.mts", "--format"}, "needs a value"},
        }) {
     const CliParse parse = Parse(c.arguments);
@@ -260,14 +275,30 @@ TEST(CliOptionsTest, WrongCommandLinesSayWhatIsWrong) {
 
 TEST(CliOptionsTest, HelpNamesEveryOptionAndPreset) {
   const std::string usage = UsageText();
-  for (const char* text : {"--format",           "--size",          "--fps",
-                           "--video-bitrate",    "--audio-bitrate", "--aspect",
-                           "--preset",           "--deinterlace",   "--threads",
-                           "--output-dir",       "--help",          "--version",
-                           "--quality",          "DVD NTSC",        "Avi - High Quality",
-                           "MP4 H.264 Full HD",  "AV1 archive",     "h264 for MP4 H.264",
-                           "h265 for MP4 H.265", "av1 for MKV AV1", "mkv-original",
-                           "mp4-original",       "Exit status"}) {
+  for (const char* text : {"--format",
+                           "--size",
+                           "--fps",
+                           "--video-bitrate",
+                           "--audio-bitrate",
+                           "--aspect",
+                           "--preset",
+                           "--deinterlace",
+                           "--threads",
+                           "--speed",
+                           "--output-dir",
+                           "--help",
+                           "--version",
+                           "--quality",
+                           "DVD NTSC",
+                           "Avi - High Quality",
+                           "MP4 H.264 Full HD",
+                           "AV1 archive",
+                           "h264 for MP4 H.264",
+                           "h265 for MP4 H.265",
+                           "av1 for MKV AV1",
+                           "mkv-original",
+                           "mp4-original",
+                           "Exit status"}) {
     EXPECT_NE(usage.find(text), std::string::npos) << text;
   }
 }
