@@ -27,7 +27,13 @@ struct Recording {
   // offset when the camera did not know its time zone; empty when the card tells none (files
   // joined by their time stamps carry their date in the picture stream only, unless a playlist
   // that named them was not believed).
+  // An XAVC S clip's comes from its XML sidecar, with the local time's offset; an MP4 or MOV
+  // file without a sidecar gives its container's creation time, which is UTC ("+00:00").
   std::string recorded_at;
+  // The camera as the card's sidecar or the container names it ("Sony", "ILCE-7M3"); empty:
+  // not told. An AVCHD stream's maker code is read by the engine, not here.
+  std::string camera_make;
+  std::string camera_model;
   bool from_playlist = false;  // false: joined, or listed alone, by the files' time stamps
 };
 
