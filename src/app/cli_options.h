@@ -20,6 +20,12 @@ struct ConversionChoices {
   std::string key_interval;   // seconds at most between key pictures; empty: the encoder's usual
 };
 
+// --copy-card CARD DEST: a verified copy of the whole card, nothing converted.
+struct CardCopyPaths {
+  std::filesystem::path card;
+  std::filesystem::path destination;
+};
+
 struct CliRequest {
   ConversionChoices choices;
   std::optional<std::filesystem::path> output_folder;  // none: beside each source
@@ -29,8 +35,9 @@ struct CliRequest {
   bool folder_per_day = false;     // --folders day
   bool xmp_sidecar = false;        // --sidecar
   bool list_only = false;          // --list: what each recording is, nothing converted
-  int threads = 0;                 // --threads: how many cores to keep busy; 0: all
-  bool null_separated = false;     // --null: each result's path ends in a NUL, not a line's end
+  std::optional<CardCopyPaths> copy_card;
+  int threads = 0;              // --threads: how many cores to keep busy; 0: all
+  bool null_separated = false;  // --null: each result's path ends in a NUL, not a line's end
   bool show_help = false;
   bool show_version = false;
 };
