@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "inspect/card_days.h"
 #include "inspect/card_scan.h"
@@ -24,6 +28,9 @@ namespace fs = std::filesystem;
 // tell progress and to stop promptly.
 constexpr size_t kBlockBytes = 4 << 20;
 constexpr uint64_t kProgressEveryBytes = 16 << 20;
+// How far the reading back stays behind the writing: enough blocks for the disk to keep
+// writing while one is read back.
+constexpr uint64_t kBlocksInFlight = 8;
 
 class Descriptor {
  public:
@@ -67,6 +74,101 @@ std::string CardGone(const std::string& what, int error) {
   return "the card cannot be read any more (" + what + ": " + AccessReason(error) +
          "); connect it again and start the same copy to continue";
 }
+
+// Reads a copy back from the disk on a thread of its own, some blocks behind its writing, so
+// that the disk keeps writing while earlier blocks are read back and the check costs no pass
+// of its own. Each stretch is waited for until it is on the disk, then dropped from the page
+// cache (only pages on the disk can be) and read again, all of it asked for at once so that the
+// disk gets one long read.
+class CopyReader {
+ public:
+  CopyReader(int copy, std::atomic<uint64_t>& read_back)
+      : copy_(copy), read_back_(read_back), thread_([this] { Run(); }) {}
+  ~CopyReader() { Finish(false); }
+  CopyReader(const CopyReader&) = delete;
+  CopyReader& operator=(const CopyReader&) = delete;
+
+  // The copy holds `bytes` so far.
+  void Written(uint64_t bytes) {
+    {
+      const std::lock_guard guard(lock_);
+      written_ = bytes;
+    }
+    changed_.notify_one();
+  }
+
+  // Nothing more will be written. `whole`: the file was flushed whole and is read back to its
+  // end; else the reading is abandoned. Gives the digest of what was read back, or empty (with
+  // `problem()` told when something failed).
+  std::string Finish(bool whole) {
+    {
+      const std::lock_guard guard(lock_);
+      ended_ = true;
+      whole_ = whole;
+    }
+    changed_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    return whole && problem_.empty() ? digest_.HexDigest() : std::string();
+  }
+  const std::string& problem() const { return problem_; }
+
+ private:
+  void Run() {
+    for (;;) {
+      uint64_t end = 0;
+      {
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [&] {
+          return ended_ || written_ >= verified_ + 2 * kBlocksInFlight * kBlockBytes;
+        });
+        if (ended_ && (!whole_ || verified_ >= written_)) return;
+        end = ended_ ? written_ : written_ - kBlocksInFlight * kBlockBytes;
+      }
+      if (!ReadStretch(end)) return;
+    }
+  }
+
+  bool ReadStretch(uint64_t end) {
+    const off64_t from = static_cast<off64_t>(verified_);
+    const off64_t length = static_cast<off64_t>(end - verified_);
+    if (sync_file_range(copy_, from, length,
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                            SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
+      problem_ = "cannot write it (" + AccessReason(errno) + ")";
+      return false;
+    }
+    posix_fadvise(copy_, from, length, POSIX_FADV_DONTNEED);
+    posix_fadvise(copy_, from, length, POSIX_FADV_WILLNEED);
+    while (verified_ < end) {
+      const uint64_t piece = std::min<uint64_t>(kBlockBytes, end - verified_);
+      const ssize_t count = pread(copy_, buffer_.data(), piece, static_cast<off64_t>(verified_));
+      if (count <= 0) {
+        problem_ = "cannot read it back (" +
+                   (count < 0 ? AccessReason(errno) : std::string("shorter than written")) + ")";
+        return false;
+      }
+      digest_.Update(buffer_.data(), static_cast<size_t>(count));
+      verified_ += static_cast<uint64_t>(count);
+      read_back_ += static_cast<uint64_t>(count);
+    }
+    // Not kept in memory: the copy is not read again.
+    posix_fadvise(copy_, from, length, POSIX_FADV_DONTNEED);
+    return true;
+  }
+
+  const int copy_;
+  std::atomic<uint64_t>& read_back_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  uint64_t written_ = 0;  // these three under the lock
+  bool ended_ = false;
+  bool whole_ = false;
+  uint64_t verified_ = 0;  // the reading thread's own, as are the rest
+  Sha256 digest_;
+  std::string problem_;
+  std::vector<uint8_t> buffer_ = std::vector<uint8_t>(kBlockBytes);
+  std::thread thread_;  // last: it starts once everything above is set up
+};
 
 class CardCopier {
  public:
@@ -165,8 +267,8 @@ class CardCopier {
   }
 
   // The file's digest read from the disk rather than the page cache: what is in the cache may
-  // be what was meant to be written, not what the disk holds. `counted` adds to the progress.
-  std::optional<std::string> DiskDigest(const fs::path& file, bool counted) {
+  // be what was meant to be written, not what the disk holds.
+  std::optional<std::string> DiskDigest(const fs::path& file) {
     Descriptor in(open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.valid()) return std::nullopt;
     posix_fadvise(in.get(), 0, 0, POSIX_FADV_DONTNEED);
@@ -177,8 +279,6 @@ class CardCopier {
       if (count < 0) return std::nullopt;
       if (count == 0) break;
       digest.Update(block_.data(), static_cast<size_t>(count));
-      if (counted) read_back_ += static_cast<uint64_t>(count);
-      Tell(file.lexically_relative(copy_), false);
       if (Stopped()) return std::nullopt;
     }
     // The copy need not stay in memory either.
@@ -224,7 +324,7 @@ class CardCopier {
     const std::optional<std::string> card = CardDigest(entry);
     if (!card) return false;
     const std::optional<std::string> copy =
-        S_ISREG(there.st_mode) ? DiskDigest(target, false) : std::nullopt;
+        S_ISREG(there.st_mode) ? DiskDigest(target) : std::nullopt;
     if (Stopped()) return false;
     if (copy && *copy == *card) {
       listed_[name] = *card;
@@ -241,8 +341,16 @@ class CardCopier {
     return true;
   }
 
-  // Reads the card file into `partial`, taking its digest on the way.
-  std::optional<std::string> WritePartial(const CardEntry& entry, const fs::path& partial) {
+  bool WriteFailed(const fs::path& partial) {
+    outcome_.failure = "cannot write " + partial.string() + " (" + AccessReason(errno) + ")";
+    return false;
+  }
+
+  // Copies the card file into `partial` while a CopyReader reads the copy back from the disk.
+  // The file is flushed whole (fsync) before its last blocks are read back and before it is
+  // named. Gives the digests of what was read from the card and of what was read back.
+  std::optional<std::pair<std::string, std::string>> WritePartial(const CardEntry& entry,
+                                                                  const fs::path& partial) {
     Descriptor in = OpenOnCard(card_ / entry.inside);
     if (!in.valid()) {
       outcome_.failure = CardGone(entry.inside.string(), errno);
@@ -250,12 +358,14 @@ class CardCopier {
     }
     posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     Descriptor out(
-        open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+        open(partial.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!out.valid()) {
-      outcome_.failure = "cannot write " + partial.string() + " (" + AccessReason(errno) + ")";
+      WriteFailed(partial);
       return std::nullopt;
     }
-    Sha256 digest;
+    Sha256 card_digest;
+    CopyReader reader(out.get(), read_back_);
+    uint64_t written = 0;
     for (;;) {
       const ssize_t count = read(in.get(), block_.data(), block_.size());
       if (count < 0) {
@@ -263,34 +373,42 @@ class CardCopier {
         return std::nullopt;
       }
       if (count == 0) break;
-      digest.Update(block_.data(), static_cast<size_t>(count));
+      card_digest.Update(block_.data(), static_cast<size_t>(count));
       for (ssize_t at = 0; at < count;) {
         const ssize_t put = write(out.get(), block_.data() + at, static_cast<size_t>(count - at));
         if (put < 0) {
-          outcome_.failure = "cannot write " + partial.string() + " (" + AccessReason(errno) + ")";
+          WriteFailed(partial);
           return std::nullopt;
         }
         at += put;
       }
+      // Written out now rather than when the system's dirty-page limits say, so that the disk
+      // is busy from the first block.
+      sync_file_range(out.get(), static_cast<off64_t>(written), count, SYNC_FILE_RANGE_WRITE);
+      written += static_cast<uint64_t>(count);
       written_ += static_cast<uint64_t>(count);
+      reader.Written(written);
       Tell(entry.inside, false);
       if (Stopped()) return std::nullopt;
     }
     // Read once; the card's pages need not push anything else out of memory.
     posix_fadvise(in.get(), 0, 0, POSIX_FADV_DONTNEED);
-    const int mode = static_cast<int>(entry.facts.st_mode & 0777);
-    if (fchmod(out.get(), static_cast<mode_t>(mode)) != 0 || fsync(out.get()) != 0) {
-      outcome_.failure = "cannot write " + partial.string() + " (" + AccessReason(errno) + ")";
+    const mode_t mode = entry.facts.st_mode & 0777;
+    if (fchmod(out.get(), mode) != 0 || fsync(out.get()) != 0) {
+      WriteFailed(partial);
       return std::nullopt;
     }
-    // Only pages on the disk can be dropped, hence after the flush; the read-back then has to
-    // come from the disk.
-    posix_fadvise(out.get(), 0, 0, POSIX_FADV_DONTNEED);
+    const std::string copy_digest = reader.Finish(true);
+    if (!reader.problem().empty()) {
+      outcome_.failure = partial.string() + ": " + reader.problem();
+      return std::nullopt;
+    }
     if (!out.Close()) {
-      outcome_.failure = "cannot write " + partial.string() + " (" + AccessReason(errno) + ")";
+      WriteFailed(partial);
       return std::nullopt;
     }
-    return digest.HexDigest();
+    Tell(entry.inside, false);
+    return std::make_pair(card_digest.HexDigest(), copy_digest);
   }
 
   bool CopyFile(const CardEntry& entry) {
@@ -307,16 +425,14 @@ class CardCopier {
     // A name that no file of a card has, and that a listing of the copy passes over.
     const fs::path partial =
         target.parent_path() / ("." + target.filename().string() + ".tovalin-copy");
-    const std::optional<std::string> card = WritePartial(entry, partial);
-    const std::optional<std::string> copy = card ? DiskDigest(partial, true) : std::nullopt;
-    if (!card || !copy) {
-      if (card && !Stopped() && outcome_.failure.empty()) {
-        outcome_.failure = "cannot read back " + partial.string();
-      }
+    const auto digests = WritePartial(entry, partial);
+    if (!digests || digests->first.empty() || digests->second.empty()) {
+      if (digests) outcome_.failure = "cannot take the checksum of " + partial.string();
       fs::remove(partial, error);
       return false;
     }
-    if (*copy != *card) {
+    const std::string& card = digests->first;
+    if (digests->second != card) {
       fs::remove(partial, error);
       outcome_.failure = target.string() +
                          ": what was read back differs from the card's file; the destination "
@@ -329,8 +445,8 @@ class CardCopier {
       outcome_.failure = "cannot name " + target.string() + " (" + error.message() + ")";
       return false;
     }
-    listed_[name] = *card;
-    if (!AppendToManifest(copy_, name, *card)) {
+    listed_[name] = card;
+    if (!AppendToManifest(copy_, name, card)) {
       outcome_.failure = "cannot write the manifest " + (copy_ / kManifestName).string();
       return false;
     }
@@ -350,7 +466,7 @@ class CardCopier {
   std::vector<uint8_t> block_ = std::vector<uint8_t>(kBlockBytes);
   CardCopyProgress progress_;
   uint64_t written_ = 0;
-  uint64_t read_back_ = 0;
+  std::atomic<uint64_t> read_back_{0};  // counted by each file's reading thread
   uint64_t kept_bytes_ = 0;
   uint64_t told_bytes_ = 0;
   std::chrono::steady_clock::time_point start_;
