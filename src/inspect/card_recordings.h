@@ -19,8 +19,14 @@ struct RecordingPart {
   std::optional<int64_t> out_time;
 };
 
+// What the files of a recording are: transport streams (AVCHD), whose split files continue one
+// stream and clock byte for byte, or MP4/MOV files (XAVC S, DCIM), each a whole file whose
+// clock starts again at zero.
+enum class RecordingFiles { kTransportStream, kQuickTime };
+
 struct Recording {
   std::vector<RecordingPart> parts;  // in playing order
+  RecordingFiles files = RecordingFiles::kTransportStream;
   int64_t duration_us = 0;
   uint64_t size_bytes = 0;  // all its files together
   // "2021-01-17T17:33:17+05:30", the shot's start as the card's playlist gives it; without the

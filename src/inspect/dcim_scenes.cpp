@@ -67,6 +67,7 @@ class SceneJoiner {
     if (!joins) {
       Finish();
       current_.emplace();
+      current_->files = RecordingFiles::kQuickTime;
       if (movie.created_seconds) current_->recorded_at = UtcDateText(*movie.created_seconds);
       current_->camera_make = movie.camera_make;
       current_->camera_model = movie.camera_model;

@@ -73,6 +73,7 @@ void ReadXavcClips(const XavcFolder& xavc, const fs::path& folder, CardScan& sca
       continue;
     }
     Recording recording;
+    recording.files = RecordingFiles::kQuickTime;
     recording.parts.push_back({clip, std::nullopt, std::nullopt});
     recording.duration_us = movie.duration_us;
     std::error_code error;

@@ -48,6 +48,7 @@ TEST(XavcCardTest, EachClipIsOneRecordingWithItsLocalDateAndCamera) {
     for (size_t index = 0; index < 2; ++index) {
       const Recording& recording = scan.recordings[index];
       ASSERT_EQ(recording.parts.size(), 1u);
+      EXPECT_EQ(recording.files, RecordingFiles::kQuickTime);
       EXPECT_EQ(recording.parts[0].file, card.clips[index]);
       EXPECT_EQ(recording.recorded_at, TwoClips()[index].recorded_at);
       EXPECT_EQ(recording.camera_make, "Sony");
@@ -72,6 +73,7 @@ TEST(XavcCardTest, IsReadBesideAvchdOnTheSameCard) {
   const CardScan scan = FindRecordings(card_folder.path());
   ASSERT_EQ(scan.recordings.size(), 3u) << AllNotes(scan);
   EXPECT_TRUE(scan.recordings[0].from_playlist);
+  EXPECT_EQ(scan.recordings[0].files, RecordingFiles::kTransportStream);
   EXPECT_EQ(scan.recordings[0].recorded_at, "2021-01-17T17:33:17+05:30");
   EXPECT_EQ(scan.recordings[1].parts[0].file, xavc.clips[0]);
   EXPECT_EQ(scan.recordings[2].parts[0].file, xavc.clips[1]);
@@ -209,6 +211,7 @@ TEST(DcimSceneTest, ASplitSceneIsOneRecordingAndTheNextSceneAnother) {
   EXPECT_TRUE(scan.notes.empty()) << AllNotes(scan);
   ASSERT_EQ(scan.recordings.size(), 3u) << AllNotes(scan);
   const Recording& scene = scan.recordings[0];
+  EXPECT_EQ(scene.files, RecordingFiles::kQuickTime);
   ASSERT_EQ(scene.parts.size(), split.files.size());
   for (size_t index = 0; index < split.files.size(); ++index) {
     EXPECT_EQ(scene.parts[index].file, split.files[index]);
