@@ -46,7 +46,7 @@ drop_cache() {
 seconds() {
   local started ended
   started=$(date +%s.%N)
-  "$@" >/dev/null
+  "$@" >/dev/null 2>>"$work/errors.txt" || { cat "$work/errors.txt" >&2; exit 1; }
   ended=$(date +%s.%N)
   awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.2f", b - a }'
 }
