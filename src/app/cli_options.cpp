@@ -292,6 +292,12 @@ CliParse ParseCommandLine(const std::vector<std::string>& arguments) {
       request.choices.placing.xmp_sidecar = true;
     } else if (argument == "--list" || argument == "--dry-run") {
       request.list_only = true;
+    } else if (argument == "--copy-card") {
+      if (index + 2 >= arguments.size()) {
+        return {std::nullopt, "the option '--copy-card' needs a card and a destination folder"};
+      }
+      request.copy_card = CardCopyPaths{arguments[index + 1], arguments[index + 2]};
+      index += 2;
     } else {
       const size_t equals = argument.find('=');
       const std::string name = argument.substr(0, equals);
@@ -310,7 +316,12 @@ CliParse ParseCommandLine(const std::vector<std::string>& arguments) {
       }
     }
   }
-  if (request.sources.empty() && !request.show_help && !request.show_version) {
+  if (request.copy_card && !request.sources.empty()) {
+    return {std::nullopt, "--copy-card copies one card and converts nothing; '" +
+                              request.sources.front().string() + "' is one file too many"};
+  }
+  if (request.sources.empty() && !request.copy_card && !request.show_help &&
+      !request.show_version) {
     return {std::nullopt, "no file to convert"};
   }
   return {request, {}};
@@ -320,6 +331,7 @@ std::string UsageText() {
   std::vector<std::string_view> presets;
   for (const Preset& preset : kPresetTable) presets.push_back(preset.menu_text);
   return "Usage: tovalin-cli [OPTIONS] FILE|FOLDER...\n"
+         "       tovalin-cli --copy-card CARD DEST\n"
          "Converts camcorder recordings (AVCHD .mts/.m2ts) one after another, as the Tovalin\n"
          "window does, and prints the path of each file it made.\n"
          "\n"
@@ -398,6 +410,14 @@ std::string UsageText() {
          "                         files of its own (default: one result per recording)\n"
          "  --null                 end each result's path with a NUL character instead of a\n"
          "                         new line, for xargs -0 and the like\n"
+         "  --copy-card CARD DEST  convert nothing: copy the whole card (every file and\n"
+         "                         folder, with their times) into a folder of DEST named by\n"
+         "                         its first and last shot days, 2024-06-01 \u2013 2024-06-03;\n"
+         "                         read each file back from the disk, compare it with the\n"
+         "                         card's by SHA-256 and list it in SHA256SUMS there (for\n"
+         "                         sha256sum -c). Run again, it continues where it stopped;\n"
+         "                         it never writes to the card nor overwrites a file that\n"
+         "                         differs from the card's, which it reports instead\n"
          "  --help                 show this text\n"
          "  --version              show the version\n"
          "\n"
@@ -421,5 +441,6 @@ std::string UsageText() {
          "standard error.\n"
          "\n"
          "Exit status: 0 when every file was converted, 1 when any failed or the batch was\n"
-         "cancelled, 2 for a usage error, 130 after a second Ctrl-C.\n";
+         "cancelled, 2 for a usage error, 130 after a second Ctrl-C. With --copy-card: 0\n"
+         "when every file of the card is in the copy and verified, 1 otherwise.\n";
 }

@@ -20,6 +20,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "app/card_copy_command.h"
 #include "app/cli_options.h"
 #include "app/cli_sources.h"
 #include "app/recording_list.h"
@@ -367,6 +368,7 @@ int RunCommandLine(int argc, char** argv) {
   // write is left unprinted and the conversions go on.
   signal(SIGPIPE, SIG_IGN);
   av_log_set_level(AV_LOG_FATAL);
+  if (request.copy_card) return RunCardCopy(*request.copy_card);
   return ConvertAll(request);
 }
 

@@ -367,9 +367,30 @@ clock_back() {
   "$ts_mutate" "$kind" "$seed" partial.clock_later.mts "$out"
   rm -f partial.clock_later.mts
 }
+# What cameras that write MP4 and MOV record: H.264 and H.265, 8 and 10 bit, 4:2:0 and 4:2:2,
+# up to 2160p (a few pictures of it). Small pictures elsewhere: the card reader and the
+# conversions treat a 10-bit 4:2:2 picture alike at any size.
+movie() {  # size seconds pixel-format codec-options... -- sound-options... output
+  local size=$1 seconds=$2 pixels=$3
+  shift 3
+  local video=() sound=()
+  while [[ $1 != -- ]]; do video+=("$1"); shift; done
+  shift
+  while (($# > 1)); do sound+=("$1"); shift; done
+  ff -f lavfi -i "testsrc2=size=$size:rate=25:duration=$seconds" -f lavfi -i "$tone_stereo" \
+    -t "$seconds" -pix_fmt "$pixels" "${video[@]}" "${sound[@]}" "$1"
+}
+x265_quiet=(-c:v libx265 -preset ultrafast -x265-params log-level=error:keyint=12 -tag:v hvc1)
+x264_movie=(-c:v libx264 -preset veryfast -bf 0 -g 12)
+
 not_media() { printf 'These are notes about a holiday, not a recording.\n%.0s' $(seq 40) >"$1"; }
 
 make avchd.mts avchd
+make movie_h264.mp4 movie 320x180 2 yuv420p "${x264_movie[@]}" -- -c:a aac -b:a 96k
+make movie_h264_10bit_422.mov movie 320x180 2 yuv422p10le "${x264_movie[@]}" -- -c:a pcm_s16le
+make movie_h265_10bit_422.mp4 movie 320x180 2 yuv422p10le "${x265_quiet[@]}" -- -c:a aac -b:a 96k
+make movie_h265_2160p.mp4 movie 3840x2160 0.2 yuv422p10le "${x265_quiet[@]}" -- -c:a aac -b:a 96k
+make movie_scene.mp4 movie 320x180 4 yuv420p "${x264_movie[@]}" -- -c:a aac -b:a 96k
 make interlaced.m2ts interlaced
 make anamorphic.mts anamorphic
 make short_part.mts short_part
