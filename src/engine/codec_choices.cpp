@@ -15,3 +15,7 @@ bool HasOwnRateControl(AVCodecID codec_id) {
   return codec_id == AV_CODEC_ID_H264 || codec_id == AV_CODEC_ID_HEVC ||
          codec_id == AV_CODEC_ID_AV1;
 }
+
+bool NeedsAPictureBeforeClosing(AVCodecID codec_id) {
+  return codec_id == AV_CODEC_ID_AV1;
+}

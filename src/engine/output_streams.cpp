@@ -91,7 +91,7 @@ void SetOwnRateControl(const JobSettings& settings, AVCodecContext& codec) {
     // threads happen to run, and the bytes would change from run to run.
     codec.bit_rate = video.bit_rate;
   }
-  SetEncoderThreads(ThreadsToUse(settings), codec);
+  SetEncoderThreads(settings.threads, codec);
 }
 
 void SetVideoEncoding(const JobSettings& settings, const OptionStore& options,

@@ -3,6 +3,8 @@
 #include <memory>
 #include <system_error>
 
+#include "engine/run_signals.h"
+
 namespace {
 
 // Enough to let each stage go on while the next catches up, and no more: every decoded
@@ -123,9 +125,10 @@ void PicturePipeline::Finish(Ending ending) {
   if (encoding_.joinable()) encoding_.join();
 }
 
-// A file that cannot be written any more ends the run: the stages let the rest go by.
+// A file that cannot be written any more, or a stop, ends the run: the stages let the rest
+// go by.
 bool PicturePipeline::Abandoned() const {
-  return output_.writer.failed.load();
+  return output_.writer.failed.load() || ShouldStop(output_.status);
 }
 
 void PicturePipeline::Prepare() {

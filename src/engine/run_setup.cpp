@@ -320,8 +320,7 @@ JobFailure WriteHeaders(TranscodeSession& session, JobOutcome& outcome) {
 // its own thread, so a file with any other stream keeps to the reading thread.
 void ChoosePictureStages(Job& job) {
   TranscodeSession& session = job.session;
-  const bool threads_of_their_own =
-      ThreadsToUse(job.settings) >= 2 && session.output_streams.size() == 1;
+  const bool threads_of_their_own = job.settings.threads >= 2 && session.output_streams.size() == 1;
   for (OutputStream& stream : session.output_streams) {
     PictureState* state = std::get_if<PictureState>(&stream.stage);
     if (!state) continue;

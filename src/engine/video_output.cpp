@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/codec_choices.h"
 #include "engine/run_signals.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
 
 namespace {
 
@@ -222,8 +227,22 @@ void SendPicture(const StreamOutput& output, AVFrame& frame, int count, int64_t 
 }
 
 void DrainEncoder(const StreamOutput& output) {
+  if (output.stream.frame_number == 0) return;
   if (avcodec_send_frame(output.stream.encoder, nullptr) < 0) return;
   WriteEncodedPackets(output.writer, output.container, output.stream);
+}
+
+void ReadyEncoderForClosing(OutputStream& stream) {
+  AVCodecContext& encoder = *stream.encoder;
+  if (stream.frame_number > 0 || !NeedsAPictureBeforeClosing(encoder.codec_id)) return;
+  const FramePtr blank(av_frame_alloc());
+  if (!blank || !EnsurePictureBuffers(*blank, encoder)) return;
+  const ptrdiff_t linesizes[4] = {blank->linesize[0], blank->linesize[1], blank->linesize[2],
+                                  blank->linesize[3]};
+  av_image_fill_black(blank->data, linesizes, encoder.pix_fmt, encoder.color_range, encoder.width,
+                      encoder.height);
+  blank->pts = 0;
+  avcodec_send_frame(&encoder, blank.get());
 }
 
 PictureStagePtr PicturesOnReadingThread(const StreamOutput& output, PictureState& state) {

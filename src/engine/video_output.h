@@ -15,8 +15,8 @@ class PictureStage {
   virtual void Push(AVFrame& picture, int64_t source_time) = 0;
   // No more pictures come: the filter's and the encoder's held-back pictures are let out.
   virtual void Drain() = 0;
-  // The run ends: what was pushed is encoded; nothing held back comes out. Later calls, and
-  // calls after Drain, do nothing.
+  // The run ends: what was pushed is encoded (unless the job was stopped); nothing held back
+  // comes out. Later calls, and calls after Drain, do nothing.
   virtual void Cut() = 0;
   // The frame index the decided pictures reach, as the reading loop follows the output clock.
   virtual int64_t frames_decided() const = 0;
@@ -48,8 +48,11 @@ void PrepareDecoded(const StreamOutput& output, PictureState& state, AVFrame& pi
 void PrepareHeldBack(const StreamOutput& output, PictureState& state, EncoderFeed& feed);
 // Sends a prepared picture to the encoder `count` times and writes the packets that result.
 void SendPicture(const StreamOutput& output, AVFrame& frame, int count, int64_t first_index);
-// Drains the encoder into the output.
+// Drains the encoder into the output; an encoder never sent a picture has nothing to drain.
 void DrainEncoder(const StreamOutput& output);
+// Sends an encoder that never had a picture a blank one, where it could not be closed
+// without one (see NeedsAPictureBeforeClosing); what it makes of it is never written.
+void ReadyEncoderForClosing(OutputStream& stream);
 
 // Gives `frame` buffers of the encoder's size and pixel format, unless it has them.
 bool EnsurePictureBuffers(AVFrame& frame, const AVCodecContext& encoder);
