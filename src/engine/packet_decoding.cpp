@@ -54,8 +54,11 @@ void ServeDecoded(Job& job, int source_index, AVFrame& frame) {
       PicturesOf(output)->Push(frame, time);
     } else if (output.encoder->codec_type == AVMEDIA_TYPE_AUDIO) {
       NoteFirstUnit(job.outcome, AVMEDIA_TYPE_AUDIO, time);
-      EncodeAudio(OutputOf(job, output), std::get<SoundState>(output.stage),
-                  job.settings.request.sound_placement.joins_container, frame);
+      const JobRequest& request = job.settings.request;
+      EncodeAudio(
+          OutputOf(job, output), std::get<SoundState>(output.stage),
+          {request.sound_placement.joins_another_file, request.container.hides_encoder_delay},
+          frame);
     }
   }
 }

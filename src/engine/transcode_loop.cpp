@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/copied_clock.h"
 #include "engine/packet_decoding.h"
 #include "engine/run_signals.h"
 #include "engine/video_output.h"

@@ -16,12 +16,12 @@
 
 #include "engine/av_handles.h"
 #include "engine/conversion_status.h"
-#include "engine/copied_clock.h"
 #include "engine/file_facts.h"
 #include "engine/job_outcome.h"
 #include "engine/output_file.h"
 #include "engine/picture_filter.h"
 #include "engine/recording_source.h"
+#include "engine/stream_clock.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>

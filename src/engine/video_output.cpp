@@ -234,7 +234,7 @@ void DrainEncoder(const StreamOutput& output) {
 
 void ReadyEncoderForClosing(OutputStream& stream) {
   AVCodecContext& encoder = *stream.encoder;
-  if (stream.frame_number > 0 || !NeedsAPictureBeforeClosing(encoder.codec_id)) return;
+  if (stream.frame_number > 0 || !NeedsAPictureBeforeClosing(encoder)) return;
   const FramePtr blank(av_frame_alloc());
   if (!blank || !EnsurePictureBuffers(*blank, encoder)) return;
   const ptrdiff_t linesizes[4] = {blank->linesize[0], blank->linesize[1], blank->linesize[2],

@@ -37,6 +37,7 @@ class JobRunnerTest : public EngineTest {
     request.audio.bit_rate = 128000;
     request.audio.codec = AV_CODEC_ID_MP3;
     request.audio.drop = true;
+    request.container = ContainerFactsOf(*FindFormat("Avi"));
     return request;
   }
   void ExpectReleased() {
