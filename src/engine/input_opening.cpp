@@ -86,7 +86,6 @@ void TakeAudioParameters(const OptionStore& options, JobSettings& settings, AVSt
 
 void OpenInput(const OptionStore& options, JobSettings& settings, std::vector<InputFile>& inputs,
                const std::filesystem::path& path) {
-  if (inputs.size() >= kMaxJobFiles) return;
   const bool recording = settings.request.first_input_is_recording && inputs.empty();
   const std::vector<SourcePart>& parts = settings.request.first_input_parts;
   InputFile input;

@@ -35,9 +35,6 @@ struct PictureStageFree {
 };
 using PictureStagePtr = std::unique_ptr<PictureStage, PictureStageFree>;
 
-// At most this many inputs or outputs in one job.
-inline constexpr size_t kMaxJobFiles = 20;
-
 struct InputFile {
   // A recording in several files is read through it; it outlives the container opened on it.
   std::unique_ptr<RecordingSource> source;
