@@ -167,7 +167,7 @@ bool PrepareEncoderFrame(AVFrame& frame, const AVCodecContext& encoder, int samp
   return true;
 }
 
-bool SendToEncoder(const StreamOutput& output, SoundState& sound, AVFrame* frame) {
+bool SendToEncoder(const EncodingTarget& output, SoundState& sound, AVFrame* frame) {
   OutputStream& stream = output.stream;
   if (frame) {
     frame->pts = sound.samples_encoded;
@@ -182,7 +182,7 @@ bool SendToEncoder(const StreamOutput& output, SoundState& sound, AVFrame* frame
 }
 
 // Encodes `samples` taken from the fifo as one frame.
-bool EncodeFromFifo(const StreamOutput& output, SoundState& sound, int samples) {
+bool EncodeFromFifo(const EncodingTarget& output, SoundState& sound, int samples) {
   AVFrame& frame = *sound.encoder_frame;
   if (!PrepareEncoderFrame(frame, *output.stream.encoder, samples)) return false;
   if (av_audio_fifo_read(sound.fifo.get(), reinterpret_cast<void**>(frame.extended_data), samples) <
@@ -197,7 +197,7 @@ int64_t SamplesIn(int64_t microseconds, int sample_rate) {
 }
 
 // Encodes every whole encoder frame the fifo holds.
-bool EncodeWholeFrames(const StreamOutput& output, SoundState& sound) {
+bool EncodeWholeFrames(const EncodingTarget& output, SoundState& sound) {
   const int frame_size = EncoderFrameSize(*output.stream.encoder);
   while (av_audio_fifo_size(sound.fifo.get()) >= frame_size) {
     if (!EncodeFromFifo(output, sound, frame_size)) return false;
@@ -207,7 +207,7 @@ bool EncodeWholeFrames(const StreamOutput& output, SoundState& sound) {
 
 // Silence is made as it is encoded, an encoder frame at a time, so that a long stretch of it
 // costs no memory and a stop is heard within it.
-bool EncodeSilence(const StreamOutput& output, SoundState& sound, int64_t samples) {
+bool EncodeSilence(const EncodingTarget& output, SoundState& sound, int64_t samples) {
   const AVCodecContext& encoder = *output.stream.encoder;
   const int piece = EncoderFrameSize(encoder);
   if (!ReserveConverted(sound, encoder, piece)) return false;
@@ -255,7 +255,7 @@ int64_t SoundStartAdjustment(SoundDestination destination, const AVFormatContext
 // becomes silence of the same length. A jump longer than any such stretch is the clock's, not
 // the sound's: the sound goes on from where it was. Returns the silence to put before the
 // chunk, in samples.
-int64_t PlaceChunk(SoundDestination destination, const StreamOutput& output, SoundState& sound,
+int64_t PlaceChunk(SoundDestination destination, const EncodingTarget& output, SoundState& sound,
                    const AVFrame& samples) {
   const OutputStream& stream = output.stream;
   const int64_t chunk_time = stream.sync_source->pts;
@@ -284,7 +284,7 @@ int64_t PlaceChunk(SoundDestination destination, const StreamOutput& output, Sou
 
 }  // namespace
 
-void EncodeAudio(const StreamOutput& output, SoundState& sound, SoundDestination destination,
+void EncodeAudio(const EncodingTarget& output, SoundState& sound, SoundDestination destination,
                  const AVFrame& samples) {
   const AVFrame* chunk = InEncoderFormat(sound, *output.stream.encoder, samples, output.outcome);
   if (!chunk) return;
@@ -305,7 +305,7 @@ void EncodeAudio(const StreamOutput& output, SoundState& sound, SoundDestination
   EncodeWholeFrames(output, sound);
 }
 
-bool FlushAudio(const StreamOutput& output, SoundState& sound) {
+bool FlushAudio(const EncodingTarget& output, SoundState& sound) {
   const AVCodecContext& encoder = *output.stream.encoder;
   // Whatever a failed encode left behind goes out a frame at a time, as everything else does.
   if (!EncodeWholeFrames(output, sound)) return false;

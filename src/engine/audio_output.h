@@ -11,9 +11,9 @@ struct SoundDestination {
   bool hides_encoder_delay = false;  // of the container it ends up in: see ContainerFacts
 };
 
-void EncodeAudio(const StreamOutput& output, SoundState& sound, SoundDestination destination,
+void EncodeAudio(const EncodingTarget& output, SoundState& sound, SoundDestination destination,
                  const AVFrame& samples);
 
 // Encodes what is left in the stream's FIFO and drains the encoder. False when encoding
 // failed.
-bool FlushAudio(const StreamOutput& output, SoundState& sound);
+bool FlushAudio(const EncodingTarget& output, SoundState& sound);

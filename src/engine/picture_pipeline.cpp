@@ -66,7 +66,7 @@ class PicturePipeline::PreparedFeed final : public EncoderFeed {
   PreparedEntry* held_ = nullptr;  // taken from the ring, not yet published
 };
 
-PicturePipeline::PicturePipeline(const StreamOutput& output, PictureState& state)
+PicturePipeline::PicturePipeline(const EncodingTarget& output, PictureState& state)
     : output_(output),
       stream_(output.stream),
       state_(state),
@@ -74,7 +74,7 @@ PicturePipeline::PicturePipeline(const StreamOutput& output, PictureState& state
       prepared_(kPreparedPictures),
       frames_decided_(output.stream.next_frame_index) {}
 
-PictureStagePtr PicturePipeline::Start(const StreamOutput& output, PictureState& state) {
+PictureStagePtr PicturePipeline::Start(const EncodingTarget& output, PictureState& state) {
   std::unique_ptr<PicturePipeline> pipeline(new PicturePipeline(output, state));
   if (!pipeline->AllocateFrames()) return nullptr;
   try {

@@ -328,8 +328,8 @@ void ChoosePictureStages(Job& job) {
     PictureState* state = std::get_if<PictureState>(&stream.stage);
     if (!state) continue;
     state->field_order_wanted = FieldOrderWanted(job.options, *stream.encoder);
-    const StreamOutput output{*session.output_files[stream.file_index].container, stream,
-                              session.writer, job.outcome, job.status};
+    const EncodingTarget output{*session.output_files[stream.file_index].container, stream,
+                                session.writer, job.outcome, job.status};
     if (threads_of_their_own) state->pictures = PicturePipeline::Start(output, *state);
     if (!state->pictures) state->pictures = PicturesOnReadingThread(output, *state);
   }

@@ -223,7 +223,7 @@ void WriteEncodedPackets(PacketWriter& writer, AVFormatContext& output, OutputSt
 
 // What a stage that encodes into one output stream is handed: the stream, the file it goes
 // into, the writer the job's streams share, and where it notes what the job did.
-struct StreamOutput {
+struct EncodingTarget {
   AVFormatContext& container;
   OutputStream& stream;
   PacketWriter& writer;
