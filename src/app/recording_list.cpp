@@ -8,8 +8,8 @@
 #include "batch/output_naming.h"
 #include "batch/size_estimate.h"
 #include "engine/format_table.h"
-#include "engine/recording_date.h"
-#include "engine/recording_place.h"
+#include "inspect/recording_date.h"
+#include "inspect/recording_place.h"
 #include "inspect/stream_ends.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/recording_date.h"
+#include "inspect/recording_date.h"
 
 // The first free name among "base.ext", "base (2).ext", "base (3).ext", ... where base is
 // `named_after` without its extension. A file or a folder of the name counts as taken, so an

@@ -18,14 +18,14 @@
 #include "batch/sound_preparation.h"
 #include "batch/temporary_folder.h"
 #include "batch/xmp_sidecar.h"
-#include "engine/camera_make.h"
 #include "engine/file_facts.h"
 #include "engine/job_runner.h"
 #include "engine/pass_requests.h"
 #include "engine/recording_check.h"
-#include "engine/recording_date.h"
-#include "engine/recording_place.h"
-#include "engine/source_survey.h"
+#include "inspect/camera_make.h"
+#include "inspect/recording_date.h"
+#include "inspect/recording_place.h"
+#include "inspect/source_survey.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "batch/size_estimate.h"
 #include "batch/temporary_folder.h"
 #include "engine/job_runner.h"
-#include "engine/source_survey.h"
+#include "inspect/source_survey.h"
 #include "inspect/stream_ends.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/recording_date.h"
-#include "engine/recording_place.h"
+#include "inspect/recording_date.h"
+#include "inspect/recording_place.h"
 
 struct SidecarFacts {
   std::optional<RecordingDate> recorded;

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string_view>
 
 extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include "engine/format_table.h"
 #include "engine/run_signals.h"
 
 namespace {
@@ -169,7 +167,7 @@ bool PrepareEncoderFrame(AVFrame& frame, const AVCodecContext& encoder, int samp
   return true;
 }
 
-bool SendToEncoder(const StreamOutput& output, SoundState& sound, AVFrame* frame) {
+bool SendToEncoder(const EncodingTarget& output, SoundState& sound, AVFrame* frame) {
   OutputStream& stream = output.stream;
   if (frame) {
     frame->pts = sound.samples_encoded;
@@ -184,7 +182,7 @@ bool SendToEncoder(const StreamOutput& output, SoundState& sound, AVFrame* frame
 }
 
 // Encodes `samples` taken from the fifo as one frame.
-bool EncodeFromFifo(const StreamOutput& output, SoundState& sound, int samples) {
+bool EncodeFromFifo(const EncodingTarget& output, SoundState& sound, int samples) {
   AVFrame& frame = *sound.encoder_frame;
   if (!PrepareEncoderFrame(frame, *output.stream.encoder, samples)) return false;
   if (av_audio_fifo_read(sound.fifo.get(), reinterpret_cast<void**>(frame.extended_data), samples) <
@@ -199,7 +197,7 @@ int64_t SamplesIn(int64_t microseconds, int sample_rate) {
 }
 
 // Encodes every whole encoder frame the fifo holds.
-bool EncodeWholeFrames(const StreamOutput& output, SoundState& sound) {
+bool EncodeWholeFrames(const EncodingTarget& output, SoundState& sound) {
   const int frame_size = EncoderFrameSize(*output.stream.encoder);
   while (av_audio_fifo_size(sound.fifo.get()) >= frame_size) {
     if (!EncodeFromFifo(output, sound, frame_size)) return false;
@@ -209,7 +207,7 @@ bool EncodeWholeFrames(const StreamOutput& output, SoundState& sound) {
 
 // Silence is made as it is encoded, an encoder frame at a time, so that a long stretch of it
 // costs no memory and a stop is heard within it.
-bool EncodeSilence(const StreamOutput& output, SoundState& sound, int64_t samples) {
+bool EncodeSilence(const EncodingTarget& output, SoundState& sound, int64_t samples) {
   const AVCodecContext& encoder = *output.stream.encoder;
   const int piece = EncoderFrameSize(encoder);
   if (!ReserveConverted(sound, encoder, piece)) return false;
@@ -228,11 +226,6 @@ bool EncodeSilence(const StreamOutput& output, SoundState& sound, int64_t sample
   return true;
 }
 
-bool ContainerHidesEncoderDelay(std::string_view muxer) {
-  const FormatRow* format = FormatOfContainer(muxer);
-  return format && format->hides_encoder_delay;
-}
-
 bool HasPicture(const AVFormatContext& output) {
   for (unsigned index = 0; index < output.nb_streams; ++index) {
     if (output.streams[index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) return true;
@@ -247,13 +240,11 @@ bool HasPicture(const AVFormatContext& output) {
 // and the packets are moved back, so the decoded sound falls where it belongs. Returns how
 // many samples to leave out (negative: silence to add).
 // `start_time`: the first chunk's, microseconds.
-int64_t SoundStartAdjustment(std::string_view joins_container, const AVFormatContext& output,
+int64_t SoundStartAdjustment(SoundDestination destination, const AVFormatContext& output,
                              const AVCodecContext& encoder, int64_t start_time, SoundState& sound) {
-  const bool for_other_file = !joins_container.empty();
-  if (!for_other_file && !HasPicture(output)) return 0;
-  const std::string_view container = for_other_file ? joins_container : output.oformat->name;
+  if (!destination.another_file && !HasPicture(output)) return 0;
   int64_t leave_out = SamplesIn(-start_time, encoder.sample_rate);
-  if (!ContainerHidesEncoderDelay(container) && encoder.initial_padding > 0) {
+  if (!destination.hides_encoder_delay && encoder.initial_padding > 0) {
     leave_out += encoder.initial_padding;
     sound.packet_time_shift = encoder.initial_padding;
   }
@@ -264,8 +255,7 @@ int64_t SoundStartAdjustment(std::string_view joins_container, const AVFormatCon
 // becomes silence of the same length. A jump longer than any such stretch is the clock's, not
 // the sound's: the sound goes on from where it was. Returns the silence to put before the
 // chunk, in samples.
-// `joins_container`: as in SoundPlacement.
-int64_t PlaceChunk(std::string_view joins_container, const StreamOutput& output, SoundState& sound,
+int64_t PlaceChunk(SoundDestination destination, const EncodingTarget& output, SoundState& sound,
                    const AVFrame& samples) {
   const OutputStream& stream = output.stream;
   const int64_t chunk_time = stream.sync_source->pts;
@@ -274,7 +264,7 @@ int64_t PlaceChunk(std::string_view joins_container, const StreamOutput& output,
     sound.sound_started = true;
     sound.next_sound_time = chunk_time;
     sound.samples_to_leave_out =
-        SoundStartAdjustment(joins_container, output.container, *stream.encoder, chunk_time, sound);
+        SoundStartAdjustment(destination, output.container, *stream.encoder, chunk_time, sound);
     silence = std::max<int64_t>(-sound.samples_to_leave_out, 0);
   } else if (const int64_t gap = chunk_time - sound.next_sound_time; gap > kGapTolerance) {
     // Every gap counts: a few lost stretches are damage, many are a clock gone wrong.
@@ -294,11 +284,11 @@ int64_t PlaceChunk(std::string_view joins_container, const StreamOutput& output,
 
 }  // namespace
 
-void EncodeAudio(const StreamOutput& output, SoundState& sound, std::string_view joins_container,
+void EncodeAudio(const EncodingTarget& output, SoundState& sound, SoundDestination destination,
                  const AVFrame& samples) {
   const AVFrame* chunk = InEncoderFormat(sound, *output.stream.encoder, samples, output.outcome);
   if (!chunk) return;
-  const int64_t silence = PlaceChunk(joins_container, output, sound, samples);
+  const int64_t silence = PlaceChunk(destination, output, sound, samples);
   if (silence > 0 && !EncodeSilence(output, sound, silence)) return;
   AVAudioFifo& fifo = *sound.fifo;
   if (av_audio_fifo_write(&fifo, reinterpret_cast<void**>(chunk->extended_data),
@@ -315,7 +305,7 @@ void EncodeAudio(const StreamOutput& output, SoundState& sound, std::string_view
   EncodeWholeFrames(output, sound);
 }
 
-bool FlushAudio(const StreamOutput& output, SoundState& sound) {
+bool FlushAudio(const EncodingTarget& output, SoundState& sound) {
   const AVCodecContext& encoder = *output.stream.encoder;
   // Whatever a failed encode left behind goes out a frame at a time, as everything else does.
   if (!EncodeWholeFrames(output, sound)) return false;

@@ -1,16 +1,18 @@
 #pragma once
 
 // The engine of one worker (the window's, tovalin-cli's, a sound step's beside the picture
-// pass, or a test's): what lasts from job to job on it. The option store, the working values
-// the design carries over, the preview and its beat, the status the monitor reads, and where
-// messages go. Everything of one job (its request and plan, its files and streams, its
-// outcome) belongs to the job that `RunJob` builds, and ends with it.
+// pass, or a test's): what lasts from job to job on it. Its settings (the threads its jobs
+// use), the option store, the preview and its beat, the status the monitor reads, where
+// messages go, and the encoders a stopped job left closing. Everything of one job (its
+// request and plan, its files and streams, its outcome) belongs to the job that `RunJob`
+// builds, and ends with it.
 
 #include <functional>
 #include <string>
 
+#include "engine/abandoned_encoders.h"
 #include "engine/conversion_status.h"
-#include "engine/job_settings.h"
+#include "engine/engine_settings.h"
 #include "engine/option_store.h"
 #include "engine/preview_picture.h"
 
@@ -26,13 +28,13 @@ struct Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // The working values, as the last job left them, and that job's request; each job starts
-  // from them and hands them back.
-  JobSettings settings;
+  EngineSettings settings;
   OptionStore options;
   ConversionStatus& status;
   PicturePreview preview;
   MessageBoxFn show_message;
+  // The encoders of a stopped job, still ending the pictures they held.
+  AbandonedEncoders abandoned_encoders;
 
   void ShowMessage(const std::string& text, const std::string& title) const {
     if (show_message) show_message(text, title);

@@ -21,11 +21,8 @@ const FormatRow* FindFormat(std::string_view text) {
   return nullptr;
 }
 
-const FormatRow* FormatOfContainer(std::string_view muxer) {
-  for (const FormatRow& format : kFormatTable) {
-    if (muxer == format.container) return &format;
-  }
-  return nullptr;
+ContainerFacts ContainerFactsOf(const FormatRow& format) {
+  return {format.creation_time_key, format.hides_encoder_delay};
 }
 
 int32_t ContainerTarget(const FormatRow& format, bool dvd_ntsc_size) {

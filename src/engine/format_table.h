@@ -50,6 +50,8 @@ struct FormatRow {
   // The encoder's constant rate factor when no bit rate is asked; 0: the encoder has none.
   int32_t default_quality = 0;
   int32_t sample_rate = 0;  // of the sound; 0: the request's usual rate
+  // x264, x265 and SVT-AV1 rather than the libraries' own encoders.
+  VideoEncoder video_encoder = {};
 };
 
 // In the order the window lists them.
@@ -67,7 +69,8 @@ inline constexpr std::array<FormatRow, 11> kFormatTable{{
      .creation_time_key = "creation_time",
      .hides_encoder_delay = true,
      .fast_start = true,
-     .default_quality = 23},
+     .default_quality = 23,
+     .video_encoder = {"libx264", EncoderThreads::kX264, true, true}},
     {"MPG1", "", "mpg", "mpeg", AV_CODEC_ID_MPEG1VIDEO, 0, AV_CODEC_ID_MP2, nullptr, false},
     {"MPG2", "", "mpg", "dvd", AV_CODEC_ID_MPEG2VIDEO, 0, AV_CODEC_ID_AC3, nullptr, false, false,
      false, true},
@@ -108,7 +111,8 @@ inline constexpr std::array<FormatRow, 11> kFormatTable{{
      .creation_time_key = "creation_time",
      .hides_encoder_delay = true,
      .fast_start = true,
-     .default_quality = 28},
+     .default_quality = 28,
+     .video_encoder = {"libx265", EncoderThreads::kX265, true, true}},
     {.list_text = "MKV AV1",
      .cli_name = "av1",
      .extension = "mkv",
@@ -119,14 +123,15 @@ inline constexpr std::array<FormatRow, 11> kFormatTable{{
      .creation_time_key = "creation_time",
      .hides_encoder_delay = true,
      .default_quality = 35,
-     .sample_rate = 48000},  // the only rate Opus is encoded at
+     .sample_rate = 48000,  // the only rate Opus is encoded at
+     .video_encoder = {"libsvtav1", EncoderThreads::kSvtAv1, true, true}},
 }};
 
 // The row whose list text or command-line name this is, without regard to case; null for none.
 const FormatRow* FindFormat(std::string_view text);
 
-// The row whose container is this muxer; null for containers no format writes.
-const FormatRow* FormatOfContainer(std::string_view muxer);
+// What a job writing the format's result is told of its container.
+ContainerFacts ContainerFactsOf(const FormatRow& format);
 
 // The container target of a format's result: a DVD's group of pictures follows its size.
 int32_t ContainerTarget(const FormatRow& format, bool dvd_ntsc_size);

@@ -1,43 +1,11 @@
 #include "engine/input_opening.h"
 
-#include <string>
-
 #include "engine/local_file_url.h"
 #include "engine/recording_check.h"
 
-extern "C" {
-#include <libavutil/opt.h>
-#include <libavutil/pixdesc.h>
-}
-
 namespace {
 
-// What demuxers without headers of their own (raw streams, capture devices) need to know.
-AVDictionary* OpenParameters(const JobSettings& settings) {
-  AVDictionary* parameters = nullptr;
-  if (settings.frame_rate.num > 0 && settings.frame_rate.den > 0) {
-    av_dict_set(
-        &parameters, "framerate",
-        (std::to_string(settings.frame_rate.num) + "/" + std::to_string(settings.frame_rate.den))
-            .c_str(),
-        0);
-  }
-  if (settings.width > 0 && settings.height > 0) {
-    av_dict_set(&parameters, "video_size",
-                (std::to_string(settings.width) + "x" + std::to_string(settings.height)).c_str(),
-                0);
-  }
-  if (const char* name = av_get_pix_fmt_name(settings.pixel_format)) {
-    av_dict_set(&parameters, "pixel_format", name, 0);
-  }
-  if (settings.sample_rate > 0)
-    av_dict_set_int(&parameters, "sample_rate", settings.sample_rate, 0);
-  if (settings.channels > 0) av_dict_set_int(&parameters, "channels", settings.channels, 0);
-  return parameters;
-}
-
-InputContainerPtr OpenContainer(const OptionStore& options, const JobSettings& settings,
-                                const std::filesystem::path& path,
+InputContainerPtr OpenContainer(const OptionStore& options, const std::filesystem::path& path,
                                 const AVInputFormat* forced_format, AVIOContext* source_io) {
   AVFormatContext* context = avformat_alloc_context();
   if (!context) return nullptr;
@@ -48,8 +16,9 @@ InputContainerPtr OpenContainer(const OptionStore& options, const JobSettings& s
   context->flags |= AVFMT_FLAG_NONBLOCK;
   context->pb = source_io;  // null: the library opens the file itself
 
-  AVDictionary* parameters = OpenParameters(settings);
-  // A recording may name no other file: only the file protocol is let in.
+  // Nothing of a size or rate is handed to the demuxer: every input the engine reads says its
+  // own. A recording may name no other file: only the file protocol is let in.
+  AVDictionary* parameters = nullptr;
   if (forced_format) av_dict_set(&parameters, "protocol_whitelist", "file", 0);
   // On failure the library frees the context itself.
   const int opened =
@@ -66,7 +35,7 @@ InputContainerPtr OpenContainer(const OptionStore& options, const JobSettings& s
 // it refers to, so one picture more in flight than cores keeps the cores busy (3 % faster on
 // two), as the library's own choice does.
 int PictureDecoderThreads(const JobSettings& settings) {
-  const int threads = ThreadsToUse(settings);
+  const int threads = settings.threads;
   if (threads < 2) return threads;
   return threads + 1;
 }
@@ -117,7 +86,6 @@ void TakeAudioParameters(const OptionStore& options, JobSettings& settings, AVSt
 
 void OpenInput(const OptionStore& options, JobSettings& settings, std::vector<InputFile>& inputs,
                const std::filesystem::path& path) {
-  if (inputs.size() >= kMaxJobFiles) return;
   const bool recording = settings.request.first_input_is_recording && inputs.empty();
   const std::vector<SourcePart>& parts = settings.request.first_input_parts;
   InputFile input;
@@ -128,7 +96,7 @@ void OpenInput(const OptionStore& options, JobSettings& settings, std::vector<In
     input.file = path;
     input.opened = FactsOfPath(path);
   }
-  input.container = OpenContainer(options, settings, path, recording ? RecordingFormat() : nullptr,
+  input.container = OpenContainer(options, path, recording ? RecordingFormat() : nullptr,
                                   input.source ? input.source->io() : nullptr);
   if (!input.container) return;
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // One job while it runs. `RunJob` builds it from the request and the engine's lasting state,
-// owns it, and ends it when it returns the outcome: its settings (the request and the working
-// values, handed back to the engine afterwards), its files and streams, and its outcome.
+// owns it, and ends it when it returns the outcome: its settings (the request, its threads and
+// the working values), its files and streams, and its outcome.
 
 #include "engine/conversion_status.h"
 #include "engine/job_outcome.h"

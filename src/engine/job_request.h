@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <string>
 #include <vector>
 
 extern "C" {
@@ -41,10 +40,10 @@ struct SoundPlacement {
   // Where the second input's start lies on the first input's clock: the sound of a final pass
   // placed against its picture.
   int64_t second_input_start = 0;
-  // The sound is made for a picture in another file, with which it will be joined in a
-  // container of this name (such as "mp4"): it is lined up as beside that picture, whose start
-  // is 0 on the job's clock. Empty: the sound is for the job's own output.
-  std::string joins_container;
+  // The sound is made for a picture in another file, with which it will be joined in the
+  // container the request's facts tell of: it is lined up as beside that picture, whose start
+  // is 0 on the job's clock. False: the sound is for the job's own output.
+  bool joins_another_file = false;
   // Set when the second input's sound was lined up against the picture as it was encoded: all
   // of it is copied, from where `second_input_start` puts its first packet to this end, on the
   // job's clock. (The file between keeps no packet's length, and the last one ends short.)
@@ -58,6 +57,35 @@ struct SourcePart {
   // start, or to its end.
   std::optional<int64_t> in_time;
   std::optional<int64_t> out_time;
+};
+
+// What a job is told of the container its result goes into, from the format's row (see
+// FormatRow); sound made to be joined with a picture in another file is told of that file's.
+struct ContainerFacts {
+  const char* creation_time_key = nullptr;  // null: the container keeps no recording date
+  bool hides_encoder_delay = false;
+};
+
+// How a picture encoder is run: threads as it would choose them on a machine of the job's
+// thread count, spelt out, so that the count alone decides the bytes.
+enum class EncoderThreads {
+  kOne,     // one thread: the same source gives the same bytes anywhere
+  kX264,    // frame threads, one frame more in flight than cores (x264's 3/2 rule)
+  kX265,    // a pool of the job's threads, and x265's own frame threads for that many cores
+  kSvtAv1,  // SVT-AV1's logical processors
+};
+
+// The picture's encoder, from the format's row.
+struct VideoEncoder {
+  // The encoder, by name, where the codec has several (never a hardware wrapper, whose output
+  // would differ from machine to machine); null: the libraries' own for the codec.
+  const char* name = nullptr;
+  EncoderThreads threads = EncoderThreads::kOne;
+  // Keeps rate settings of its own (a constant quality, a key interval in seconds, no
+  // ceiling) rather than the MPEG-era group of pictures and ceiling the target presets write.
+  bool own_rate_control = false;
+  // Says which colours the picture is in, as the camera did.
+  bool tags_colours = false;
 };
 
 // How much time the encoders with presets of their own (x264, x265, SVT-AV1) spend on each
@@ -83,6 +111,7 @@ struct VideoRequest {
   // their own (H.264, H.265, AV1); 0: their usual kUsualKeyInterval.
   int32_t key_interval = 0;
   static constexpr int32_t kUsualKeyInterval = 10;
+  VideoEncoder encoder = {};
   EncoderSpeed speed = EncoderSpeed::kBalanced;
 };
 
@@ -116,6 +145,7 @@ struct JobRequest {
   int32_t target_choice = kTargetByFileName;
   // When, where and with what it was recorded, for the output's metadata.
   ResultMetadata metadata;
+  ContainerFacts container;
   // An MP4 output is written with its index before its media, so that a player can start
   // before the whole file has arrived.
   bool fast_start = false;

@@ -49,6 +49,19 @@ void RemoveCreatedOutputs(TranscodeSession& session) {
   }
 }
 
+// A stopped job's encoders still hold pictures, which their libraries finish before they let go.
+std::vector<CodecContextPtr> TakeOpenEncoders(TranscodeSession& session) {
+  std::vector<CodecContextPtr> encoders;
+  for (OutputFile& output : session.output_files) {
+    for (OutputStreamSetup& stream : output.streams) {
+      if (stream.codec && avcodec_is_open(stream.codec.get())) {
+        encoders.push_back(std::move(stream.codec));
+      }
+    }
+  }
+  return encoders;
+}
+
 void OpenInputs(Job& job) {
   const JobRequest& request = job.settings.request;
   std::vector<InputFile>& inputs = job.session.input_files;
@@ -96,11 +109,14 @@ std::unique_ptr<Engine> InitEngine(ConversionStatus& status, PreviewSurface* pre
 }
 
 JobOutcome RunJob(Engine& engine, const JobRequest& request) {
-  Job job{engine.settings, engine.options, engine.status, engine.preview, {}, {}};
-  job.settings.request = request;
-  job.settings.recording_kind = PictureKind::kNotLooked;
-  job.settings.recording_first_field = FirstField::kAsFlagged;
-  job.settings.recording_rate = {0, 1};
+  // One job's encoders at a time, as on one thread: a stopped job's may still be closing.
+  engine.abandoned_encoders.WaitUntilClosed();
+  Job job{{.request = request, .threads = ThreadsToUse(engine.settings)},
+          engine.options,
+          engine.status,
+          engine.preview,
+          {},
+          {}};
   StartJobStatus(engine.status, request);
 
   OpenInputs(job);
@@ -108,12 +124,12 @@ JobOutcome RunJob(Engine& engine, const JobRequest& request) {
   job.outcome.failure = OpenOutputAndRun(job);
   // A file that could not be finished is no result: it goes again.
   if (!job.outcome.made_file()) RemoveCreatedOutputs(job.session);
+  // Closed beside whatever the caller does next, so that a stop does not wait for them.
+  if (job.outcome.stopped) engine.abandoned_encoders.Close(TakeOpenEncoders(job.session));
   // The files are closed before the monitor hears that the job ended.
   job.session.output_files.clear();
   job.session.input_files.clear();
   EndJobStatus(engine.status, engine.preview.surface);
-  // The working values carry over into the next job.
-  engine.settings = job.settings;
   if (job.outcome.message != JobMessage::kNone) {
     const MessageText message = TextOf(job.outcome.message);
     engine.ShowMessage(message.text, message.title);

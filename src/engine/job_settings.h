@@ -1,11 +1,10 @@
 #pragma once
 
-// The settings of the running job: its request, and the working values the engine derives from
-// the request, the inputs and the presets.
+// The settings of one job: its request, the threads it works with, and the working values the
+// engine derives from the request, the inputs and the presets. Every job starts from a fresh
+// record: nothing of an earlier job's carries over.
 
-#include <algorithm>
 #include <cstdint>
-#include <thread>
 
 #include "engine/job_request.h"
 #include "engine/picture_kind.h"
@@ -18,14 +17,12 @@ extern "C" {
 }
 
 struct JobSettings {
-  // The running job's request, given whole to every job.
+  // The job's request, given whole to every job.
   JobRequest request;
-  // How many cores a job may keep busy; 0: all of them. The output is the same whatever the
-  // number. It lasts from job to job.
-  int32_t thread_count = 0;
+  // The threads the job works with: ThreadsToUse of its engine's settings.
+  int32_t threads = 1;
 
-  // Working values, worked out from the request, the inputs and the presets. They carry over
-  // from job to job until something sets them again.
+  // Working values, worked out from the request, the inputs and the presets.
   int32_t width = 0;
   int32_t height = 0;
   AVRational frame_rate{0, 0};
@@ -40,15 +37,9 @@ struct JobSettings {
   uint32_t video_codec_tag = 0;  // four characters, first in the lowest byte; 0 = container's
   AVCodecID audio_codec_id = AV_CODEC_ID_NONE;
   // What the first input's pictures turned out to be, and the rate a rate choice other than
-  // kAsAsked gives for them ({0, 1}: none). Every job sets them again.
+  // kAsAsked gives for them ({0, 1}: none).
   PictureKind recording_kind = PictureKind::kNotLooked;
   AVRational recording_rate{0, 1};
   // Which field the first input's pictures were seen to show first.
   FirstField recording_first_field = FirstField::kAsFlagged;
 };
-
-// The number of threads a job works with: the request, or one per core.
-inline int ThreadsToUse(const JobSettings& settings) {
-  if (settings.thread_count > 0) return settings.thread_count;
-  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}

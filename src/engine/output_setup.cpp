@@ -146,7 +146,7 @@ OutputOpening OpenOutput(const JobSettings& settings, OptionStore& options,
   }
   OutputFile& output = opening.file.emplace();
   output.container.reset(context);
-  WriteResultMetadata(request.metadata, *context);
+  WriteResultMetadata(request.metadata, request.container.creation_time_key, *context);
 
   const StreamKinds wanted = WantedStreamKinds(request, inputs, *format);
   if (wanted.video) AddVideoStream(settings, options, output);

@@ -55,16 +55,24 @@ int X265FrameThreads(int cores) {
 // since left alone x265 and SVT-AV1 size their pools by this machine's cores: so `threads`
 // alone decides the bytes. x264 keeps one frame more in flight than cores (its 3/2 rule), which
 // keeps two cores busier than two frame threads did.
-void SetEncoderThreads(int threads, AVCodecContext& codec) {
+void SetEncoderThreads(EncoderThreads kind, int threads, AVCodecContext& codec) {
   codec.thread_count = threads;
-  if (codec.codec_id == AV_CODEC_ID_H264) {
-    codec.thread_count = threads * 3 / 2;
-  } else if (codec.codec_id == AV_CODEC_ID_HEVC) {
-    const std::string params = "log-level=error:pools=" + std::to_string(threads) +
-                               ":frame-threads=" + std::to_string(X265FrameThreads(threads));
-    av_opt_set(codec.priv_data, "x265-params", params.c_str(), 0);
-  } else if (codec.codec_id == AV_CODEC_ID_AV1) {
-    av_opt_set(codec.priv_data, "svtav1-params", ("lp=" + std::to_string(threads)).c_str(), 0);
+  switch (kind) {
+    case EncoderThreads::kOne:
+      codec.thread_count = 1;
+      break;
+    case EncoderThreads::kX264:
+      codec.thread_count = threads * 3 / 2;
+      break;
+    case EncoderThreads::kX265: {
+      const std::string params = "log-level=error:pools=" + std::to_string(threads) +
+                                 ":frame-threads=" + std::to_string(X265FrameThreads(threads));
+      av_opt_set(codec.priv_data, "x265-params", params.c_str(), 0);
+      break;
+    }
+    case EncoderThreads::kSvtAv1:
+      av_opt_set(codec.priv_data, "svtav1-params", ("lp=" + std::to_string(threads)).c_str(), 0);
+      break;
   }
 }
 
@@ -119,7 +127,7 @@ void SetOwnRateControl(const JobSettings& settings, AVCodecContext& codec) {
     // threads happen to run, and the bytes would change from run to run.
     codec.bit_rate = video.bit_rate;
   }
-  SetEncoderThreads(ThreadsToUse(settings), codec);
+  SetEncoderThreads(video.encoder.threads, settings.threads, codec);
   SetEncoderSpeed(video.speed, codec);
 }
 
@@ -146,7 +154,9 @@ void SetVideoEncoding(const JobSettings& settings, const OptionStore& options,
   if (codec.rc_initial_buffer_occupancy == 0) {
     codec.rc_initial_buffer_occupancy = codec.rc_buffer_size * 3 / 4;
   }
-  if (HasOwnRateControl(codec.codec_id) && codec.priv_data) SetOwnRateControl(settings, codec);
+  if (settings.request.video.encoder.own_rate_control && codec.priv_data) {
+    SetOwnRateControl(settings, codec);
+  }
 }
 
 void SetAudioEncoding(const JobSettings& settings, const OptionStore& options,
@@ -176,7 +186,7 @@ void AddVideoStream(const JobSettings& settings, OptionStore& options, OutputFil
   const AVCodec* encoder = nullptr;
   if (!settings.request.video.copy) {
     WriteRateLimits(settings.request.video.bit_rate, options);
-    encoder = FindEncoder(settings.video_codec_id);
+    encoder = FindEncoder(settings.video_codec_id, settings.request.video.encoder.name);
   }
   OutputStreamSetup* added = AddStream(output, encoder, AVMEDIA_TYPE_VIDEO);
   if (!added) return;

@@ -34,7 +34,7 @@ int64_t CopiedSoundDuration(const InputStream& input) {
              : 0;
 }
 
-StreamOutput OutputOf(Job& job, OutputStream& output) {
+EncodingTarget TargetOf(Job& job, OutputStream& output) {
   TranscodeSession& session = job.session;
   return {*session.output_files[output.file_index].container, output, session.writer, job.outcome,
           job.status};
@@ -54,15 +54,18 @@ void ServeDecoded(Job& job, int source_index, AVFrame& frame) {
       PicturesOf(output)->Push(frame, time);
     } else if (output.encoder->codec_type == AVMEDIA_TYPE_AUDIO) {
       NoteFirstUnit(job.outcome, AVMEDIA_TYPE_AUDIO, time);
-      EncodeAudio(OutputOf(job, output), std::get<SoundState>(output.stage),
-                  job.settings.request.sound_placement.joins_container, frame);
+      const JobRequest& request = job.settings.request;
+      EncodeAudio(
+          TargetOf(job, output), std::get<SoundState>(output.stage),
+          {request.sound_placement.joins_another_file, request.container.hides_encoder_delay},
+          frame);
     }
   }
 }
 
 // Beside a picture, the job's clock starts with the first picture: sound that has ended
 // before it is left out, unless it was lined up against the picture when it was encoded.
-bool EndsBeforePicture(const SoundPlacement& placement, const StreamOutput& copy,
+bool EndsBeforePicture(const SoundPlacement& placement, const EncodingTarget& copy,
                        const InputStream& input, const AVPacket& packet) {
   if (copy.stream.encoder->codec_type != AVMEDIA_TYPE_AUDIO || placement.placed_end) return false;
   const AVFormatContext& container = copy.container;
@@ -86,7 +89,7 @@ int64_t PlacedDuration(const SoundPlacement& placement, const OutputStream& outp
   return std::clamp<int64_t>(end - packet.pts, 0, packet.duration);
 }
 
-void CopyPacket(const SoundPlacement& placement, const StreamOutput& destination,
+void CopyPacket(const SoundPlacement& placement, const EncodingTarget& destination,
                 const InputStream& input, const AVPacket& packet) {
   OutputStream& output = destination.stream;
   const bool key_frame = packet.flags & AV_PKT_FLAG_KEY;
@@ -114,7 +117,7 @@ void CopyPacket(const SoundPlacement& placement, const StreamOutput& destination
 void ServeCopies(Job& job, int source_index, const InputStream& input, const AVPacket& packet) {
   for (OutputStream& output : job.session.output_streams) {
     if (output.source_index == source_index && !output.encoding_needed) {
-      CopyPacket(job.settings.request.sound_placement, OutputOf(job, output), input, packet);
+      CopyPacket(job.settings.request.sound_placement, TargetOf(job, output), input, packet);
     }
   }
 }
@@ -165,7 +168,7 @@ int FlushEncoders(Job& job, int source_index) {
   for (OutputStream& output : job.session.output_streams) {
     if (output.source_index != source_index || !output.encoding_needed) continue;
     if (output.encoder->codec_type == AVMEDIA_TYPE_AUDIO) {
-      if (!FlushAudio(OutputOf(job, output), std::get<SoundState>(output.stage))) {
+      if (!FlushAudio(TargetOf(job, output), std::get<SoundState>(output.stage))) {
         return kAudioFlushFailed;
       }
     } else if (output.encoder->codec_type == AVMEDIA_TYPE_VIDEO) {

@@ -27,6 +27,7 @@ VideoRequest PictureOf(const FormatRow& format, const EncodingChoices& choices) 
   video.key_interval = choices.key_interval;
   video.speed = choices.speed;
   video.codec = format.video_codec;
+  video.encoder = format.video_encoder;
   video.tag = format.video_tag;
   video.aspect_choice = choices.aspect_choice;
   video.deinterlace = choices.deinterlace;
@@ -86,6 +87,7 @@ JobRequest PicturePassRequest(const FormatRow& format, const EncodingChoices& ch
   request.audio = SoundOf(format, choices.audio_bit_rate);
   request.audio.drop = true;
   request.target_choice = ContainerTarget(format, choices.dvd_ntsc_size());
+  request.container = ContainerFactsOf(format);
   return request;
 }
 
@@ -100,7 +102,8 @@ JobRequest SoundAheadRequest(const FormatRow& format, int32_t audio_bit_rate,
   request.video.drop = true;
   request.audio = SoundOf(format, audio_bit_rate);
   request.sound_placement.first_input_start = start_on_picture_clock;
-  request.sound_placement.joins_container = format.container;
+  request.sound_placement.joins_another_file = true;
+  request.container = ContainerFactsOf(format);
   return request;
 }
 
@@ -117,6 +120,7 @@ JobRequest FinalJoinRequest(const FormatRow& format, const EncodingChoices& choi
   request.sound_placement = inputs.placement;
   request.target_choice = ContainerTarget(format, choices.dvd_ntsc_size());
   request.metadata = inputs.metadata;
+  request.container = ContainerFactsOf(format);
   request.fast_start = format.fast_start;
   return request;
 }
@@ -138,6 +142,7 @@ JobRequest OriginalCopyRequest(const FormatRow& format, int32_t audio_bit_rate,
   request.copy_subtitles = format.keeps_subtitles;
   request.mend_clocks = true;
   request.metadata = inputs.metadata;
+  request.container = ContainerFactsOf(format);
   request.fast_start = format.fast_start;
   return request;
 }

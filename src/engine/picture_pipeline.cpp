@@ -3,6 +3,8 @@
 #include <memory>
 #include <system_error>
 
+#include "engine/run_signals.h"
+
 namespace {
 
 // Enough to let each stage go on while the next catches up, and no more: every decoded
@@ -64,7 +66,7 @@ class PicturePipeline::PreparedFeed final : public EncoderFeed {
   PreparedEntry* held_ = nullptr;  // taken from the ring, not yet published
 };
 
-PicturePipeline::PicturePipeline(const StreamOutput& output, PictureState& state)
+PicturePipeline::PicturePipeline(const EncodingTarget& output, PictureState& state)
     : output_(output),
       stream_(output.stream),
       state_(state),
@@ -72,7 +74,7 @@ PicturePipeline::PicturePipeline(const StreamOutput& output, PictureState& state
       prepared_(kPreparedPictures),
       frames_decided_(output.stream.next_frame_index) {}
 
-PictureStagePtr PicturePipeline::Start(const StreamOutput& output, PictureState& state) {
+PictureStagePtr PicturePipeline::Start(const EncodingTarget& output, PictureState& state) {
   std::unique_ptr<PicturePipeline> pipeline(new PicturePipeline(output, state));
   if (!pipeline->AllocateFrames()) return nullptr;
   try {
@@ -123,9 +125,10 @@ void PicturePipeline::Finish(Ending ending) {
   if (encoding_.joinable()) encoding_.join();
 }
 
-// A file that cannot be written any more ends the run: the stages let the rest go by.
+// A file that cannot be written any more, or a stop, ends the run: the stages let the rest
+// go by.
 bool PicturePipeline::Abandoned() const {
-  return output_.writer.failed.load();
+  return output_.writer.failed.load() || ShouldStop(output_.status);
 }
 
 void PicturePipeline::Prepare() {

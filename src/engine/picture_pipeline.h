@@ -17,7 +17,7 @@ class PicturePipeline final : public PictureStage {
  public:
   // The pipeline for the one stream of `output`, its threads running; null when a thread or
   // a frame could not be had (the pictures then stay on the reading thread).
-  static PictureStagePtr Start(const StreamOutput& output, PictureState& state);
+  static PictureStagePtr Start(const EncodingTarget& output, PictureState& state);
   ~PicturePipeline() override;
 
   // Takes over the decoded picture's data; waits while the stages are busy with earlier ones.
@@ -49,7 +49,7 @@ class PicturePipeline final : public PictureStage {
   };
   class PreparedFeed;
 
-  PicturePipeline(const StreamOutput& output, PictureState& state);
+  PicturePipeline(const EncodingTarget& output, PictureState& state);
   // Later calls do nothing.
   void Finish(Ending ending);
   bool AllocateFrames();
@@ -57,7 +57,7 @@ class PicturePipeline final : public PictureStage {
   void Prepare();
   void Encode();
 
-  const StreamOutput output_;
+  const EncodingTarget output_;
   OutputStream& stream_;
   PictureState& state_;  // used by the preparing stage alone
   SlotRing<DecodedEntry> decoded_;

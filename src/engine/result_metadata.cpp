@@ -3,8 +3,6 @@
 #include <ctime>
 #include <string_view>
 
-#include "engine/format_table.h"
-
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
@@ -76,10 +74,10 @@ void WriteMatroskaTags(const ResultMetadata& metadata, AVFormatContext& containe
 
 }  // namespace
 
-void WriteResultMetadata(const ResultMetadata& metadata, AVFormatContext& container) {
+void WriteResultMetadata(const ResultMetadata& metadata, const char* creation_time_key,
+                         AVFormatContext& container) {
   const std::string_view muxer = container.oformat->name;
-  const FormatRow* row = FormatOfContainer(muxer);
-  if (row && row->creation_time_key) Set(container, row->creation_time_key, metadata.creation_time);
+  if (creation_time_key) Set(container, creation_time_key, metadata.creation_time);
   if (muxer == "mp4" || muxer == "mov") {
     WriteQuickTimeKeys(metadata, container);
   } else if (muxer == "matroska") {

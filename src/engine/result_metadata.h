@@ -21,7 +21,9 @@ struct ResultMetadata {
   }
 };
 
-// Puts `metadata` into a new output's container metadata, before its header is written. An MP4
-// gets QuickTime's keys besides its creation time (the muxer is told to write them); Matroska
-// the local time as recorded besides its UTC date.
-void WriteResultMetadata(const ResultMetadata& metadata, AVFormatContext& container);
+// Puts `metadata` into a new output's container metadata, before its header is written: the
+// date under `creation_time_key` (null: none). An MP4 gets QuickTime's keys besides its creation
+// time (the muxer is told to write them); Matroska the local time as recorded besides its UTC
+// date.
+void WriteResultMetadata(const ResultMetadata& metadata, const char* creation_time_key,
+                         AVFormatContext& container);

@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include "engine/codec_choices.h"
+#include "engine/copied_clock.h"
 #include "engine/packet_decoding.h"
 #include "engine/picture_filter_choice.h"
 #include "engine/picture_pipeline.h"
@@ -168,8 +169,9 @@ SetupStep SetUpVideoScaling(PictureState& state, const AVCodecContext& encoder,
 // Scaling and the filters leave the colours as they are (no matrix is converted), so the
 // picture stays in the recording's colour space. Today's encoders say which, as the camera
 // did; the older formats' bytes stay as they were.
-void TagRecordingColours(const AVCodecContext& decoder, AVCodecContext& encoder) {
-  if (!HasOwnRateControl(encoder.codec_id)) return;
+void TagRecordingColours(const VideoEncoder& chosen, const AVCodecContext& decoder,
+                         AVCodecContext& encoder) {
+  if (!chosen.tags_colours) return;
   encoder.color_primaries = decoder.color_primaries;
   encoder.color_trc = decoder.color_trc;
   encoder.colorspace = decoder.colorspace;
@@ -180,7 +182,7 @@ SetupStep SetUpPictures(const JobSettings& settings, PictureState& state, const 
                         AVCodecContext& encoder) {
   const SetupStep scaling = SetUpVideoScaling(state, encoder, *input.decoder);
   if (scaling != SetupStep::kDone) return scaling;
-  TagRecordingColours(*input.decoder, encoder);
+  TagRecordingColours(settings.request.video.encoder, *input.decoder, encoder);
   state.picture_filter = MakePictureFilter(settings, *input.stream, encoder);
   return SetupStep::kDone;
 }
@@ -234,8 +236,9 @@ SetupStep SetUpStream(Job& job, OutputStream& output) {
 
 enum class CodecOpening { kOpened, kMissing, kFailed };
 
+// The context was made for the encoder the output's set-up chose; none when it found none.
 CodecOpening OpenEncoder(OutputStream& output) {
-  const AVCodec* encoder = FindEncoder(output.encoder->codec_id);
+  const AVCodec* encoder = output.encoder->codec;
   if (!encoder) return CodecOpening::kMissing;
   if (avcodec_open2(output.encoder, encoder, nullptr) < 0) return CodecOpening::kFailed;
   if (avcodec_parameters_from_context(output.stream->codecpar, output.encoder) < 0) {
@@ -320,14 +323,13 @@ JobFailure WriteHeaders(TranscodeSession& session, JobOutcome& outcome) {
 // its own thread, so a file with any other stream keeps to the reading thread.
 void ChoosePictureStages(Job& job) {
   TranscodeSession& session = job.session;
-  const bool threads_of_their_own =
-      ThreadsToUse(job.settings) >= 2 && session.output_streams.size() == 1;
+  const bool threads_of_their_own = job.settings.threads >= 2 && session.output_streams.size() == 1;
   for (OutputStream& stream : session.output_streams) {
     PictureState* state = std::get_if<PictureState>(&stream.stage);
     if (!state) continue;
     state->field_order_wanted = FieldOrderWanted(job.options, *stream.encoder);
-    const StreamOutput output{*session.output_files[stream.file_index].container, stream,
-                              session.writer, job.outcome, job.status};
+    const EncodingTarget output{*session.output_files[stream.file_index].container, stream,
+                                session.writer, job.outcome, job.status};
     if (threads_of_their_own) state->pictures = PicturePipeline::Start(output, *state);
     if (!state->pictures) state->pictures = PicturesOnReadingThread(output, *state);
   }

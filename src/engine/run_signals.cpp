@@ -53,6 +53,10 @@ bool SignalReceived() {
   return received_signal.load() != 0;
 }
 
+bool StopAsked(const ConversionStatus& status) {
+  return status.abort_job.load() || status.cancel_batch.load();
+}
+
 bool ShouldStop(const ConversionStatus& status) {
-  return SignalReceived() || status.abort_job.load();
+  return SignalReceived() || StopAsked(status);
 }

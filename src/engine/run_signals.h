@@ -17,5 +17,8 @@ class SignalHandlersInstalled {
 // True once an interrupt or termination signal reached a run's handler.
 bool SignalReceived();
 
-// Cancelled, or interrupted: a long piece of work stops at its next step.
+// The job was aborted or the batch cancelled, from another thread.
+bool StopAsked(const ConversionStatus& status);
+
+// Stop asked, or interrupted: a long piece of work stops at its next step.
 bool ShouldStop(const ConversionStatus& status);

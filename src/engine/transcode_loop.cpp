@@ -1,14 +1,15 @@
 #include "engine/transcode_loop.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <variant>
+#include <vector>
 
+#include "engine/copied_clock.h"
 #include "engine/packet_decoding.h"
 #include "engine/run_signals.h"
 #include "engine/video_output.h"
@@ -21,11 +22,18 @@ constexpr int64_t kDiscontinuityThreshold = 10 * AV_TIME_BASE;
 // An input that did read on (a demuxer skipping garbage a piece at a time) is asked at once.
 constexpr auto kTryAgainPause = std::chrono::milliseconds(10);
 
+// One entry per input of the job.
 struct LoopState {
-  std::array<bool, kMaxJobFiles> try_again{};
+  explicit LoopState(size_t inputs) : try_again(inputs), try_again_positions(inputs) {}
+  void StopTryingAgain() {
+    try_again_count = 0;
+    std::fill(try_again.begin(), try_again.end(), false);
+  }
+
+  std::vector<char> try_again;  // the input said "not yet"
   int try_again_count = 0;
   // Where the inputs had read to when all of them last said "not yet".
-  std::array<int64_t, kMaxJobFiles> try_again_positions{};
+  std::vector<int64_t> try_again_positions;
   // The latest time read from any input so far, seconds on the job's clock.
   double latest_input_time = 0;
 };
@@ -56,7 +64,7 @@ void NoteInputTime(const TranscodeSession& session, int file, const AVPacket& pa
 // Asks again at once while an input reads on, else after a short pause.
 void PauseBeforeTryingAgain(const TranscodeSession& session, LoopState& loop) {
   bool read_on = false;
-  for (size_t file = 0; file < session.input_files.size() && file < kMaxJobFiles; ++file) {
+  for (size_t file = 0; file < session.input_files.size(); ++file) {
     AVIOContext* io = session.input_files[file].container->pb;
     const int64_t position = io ? avio_tell(io) : 0;
     read_on |= position != loop.try_again_positions[file];
@@ -159,8 +167,7 @@ ReadOutcome ReadFromLaggingInput(TranscodeSession& session, LoopState& loop, int
   file = ChooseInputFile(session, loop);
   if (file < 0) {
     if (loop.try_again_count == 0) return ReadOutcome::kNoInput;
-    loop.try_again_count = 0;
-    loop.try_again.fill(false);
+    loop.StopTryingAgain();
     return ReadOutcome::kTryAgain;
   }
   const int result =
@@ -174,8 +181,7 @@ ReadOutcome ReadFromLaggingInput(TranscodeSession& session, LoopState& loop, int
     session.input_file_states[file].eof_reached = true;
     return ReadOutcome::kEnded;
   }
-  loop.try_again_count = 0;
-  loop.try_again.fill(false);
+  loop.StopTryingAgain();
   return ReadOutcome::kRead;
 }
 
@@ -214,13 +220,13 @@ int64_t TimeStampJump(int64_t packet_dts, int64_t predicted, int64_t current) {
 JobFailure RunTranscodeLoop(Job& job) {
   TranscodeSession& session = job.session;
   AVPacket& packet = *session.read_packet;
-  LoopState loop;
+  LoopState loop(session.input_files.size());
   JobFailure failure = JobFailure::kNone;
   bool check_signal = true;
   while (true) {
     if (check_signal && SignalReceived()) break;
     check_signal = true;
-    if (job.status.abort_job.load()) break;
+    if (StopAsked(job.status)) break;
     if (session.writer.failed) break;
     if (RunsAway(session, loop)) {
       failure = JobFailure::kRunaway;
@@ -248,7 +254,10 @@ JobFailure RunTranscodeLoop(Job& job) {
 JobFailure FinishTranscode(Job& job) {
   TranscodeSession& session = job.session;
   JobFailure failure = JobFailure::kNone;
-  if (!session.writer.failed) {
+  // A stopped job abandons what the decoders and encoders hold rather than let it out:
+  // finishing x265's or SVT-AV1's lookahead takes seconds at full HD, for a file that is
+  // thrown away or kept only as far as it got.
+  if (!session.writer.failed && !job.outcome.stopped) {
     for (size_t index = 0; index < session.input_streams.size(); ++index) {
       InputStream& stream = session.input_streams[index];
       if (!stream.decoding_needed) continue;
@@ -260,7 +269,10 @@ JobFailure FinishTranscode(Job& job) {
     }
   }
   for (OutputStream& output : session.output_streams) {
-    if (PictureStage* pictures = PicturesOf(output)) pictures->Cut();
+    if (PictureStage* pictures = PicturesOf(output)) {
+      pictures->Cut();
+      ReadyEncoderForClosing(output);
+    }
   }
   bool written = !session.writer.failed;
   for (OutputFile& output : session.output_files) {

@@ -18,6 +18,6 @@ int64_t TimeStampJump(int64_t packet_dts, int64_t predicted, int64_t current);
 // Reads, converts and writes until the inputs end, the job is stopped or the time stamps run
 // away (kRunaway).
 JobFailure RunTranscodeLoop(Job& job);
-// Drains the codecs and writes the trailers: kWriteFailed when the file could not be
-// finished, kEncodingFailed when an encoder refused the stream's end.
+// Drains the codecs (a stopped job's are left as they are) and writes the trailers: kWriteFailed
+// when the file could not be finished, kEncodingFailed when an encoder refused the stream's end.
 JobFailure FinishTranscode(Job& job);

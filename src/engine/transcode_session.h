@@ -16,12 +16,12 @@
 
 #include "engine/av_handles.h"
 #include "engine/conversion_status.h"
-#include "engine/copied_clock.h"
 #include "engine/file_facts.h"
 #include "engine/job_outcome.h"
 #include "engine/output_file.h"
 #include "engine/picture_filter.h"
 #include "engine/recording_source.h"
+#include "engine/stream_clock.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -34,9 +34,6 @@ struct PictureStageFree {
   void operator()(PictureStage* stage) const;
 };
 using PictureStagePtr = std::unique_ptr<PictureStage, PictureStageFree>;
-
-// At most this many inputs or outputs in one job.
-inline constexpr size_t kMaxJobFiles = 20;
 
 struct InputFile {
   // A recording in several files is read through it; it outlives the container opened on it.
@@ -226,7 +223,7 @@ void WriteEncodedPackets(PacketWriter& writer, AVFormatContext& output, OutputSt
 
 // What a stage that encodes into one output stream is handed: the stream, the file it goes
 // into, the writer the job's streams share, and where it notes what the job did.
-struct StreamOutput {
+struct EncodingTarget {
   AVFormatContext& container;
   OutputStream& stream;
   PacketWriter& writer;

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/codec_choices.h"
 #include "engine/run_signals.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
 
 namespace {
 
@@ -97,7 +102,7 @@ int VideoSendCount(OutputStream& stream, double input_time, bool variable_frame_
 namespace {
 
 // `source_time`: the time of the picture in the source, in microseconds.
-void PreparePicture(const StreamOutput& output, PictureState& state, AVFrame& picture,
+void PreparePicture(const EncodingTarget& output, PictureState& state, AVFrame& picture,
                     int64_t source_time, EncoderFeed& feed) {
   OutputStream& stream = output.stream;
   // The output's clock starts with its first picture, which so plays at once: neither a
@@ -134,7 +139,7 @@ void PreparePicture(const StreamOutput& output, PictureState& state, AVFrame& pi
 }
 
 // Pictures out of the stream's deinterlacer or field scaler, each at its own time.
-void PrepareFiltered(const StreamOutput& output, PictureState& state, EncoderFeed& feed) {
+void PrepareFiltered(const EncodingTarget& output, PictureState& state, EncoderFeed& feed) {
   int64_t time = 0;
   while (AVFrame* picture = state.picture_filter->Pull(time)) {
     PreparePicture(output, state, *picture, time, feed);
@@ -144,7 +149,7 @@ void PrepareFiltered(const StreamOutput& output, PictureState& state, EncoderFee
 // Straight into the encoder, on the calling thread.
 class DirectFeed final : public EncoderFeed {
  public:
-  DirectFeed(const StreamOutput& output, PictureState& state) : output_(output), state_(state) {}
+  DirectFeed(const EncodingTarget& output, PictureState& state) : output_(output), state_(state) {}
 
   AVFrame* ScaleTarget() override {
     if (!state_.scaled_picture) state_.scaled_picture.reset(av_frame_alloc());
@@ -157,13 +162,13 @@ class DirectFeed final : public EncoderFeed {
   }
 
  private:
-  const StreamOutput& output_;
+  const EncodingTarget& output_;
   PictureState& state_;
 };
 
 class ReadingThreadPictures final : public PictureStage {
  public:
-  ReadingThreadPictures(const StreamOutput& output, PictureState& state)
+  ReadingThreadPictures(const EncodingTarget& output, PictureState& state)
       : output_(output), state_(state), feed_(output_, state) {}
 
   void Push(AVFrame& picture, int64_t source_time) override {
@@ -177,7 +182,7 @@ class ReadingThreadPictures final : public PictureStage {
   int64_t frames_decided() const override { return output_.stream.next_frame_index; }
 
  private:
-  const StreamOutput output_;
+  const EncodingTarget output_;
   PictureState& state_;
   DirectFeed feed_;
 };
@@ -192,7 +197,7 @@ bool EnsurePictureBuffers(AVFrame& frame, const AVCodecContext& encoder) {
   return av_frame_get_buffer(&frame, 0) >= 0;
 }
 
-void PrepareDecoded(const StreamOutput& output, PictureState& state, AVFrame& picture,
+void PrepareDecoded(const EncodingTarget& output, PictureState& state, AVFrame& picture,
                     int64_t source_time, EncoderFeed& feed) {
   PictureFilter* filter = state.picture_filter.get();
   if (!filter) {
@@ -203,13 +208,13 @@ void PrepareDecoded(const StreamOutput& output, PictureState& state, AVFrame& pi
   if (filter->Push(picture, source_time)) PrepareFiltered(output, state, feed);
 }
 
-void PrepareHeldBack(const StreamOutput& output, PictureState& state, EncoderFeed& feed) {
+void PrepareHeldBack(const EncodingTarget& output, PictureState& state, EncoderFeed& feed) {
   if (!state.picture_filter) return;
   state.picture_filter->Finish();
   PrepareFiltered(output, state, feed);
 }
 
-void SendPicture(const StreamOutput& output, AVFrame& frame, int count, int64_t first_index) {
+void SendPicture(const EncodingTarget& output, AVFrame& frame, int count, int64_t first_index) {
   OutputStream& stream = output.stream;
   for (int sent = 0; sent < count; ++sent) {
     if (sent > 0 && ShouldStop(output.status)) return;
@@ -221,12 +226,26 @@ void SendPicture(const StreamOutput& output, AVFrame& frame, int count, int64_t 
   }
 }
 
-void DrainEncoder(const StreamOutput& output) {
+void DrainEncoder(const EncodingTarget& output) {
+  if (output.stream.frame_number == 0) return;
   if (avcodec_send_frame(output.stream.encoder, nullptr) < 0) return;
   WriteEncodedPackets(output.writer, output.container, output.stream);
 }
 
-PictureStagePtr PicturesOnReadingThread(const StreamOutput& output, PictureState& state) {
+void ReadyEncoderForClosing(OutputStream& stream) {
+  AVCodecContext& encoder = *stream.encoder;
+  if (stream.frame_number > 0 || !NeedsAPictureBeforeClosing(encoder)) return;
+  const FramePtr blank(av_frame_alloc());
+  if (!blank || !EnsurePictureBuffers(*blank, encoder)) return;
+  const ptrdiff_t linesizes[4] = {blank->linesize[0], blank->linesize[1], blank->linesize[2],
+                                  blank->linesize[3]};
+  av_image_fill_black(blank->data, linesizes, encoder.pix_fmt, encoder.color_range, encoder.width,
+                      encoder.height);
+  blank->pts = 0;
+  avcodec_send_frame(&encoder, blank.get());
+}
+
+PictureStagePtr PicturesOnReadingThread(const EncodingTarget& output, PictureState& state) {
   return PictureStagePtr(new ReadingThreadPictures(output, state));
 }
 

@@ -19,8 +19,8 @@
 
 #include "batch/recording_parts.h"
 #include "batch/size_estimate.h"
-#include "engine/recording_date.h"
-#include "engine/recording_place.h"
+#include "inspect/recording_date.h"
+#include "inspect/recording_place.h"
 #include "inspect/stream_probe.h"
 #include "ui/icons.h"
 #include "ui/recording_rows.h"

@@ -1,12 +1,30 @@
 #include <cctype>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "batch/option_lists.h"
 #include "batch/worker_fixture.h"
 
 namespace {
+
+// How many pictures the first group of pictures holds: from the first key picture to the
+// next, in the order they are stored.
+int FirstGroupOfPictures(const std::filesystem::path& path) {
+  std::istringstream flags(
+      RunCommand("ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 " +
+                 ShellQuote(path.string())));
+  int pictures = 0;
+  bool in_group = false;
+  for (std::string line; std::getline(flags, line);) {
+    const bool key = line.find('K') != std::string::npos;
+    if (key && in_group) return pictures;
+    in_group |= key;
+    if (in_group) ++pictures;
+  }
+  return 0;
+}
 
 // The window's format list is the format table's, each entry found in any case; the presets
 // name entries of the list.
@@ -61,21 +79,17 @@ TEST_F(WorkerTest, SameNamesFromThreeFoldersAreNumberedInOneFolder) {
 
 TEST_F(WorkerTest, Mpeg2MuxesTheSoundTrackItselfAndUsesTheNtscTargetOnlyAt720x480) {
   UseFormat("MPG2");
+  // The NTSC target's group of pictures is 18, the other's 15.
   struct Case {
     const char* size;
-    int32_t target;
+    int group_of_pictures;
   };
-  for (const Case& c : {Case{"720x480", 8}, Case{"352x288", 7}}) {
+  for (const Case& c : {Case{"720x480", 18}, Case{"352x288", 15}}) {
     UseSize(c.size);
     AddSource("anamorphic.mts", std::string(c.size) + "/clip.mts");
-    int32_t target_in_mux = -1;
-    WorkerHooks hooks;
-    hooks.row_finished = [&](const RowOutcome&) {
-      target_in_mux = engine->settings.request.target_choice;
-    };
-    const std::vector<RowOutcome> outcomes = RunBatch(hooks);
+    const std::vector<RowOutcome> outcomes = RunBatch();
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_EQ(target_in_mux, c.target) << c.size;
+    EXPECT_EQ(FirstGroupOfPictures(outcomes.back().output), c.group_of_pictures) << c.size;
     const ProbedFile result = Probe(outcomes.back().output);
     ASSERT_TRUE(result.First("audio")) << c.size;
     EXPECT_EQ(result.First("audio")->codec_name, "ac3");
@@ -116,8 +130,6 @@ TEST_F(WorkerTest, TheDeinterlaceBoxDecidesWhetherADvdKeepsTheSourcesFields) {
     AddSource("interlaced_50.mts", std::string(field_order) + "/clip.mts");
     const std::vector<RowOutcome> outcomes = RunBatch();
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_EQ(engine->settings.request.video.deinterlace,
-              ticked ? DeinterlaceMode::kAutomatic : DeinterlaceMode::kKeepInterlaced);
     const ProbedFile result = Probe(outcomes.back().output);
     ASSERT_TRUE(result.First("video")) << field_order;
     EXPECT_EQ(result.First("video")->field_order, field_order);

@@ -17,16 +17,18 @@ class EngineTest : public ::testing::Test {
           messages.push_back(text);
         })) {}
 
-  JobSettings& settings() { return engine->settings; }
+  // The working values of the stages a test calls itself, outside a job.
+  JobSettings& settings() { return job_settings; }
   // Files opened by a test itself, outside a job.
   TranscodeSession& session() { return files; }
   void OpenInput(const std::filesystem::path& path) {
-    ::OpenInput(engine->options, engine->settings, files.input_files, path);
+    ::OpenInput(engine->options, job_settings, files.input_files, path);
   }
 
   ConversionStatus status;
   std::vector<std::string> messages;
   std::unique_ptr<Engine> engine;
+  JobSettings job_settings;
   ScratchDir scratch;
   TranscodeSession files;
 };

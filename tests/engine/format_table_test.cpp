@@ -54,7 +54,7 @@ TEST(FormatTableTest, EveryRowReachesItsEncodersAndItsContainer) {
     EXPECT_STREQ(avcodec_get_name(row.video_codec), want.video_codec);
     EXPECT_EQ(TagText(row.video_tag), want.tag);
     EXPECT_STREQ(avcodec_get_name(row.audio_codec), want.audio_codec);
-    EXPECT_TRUE(FindEncoder(row.video_codec));
+    EXPECT_TRUE(FindEncoder(row.video_codec, row.video_encoder.name));
     EXPECT_TRUE(FindEncoder(row.audio_codec));
     const std::string name = std::string("result.") + row.extension;
     const AVOutputFormat* container = row.dvd ? av_guess_format("dvd", nullptr, nullptr)
@@ -66,14 +66,15 @@ TEST(FormatTableTest, EveryRowReachesItsEncodersAndItsContainer) {
   }
 }
 
-TEST(FormatTableTest, ARowIsFoundByItsTextInAnyCaseAndByItsContainer) {
+TEST(FormatTableTest, ARowIsFoundByItsTextInAnyCaseAndTellsItsContainersFacts) {
   EXPECT_EQ(FindFormat("mp4 h.264"), FindFormat("MP4 H.264"));
   EXPECT_FALSE(FindFormat("MP4 H.266"));
   EXPECT_FALSE(FindFormat("h264"));  // the command line's short name is its own business
-  EXPECT_EQ(FormatOfContainer("asf")->list_text, "WMV");
-  EXPECT_TRUE(FormatOfContainer("mp4")->hides_encoder_delay);
-  EXPECT_TRUE(FormatOfContainer("matroska")->hides_encoder_delay);  // its codec delay
-  EXPECT_FALSE(FormatOfContainer("nut"));
+  EXPECT_TRUE(ContainerFactsOf(*FindFormat("MP4")).hides_encoder_delay);
+  EXPECT_TRUE(ContainerFactsOf(*FindFormat("MKV AV1")).hides_encoder_delay);  // its codec delay
+  EXPECT_FALSE(ContainerFactsOf(*FindFormat("WMV")).hides_encoder_delay);
+  EXPECT_STREQ(ContainerFactsOf(*FindFormat("Avi")).creation_time_key, "date");
+  EXPECT_EQ(ContainerFactsOf(*FindFormat("MPG1")).creation_time_key, nullptr);
   EXPECT_EQ(ContainerTarget(*FindFormat("MPG2"), true), kTargetDvdNtsc);
   EXPECT_EQ(ContainerTarget(*FindFormat("MPG2"), false), kTargetDvd);
   EXPECT_EQ(ContainerTarget(*FindFormat("MPG1"), true), kTargetByFileName);

@@ -48,7 +48,7 @@ TEST_F(InputOpeningTest, PicturesAreDecodedOnTheJobsThreadsAndOneMore) {
                         Case{1, AV_CODEC_ID_MPEG4, 1}}) {
     SCOPED_TRACE(c.job_threads);
     SCOPED_TRACE(avcodec_get_name(c.result_codec));
-    settings().thread_count = c.job_threads;
+    settings().threads = c.job_threads;
     settings().request.video.codec = c.result_codec;
     OpenInput(ClipPath("avchd.mts"));
     ASSERT_EQ(session().input_files.size(), 1u);

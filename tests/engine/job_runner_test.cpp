@@ -1,8 +1,11 @@
 #include "engine/job_runner.h"
 
 #include <fstream>
+#include <iterator>
 
 #include "engine/engine_fixture.h"
+#include "engine/format_table.h"
+#include "engine/pass_requests.h"
 
 namespace {
 
@@ -14,6 +17,11 @@ std::string AviDate(const std::filesystem::path& path) {
       ShellQuote(path.string()));
   while (!value.empty() && value.back() == '\n') value.pop_back();
   return value;
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
 }
 
 class JobRunnerTest : public EngineTest {
@@ -29,6 +37,7 @@ class JobRunnerTest : public EngineTest {
     request.audio.bit_rate = 128000;
     request.audio.codec = AV_CODEC_ID_MP3;
     request.audio.drop = true;
+    request.container = ContainerFactsOf(*FindFormat("Avi"));
     return request;
   }
   void ExpectReleased() {
@@ -47,6 +56,34 @@ TEST_F(JobRunnerTest, NothingOfARequestCarriesOverIntoTheNextJob) {
   EXPECT_EQ(AviDate(scratch / "undated.avi"), "");
 }
 
+// Nor anything an earlier job worked out, or wrote into the option store: after a DVD's
+// picture pass at another size and rate, and a sound pass, a job gives the bytes it gives on
+// an engine of its own.
+TEST_F(JobRunnerTest, AJobGivesTheSameBytesWhateverRanBeforeIt) {
+  const JobRequest avi = Avi(ClipPath("anamorphic.mts"), scratch / "alone.avi", 12.5f);
+  ASSERT_TRUE(RunJob(*engine, avi).made_file());
+
+  ConversionStatus other_status;
+  const std::unique_ptr<Engine> used = InitEngine(other_status);
+  EncodingChoices dvd;
+  dvd.width = 720;
+  dvd.height = 480;
+  dvd.rate_choice = RateChoice::kSameAsRecording;
+  dvd.video_bit_rate = 6000000;
+  dvd.audio_bit_rate = 192000;
+  ASSERT_TRUE(RunJob(*used, PicturePassRequest(*FindFormat("MPG2"), dvd,
+                                               ClipPath("interlaced.m2ts"), scratch / "dvd.mpg"))
+                  .made_file());
+  ASSERT_TRUE(
+      RunJob(*used, SoundCopyOutRequest(ClipPath("avchd.mts"), scratch / "sound.wav", false))
+          .made_file());
+  JobRequest after = avi;
+  after.output = scratch / "after.avi";
+  ASSERT_TRUE(RunJob(*used, after).made_file());
+
+  EXPECT_TRUE(FileBytes(scratch / "alone.avi") == FileBytes(scratch / "after.avi"));
+}
+
 TEST_F(JobRunnerTest, AJobRunsAndReleasesEverything) {
   status.abort_job = true;  // a Cancel pressed while no job ran
   EXPECT_TRUE(RunJob(*engine, Avi(ClipPath("avchd.mts"), scratch / "video.avi")).made_file());
@@ -54,15 +91,19 @@ TEST_F(JobRunnerTest, AJobRunsAndReleasesEverything) {
   EXPECT_FALSE(status.abort_job);
   EXPECT_EQ(status.input_size,
             static_cast<int64_t>(std::filesystem::file_size(ClipPath("avchd.mts"))));
-  EXPECT_EQ(settings().width, 640);
-  EXPECT_EQ(settings().audio_bit_rate, 128000);
+  const ProbedFile result = Probe(scratch / "video.avi");
+  ASSERT_TRUE(result.First("video"));
+  EXPECT_EQ(result.First("video")->width, 640);
+  EXPECT_EQ(result.Count("audio"), 0);
   EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(JobRunnerTest, ARateOutsideTheTableKeepsTheInputRate) {
   EXPECT_TRUE(
       RunJob(*engine, Avi(ClipPath("interlaced.m2ts"), scratch / "video.avi", 50.0f)).made_file());
-  EXPECT_EQ(av_cmp_q(settings().frame_rate, AVRational{30000, 1001}), 0);
+  const ProbedFile result = Probe(scratch / "video.avi");
+  ASSERT_TRUE(result.First("video"));
+  EXPECT_EQ(result.First("video")->r_frame_rate, "30000/1001");
 }
 
 TEST_F(JobRunnerTest, AMissingInputFailsQuietlyAndLeavesNoFile) {

@@ -11,7 +11,7 @@ extern "C" {
 
 #include "engine/engine_fixture.h"
 #include "engine/pass_requests.h"
-#include "engine/source_survey.h"
+#include "inspect/source_survey.h"
 
 namespace {
 

@@ -28,7 +28,9 @@ class OutputSetupTest : public EngineTest {
                      video_bit_rate, row.video_codec, row.video_tag};
     request.audio.bit_rate = audio_bit_rate;
     request.audio.codec = row.audio_codec;
+    request.video.encoder = row.video_encoder;
     request.target_choice = ContainerTarget(row, false);
+    request.container = ContainerFactsOf(row);
     return request;
   }
   // Opens the inputs, works out the plan and opens the output, as the job runner does.
@@ -105,23 +107,27 @@ TEST_F(OutputSetupTest, TheRecordingDateGoesWhereTheContainerKeepsOne) {
   using Entries = std::map<std::string, std::string>;
   struct Case {
     const char* file;
+    const char* format;
     Entries entries;  // empty: the container keeps no date
   };
   const char kDate[] = "2021-01-17T17:33:17+05:30";
   for (const Case& c :
-       {Case{"clip.avi", {{"date", kDate}}},
+       {Case{"clip.avi", "Avi", {{"date", kDate}}},
         Case{"clip.mp4",
+             "MP4",
              {{"creation_time", "2021-01-17T12:03:17.000000Z"},
               {"com.apple.quicktime.creationdate", "2021-01-17T17:33:17+0530"}}},
         Case{"clip.mkv",
+             "MKV AV1",
              {{"creation_time", kDate}, {"DATE_RECORDED", "2021-01-17 17:33:17+05:30"}}},
-        Case{"clip.wmv", {{"creation_time", kDate}}}, Case{"clip.flv", {{"creation_time", kDate}}},
-        Case{"clip.mpg", {}}}) {
+        Case{"clip.wmv", "WMV", {{"creation_time", kDate}}},
+        Case{"clip.flv", "FLV", {{"creation_time", kDate}}}, Case{"clip.mpg", "MPG1", {}}}) {
     for (const char* date : {kDate, ""}) {
       JobRequest& request = Ask("Avi", 320, 240, 25.0f, 512, 128);
       request.video.drop = true;
       request.audio.copy = true;
       request.metadata.creation_time = date;
+      request.container = ContainerFactsOf(*FindFormat(c.format));
       const OutputFile& output = SetUp({}, c.file);
       Entries written;
       const AVDictionaryEntry* entry = nullptr;

@@ -59,7 +59,7 @@ class OwnThreadsTest : public ThreePassTest, public ::testing::WithParamInterfac
   }
 
   std::string Encode(const std::filesystem::path& source, int threads) {
-    settings().thread_count = threads;
+    engine->settings.thread_count = threads;
     PassChoices choices;
     choices.width = 320;
     choices.height = 240;
@@ -83,7 +83,7 @@ TEST_P(OwnThreadsTest, TheSameThreadCountGivesTheSameBytesOnAnyMachine) {
 
 TEST_P(OwnThreadsTest, ConstantQualityInFourTwoZeroWithTheTagPlayersLookForAndTheColours) {
   const EncoderCase& test = GetParam();
-  settings().thread_count = 2;
+  engine->settings.thread_count = 2;
   PassChoices choices;
   choices.width = 320;
   choices.height = 240;

@@ -1,10 +1,9 @@
-#include "engine/transcode_run.h"
-
 #include <cmath>
 #include <fstream>
 #include <iterator>
 
 #include "engine/three_passes.h"
+#include "engine/transcode_run.h"
 
 namespace {
 
@@ -85,7 +84,8 @@ class X264Test : public ThreePassTest, public ::testing::WithParamInterface<X264
 
 // x264 writes its settings into the stream: its own 3/2 rule over the job's threads, not the
 // machine's cores, so that the bytes are the same for the same count anywhere; the bit rate
-// asked for, or else a constant quality. Whatever the source's pixels, the result has the 4:2:0 every player takes.
+// asked for, or else a constant quality. Whatever the source's pixels, the result has the 4:2:0
+// every player takes.
 TEST_P(X264Test, TheJobsThreadsFourTwoZeroAndTheRateControlAskedFor) {
   const X264Case& test = GetParam();
   const std::filesystem::path source = scratch / "source.mkv";
@@ -95,7 +95,7 @@ TEST_P(X264Test, TheJobsThreadsFourTwoZeroAndTheRateControlAskedFor) {
       std::string(test.source_pixels) + " -c:v libx264 -preset ultrafast " +
       ShellQuote(source.string()));
   ASSERT_EQ(Probe(source).First("video")->pix_fmt, test.source_pixels);
-  settings().thread_count = 3;
+  engine->settings.thread_count = 3;
   ASSERT_TRUE(
       VideoPass(kH264, source, {160, 120, 25.0f, test.video_bit_rate, 128000, true}).made_file());
   const ProbedFile probed = Probe(VideoTemp(kH264));

@@ -1,4 +1,4 @@
-#include "engine/recording_place.h"
+#include "inspect/recording_place.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "engine/camera_make.h"
+#include "inspect/camera_make.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "engine/recording_date.h"
+#include "inspect/recording_date.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "camera/camera_date.h"
-#include "engine/mdpm_block.h"
+#include "inspect/mdpm_block.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/mdpm_block.h"
+#include "inspect/mdpm_block.h"
 
 // "Panasonic", "Sony", "Canon" or "JVC"; none for a block without the entry or another code.
 std::optional<std::string> MakeInMdpm(const MdpmEntries& entries);

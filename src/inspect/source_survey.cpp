@@ -1,15 +1,12 @@
-#include "engine/source_survey.h"
+#include "inspect/source_survey.h"
 
-#include "engine/av_handles.h"
-#include "engine/local_file_url.h"
+#include "inspect/local_input.h"
 
 SourceSurvey SurveySource(const std::filesystem::path& path) {
   SourceSurvey survey;
-  AVFormatContext* context = nullptr;
-  if (avformat_open_input(&context, LocalFileUrl(path).c_str(), nullptr, nullptr) < 0) {
-    return survey;
-  }
-  const InputContainerPtr container(context);
+  const LocalInputPtr container = OpenLocalInput(path);
+  if (!container) return survey;
+  AVFormatContext* context = container.get();
   if (avformat_find_stream_info(context, nullptr) < 0) return survey;
   survey.opened = true;
   for (unsigned index = 0; index < context->nb_streams; ++index) {

@@ -18,7 +18,7 @@ struct SourceSurvey {
   AVCodecID picture_codec = AV_CODEC_ID_NONE;  // of the first picture stream
   int32_t picture_width = 0;                   // of the first picture stream
   int32_t picture_height = 0;
-  AVCodecID sound_codec = AV_CODEC_ID_NONE;    // of the first sound stream
+  AVCodecID sound_codec = AV_CODEC_ID_NONE;  // of the first sound stream
   int32_t sound_channels = 0;
   int32_t sound_bits = 0;  // bits of each sample as recorded (LPCM's 16 or 24); 0: not told
   // How long the picture lasts, as the container estimates it, microseconds; 0 when unknown.

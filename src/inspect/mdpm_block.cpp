@@ -1,13 +1,18 @@
-#include "engine/mdpm_block.h"
+#include "inspect/mdpm_block.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
-#include "engine/av_handles.h"
-#include "engine/local_file_url.h"
+#include "inspect/local_input.h"
 
 namespace {
+
+struct PacketFree {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 
 constexpr std::array<uint8_t, 16> kMdpmUuid = {0x17, 0xee, 0x8c, 0x60, 0xf8, 0x4d, 0x11, 0xd9,
                                                0x8c, 0xd6, 0x08, 0x00, 0x20, 0x0c, 0x9a, 0x66};
@@ -116,11 +121,9 @@ bool LookAtMdpmInAccessUnit(std::span<const uint8_t> access_unit, const MdpmLook
 }
 
 bool LookAtRecordingMdpm(const std::filesystem::path& path, const MdpmLook& look) {
-  AVFormatContext* context = nullptr;
-  if (avformat_open_input(&context, LocalFileUrl(path).c_str(), nullptr, nullptr) < 0) {
-    return false;
-  }
-  const InputContainerPtr container(context);
+  const LocalInputPtr container = OpenLocalInput(path);
+  if (!container) return false;
+  AVFormatContext* context = container.get();
   const PacketPtr packet(av_packet_alloc());
   if (!packet) return false;
   std::optional<double> first_seconds;

@@ -1,4 +1,4 @@
-#include "engine/recording_date.h"
+#include "inspect/recording_date.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-#include "engine/mdpm_block.h"
+#include "inspect/mdpm_block.h"
 
 struct RecordingPlace {
   double latitude = 0;             // degrees, north positive

@@ -1,0 +1,91 @@
+// A stop asked from another thread (a cancelled batch, an aborted job) ends a job within a
+// moment, whatever the encoder holds: the pictures in its lookahead are abandoned, not
+// encoded, and the job's handles are freed before RunJob returns.
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "engine/three_passes.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Far beyond what a stop takes, and far below what finishing a 1080p lookahead did.
+constexpr auto kStopBound = std::chrono::seconds(1);
+// Enough pictures in to fill the encoders' lookahead and the stages between.
+constexpr int kPicturesBeforeStop = 25;
+
+enum class StopFlag { kAbortJob, kCancelBatch };
+
+struct StopCase {
+  OutputFormat format;
+  StopFlag flag;
+};
+
+void PrintTo(const StopCase& stop, std::ostream* out) {
+  *out << stop.format.name << (stop.flag == StopFlag::kAbortJob ? " aborted" : " cancelled");
+}
+
+class StopTest : public ThreePassTest, public ::testing::WithParamInterface<StopCase> {};
+class StopBeforeFirstPictureTest : public ThreePassTest,
+                                   public ::testing::WithParamInterface<OutputFormat> {};
+
+TEST_P(StopTest, AStopEndsAFullHdJobWithinASecond) {
+  const StopCase& stop = GetParam();
+  PassChoices choices;
+  choices.width = 1920;
+  choices.height = 1080;
+  choices.video_bit_rate = 0;  // the format's constant quality, as a user's row has it
+
+  std::atomic<bool> job_ended{false};
+  std::atomic<bool> stop_asked{false};
+  Clock::time_point asked_at;
+  std::thread stopper([&] {
+    while (status.decoded_frames.load() < kPicturesBeforeStop && !job_ended.load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (job_ended.load()) return;
+    asked_at = Clock::now();
+    stop_asked = true;
+    (stop.flag == StopFlag::kAbortJob ? status.abort_job : status.cancel_batch) = true;
+  });
+  const JobOutcome outcome = VideoPass(stop.format, ClipPath("avchd.mts"), choices);
+  const Clock::time_point ended_at = Clock::now();
+  job_ended = true;
+  stopper.join();
+
+  ASSERT_TRUE(stop_asked.load()) << "the job ended before the stop was asked";
+  EXPECT_TRUE(outcome.stopped);
+  const auto taken = std::chrono::duration_cast<std::chrono::milliseconds>(ended_at - asked_at);
+  std::printf("stopped %s in %lld ms\n", stop.format.name, static_cast<long long>(taken.count()));
+  EXPECT_LT(taken, kStopBound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, StopTest,
+                         ::testing::Values(StopCase{kH265, StopFlag::kAbortJob},
+                                           StopCase{kAv1, StopFlag::kCancelBatch},
+                                           StopCase{kH264, StopFlag::kCancelBatch}),
+                         [](const auto& info) {
+                           return std::string(info.param.format.name) +
+                                  (info.param.flag == StopFlag::kAbortJob ? "Aborted"
+                                                                          : "Cancelled");
+                         });
+
+// Stopped before any picture reached the encoder: SVT-AV1 would wait forever in its close.
+TEST_P(StopBeforeFirstPictureTest, AnEncoderThatHadNoPictureEndsToo) {
+  status.cancel_batch = true;  // asked before the job started: it reads nothing
+  PassChoices choices;
+  choices.video_bit_rate = 0;
+  const JobOutcome outcome = VideoPass(GetParam(), ClipPath("tiny.ts"), choices);
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_EQ(outcome.pictures_written, 0);
+  engine.reset();  // waits for the abandoned encoders
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, StopBeforeFirstPictureTest, ::testing::Values(kAv1, kH265, kH264),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
