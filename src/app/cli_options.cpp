@@ -355,7 +355,10 @@ std::string UsageText() {
          ListOf(std::span(kSizeList).subspan(10, 10)) +
          ",\n"
          "                         " +
-         ListOf(std::span(kSizeList).subspan(20, kSizeOfRecording - 20)) +
+         ListOf(std::span(kSizeList).subspan(20, 5)) +
+         ",\n"
+         "                         " +
+         ListOf(std::span(kSizeList).subspan(25, kSizeOfRecording - 25)) +
          ",\n"
          "                         source: the recording's own size (default 1280x720)\n"
          "  --fps RATE             " +

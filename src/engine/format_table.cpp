@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 namespace {
 
 bool SameLetters(std::string_view a, std::string_view b) {
@@ -26,6 +31,20 @@ const FormatRow* FormatOfContainer(std::string_view muxer) {
     if (muxer == format.container) return &format;
   }
   return nullptr;
+}
+
+bool ContainerTakes(const FormatRow& format, AVCodecID codec) {
+  const AVOutputFormat* muxer = av_guess_format(format.container, nullptr, nullptr);
+  return muxer && avformat_query_codec(muxer, codec, FF_COMPLIANCE_NORMAL) == 1;
+}
+
+uint32_t CopiedPictureTag(const FormatRow& format, AVCodecID codec) {
+  for (const FormatRow& row : kFormatTable) {
+    if (std::string_view(row.container) == format.container && row.video_codec == codec) {
+      return row.video_tag;
+    }
+  }
+  return 0;
 }
 
 int32_t ContainerTarget(const FormatRow& format, bool dvd_ntsc_size) {
