@@ -383,12 +383,12 @@ movie() {  # size seconds pixel-format codec-options... -- sound-options... outp
 x265_quiet=(-c:v libx265 -preset ultrafast -x265-params log-level=error:keyint=12 -tag:v hvc1)
 x264_movie=(-c:v libx264 -preset veryfast -bf 0 -g 12)
 
-# A scene a camera splits at its file-size limit: a white flash and a beep at each whole second,
-# a key picture there alone, so that the card writer cuts the files where the flashes are and
-# picture and sound can be checked at each join.
+# A scene a camera splits at its file-size limit: a white flash and a beep at 1, 2 and 3 s, a key
+# picture there alone, so that the card writer cuts the files where the flashes are and picture
+# and sound can be checked at each join.
 movie_flash_beep() {
-  ff -f lavfi -i "color=c=black:s=320x180:r=25:d=4,drawbox=c=white:t=fill:enable='eq(mod(n\,25)\,0)'" \
-    -f lavfi -i "aevalsrc='0.5*sin(2*PI*1000*t)*lt(mod(t\,1)\,0.05)':s=48000:c=stereo:d=4" -t 4 \
+  ff -f lavfi -i "color=c=black:s=320x180:r=25:d=4,drawbox=c=white:t=fill:enable='eq(mod(n\,25)\,0)*gt(n\,0)'" \
+    -f lavfi -i "aevalsrc='0.5*sin(2*PI*1000*t)*lt(mod(t\,1)\,0.05)*gte(t\,0.5)':s=48000:c=stereo:d=4" -t 4 \
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -bf 0 -g 25 -sc_threshold 0 -c:a aac -b:a 96k "$1"
 }
 # A camera's MOV in a codec that MP4 does not hold.
