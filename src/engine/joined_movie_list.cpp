@@ -13,8 +13,9 @@ namespace {
 constexpr char kPartKey[] = "part";
 
 // Where a movie's pictures lie on its own clock, and where the demuxer starts the file (its
-// earliest stream), microseconds.
+// earliest stream), microseconds; unknown where the file's index does not tell.
 struct MovieSpan {
+  bool known = false;
   int64_t file_start = 0;
   int64_t picture_start = 0;
   int64_t picture_end = 0;
@@ -24,7 +25,8 @@ int64_t Microseconds(int64_t stamp, AVRational time_base) {
   return av_rescale_q(stamp, time_base, AV_TIME_BASE_Q);
 }
 
-// Read as the concat demuxer reads the file, so that the times are those it goes by.
+// Read as the concat demuxer reads the file, so that the times are those it goes by; nothing
+// for a file that is no movie with a picture.
 std::optional<MovieSpan> ReadSpan(const std::filesystem::path& file) {
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
@@ -38,8 +40,9 @@ std::optional<MovieSpan> ReadSpan(const std::filesystem::path& file) {
   const int picture = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (picture < 0) return std::nullopt;
   const AVStream& stream = *context->streams[picture];
-  if (stream.start_time == AV_NOPTS_VALUE || stream.duration <= 0) return std::nullopt;
   MovieSpan span;
+  if (stream.start_time == AV_NOPTS_VALUE || stream.duration <= 0) return span;
+  span.known = true;
   span.file_start = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
   span.picture_start = Microseconds(stream.start_time, stream.time_base);
   span.picture_end = Microseconds(stream.start_time + stream.duration, stream.time_base);
@@ -55,8 +58,9 @@ std::string Quoted(const std::string& text) {
 
 // The demuxer starts each file where the one before started plus the file's duration, and
 // moves the file's packets by its own start: this duration puts the next file's first picture
-// at the end of this one's last.
+// at the end of this one's last. Without it the demuxer goes by the file's longest stream.
 std::optional<int64_t> DurationBefore(const MovieSpan& file, const MovieSpan& next) {
+  if (!file.known || !next.known) return std::nullopt;
   const int64_t duration =
       (file.picture_end - file.file_start) - (next.picture_start - next.file_start);
   if (duration <= 0) return std::nullopt;
