@@ -7,6 +7,8 @@
 
 #include <cctype>
 #include <cmath>
+#include <sstream>
+#include <utility>
 
 #include "batch/recording_parts.h"
 #include "batch/worker_fixture.h"
@@ -158,6 +160,31 @@ TEST_F(MovieTest, The2160pSizeConverts) {
   EXPECT_EQ(picture->width, 3840);
   EXPECT_EQ(picture->height, 2160);
   EXPECT_EQ(DecodeErrors(result), "");
+}
+
+// The mean of the first picture's luma samples as stored, and how many there are.
+std::pair<double, size_t> FirstPictureLuma(const fs::path& file, size_t samples) {
+  std::istringstream values(RunCommand("ffmpeg -v error -i " + ShellQuote(file.string()) +
+                                       " -frames:v 1 -f rawvideo -pix_fmt yuv420p - | head -c " +
+                                       std::to_string(samples) + " | od -An -tu1 -v"));
+  double sum = 0;
+  size_t count = 0;
+  for (int value = 0; values >> value; ++count) sum += value;
+  return {count ? sum / static_cast<double>(count) : 0.0, count};
+}
+
+// A 10-bit grey between two 8-bit levels keeps its level in an 8-bit result only where the
+// scaler dithers: rounded or cut, every sample would be 128. H.264 at its finest quality keeps
+// the dither's samples as they are.
+TEST_F(MovieTest, TenBitPicturesAreDitheredToEightBits) {
+  AddSource("movie_grey_10bit.mov", "grey.mov");
+  choices.quality = 1;
+  const fs::path result = Convert("MP4 H.264");
+  ASSERT_FALSE(result.empty()) << outcomes[0].failure;
+  EXPECT_EQ(Probe(result).First("video")->pix_fmt, "yuv420p");
+  const auto [mean, count] = FirstPictureLuma(result, 64 * 64);
+  EXPECT_EQ(count, 64u * 64u);
+  EXPECT_NEAR(mean, 128.25, 0.05);
 }
 
 // ---- A scene split over several files ----

@@ -397,6 +397,14 @@ movie_prores() {
     -c:v prores_ks -profile:v 0 -pix_fmt yuv422p10le -c:a pcm_s16le "$1"
 }
 
+# A flat 10-bit grey a quarter of a step above an 8-bit one (513 of 1023: 128.25 of 255), kept
+# whole: an 8-bit result keeps it only by dithering between 128 and 129.
+movie_grey_10bit() {
+  ff -f lavfi -i "color=c=black:s=64x64:r=25:d=0.2" -f lavfi -i "$tone_stereo" -t 0.2 \
+    -vf "format=yuv422p10le,geq=lum=513:cb=512:cr=512" -c:v libx264 -qp 0 -pix_fmt yuv422p10le \
+    -c:a pcm_s16le "$1"
+}
+
 not_media() { printf 'These are notes about a holiday, not a recording.\n%.0s' $(seq 40) >"$1"; }
 
 make avchd.mts avchd
@@ -407,6 +415,7 @@ make movie_h265_2160p.mp4 movie 3840x2160 0.2 yuv422p10le "${x265_quiet[@]}" -- 
 make movie_scene.mp4 movie 320x180 4 yuv420p "${x264_movie[@]}" -- -c:a aac -b:a 96k
 make movie_flash_beep.mp4 movie_flash_beep
 make movie_prores.mov movie_prores
+make movie_grey_10bit.mov movie_grey_10bit
 make interlaced.m2ts interlaced
 make anamorphic.mts anamorphic
 make short_part.mts short_part
