@@ -332,8 +332,9 @@ std::string UsageText() {
   for (const Preset& preset : kPresetTable) presets.push_back(preset.menu_text);
   return "Usage: tovalin-cli [OPTIONS] FILE|FOLDER...\n"
          "       tovalin-cli --copy-card CARD DEST\n"
-         "Converts camcorder recordings (AVCHD .mts/.m2ts) one after another, as the Tovalin\n"
-         "window does, and prints the path of each file it made.\n"
+         "Converts camcorder recordings (AVCHD .mts/.m2ts, and the MP4/MOV files of XAVC S\n"
+         "cards and DCIM folders) one after another, as the Tovalin window does, and prints\n"
+         "the path of each file it made.\n"
          "\n"
          "Options (the defaults are the window's at its first start):\n"
          "  --format FORMAT        " +
@@ -342,8 +343,8 @@ std::string UsageText() {
          "                         h264 for MP4 H.264: H.264 and AAC; h265 for MP4 H.265:\n"
          "                         H.265 and AAC; av1 for MKV AV1: AV1 and Opus;\n"
          "                         mkv-original and mp4-original: the camera's picture\n"
-         "                         copied as it is, its sound and subtitles copied into\n"
-         "                         MKV, AAC and no subtitles in MP4;\n"
+         "                         copied as it is (H.264 or H.265 into either), its sound\n"
+         "                         and subtitles copied into MKV, AAC and no subtitles in MP4;\n"
          "                         default MPG2)\n"
          "  --size WxH             any even size, e.g. 854x480; the window lists " +
          ListOf(std::span(kSizeList).subspan(0, 3)) +
@@ -355,7 +356,10 @@ std::string UsageText() {
          ListOf(std::span(kSizeList).subspan(10, 10)) +
          ",\n"
          "                         " +
-         ListOf(std::span(kSizeList).subspan(20, kSizeOfRecording - 20)) +
+         ListOf(std::span(kSizeList).subspan(20, 5)) +
+         ",\n"
+         "                         " +
+         ListOf(std::span(kSizeList).subspan(25, kSizeOfRecording - 25)) +
          ",\n"
          "                         source: the recording's own size (default 1280x720)\n"
          "  --fps RATE             " +

@@ -21,12 +21,13 @@ inline constexpr std::array<std::string_view, kFormatTable.size()> kFormatList =
   return texts;
 }();
 inline constexpr std::string_view kSizeSameAsRecording = "Same as recording";
-inline constexpr std::array<std::string_view, 28> kSizeList{
-    "128x96",  "176x144", "240x176", "320x176", "320x240",  "352x240",   "352x288",
-    "368x208", "384x288", "416x176", "480x272", "480x320",  "560x304",   "608x336",
-    "624x352", "640x368", "640x480", "704x480", "704x576",  "720x406",   "720x480",
-    "720x576", "768x576", "960x528", "960x720", "1280x720", "1920x1080", kSizeSameAsRecording};
-inline constexpr int kSizeOfRecording = 27;
+inline constexpr std::array<std::string_view, 30> kSizeList{
+    "128x96",  "176x144",  "240x176",   "320x176",   "320x240",   "352x240",
+    "352x288", "368x208",  "384x288",   "416x176",   "480x272",   "480x320",
+    "560x304", "608x336",  "624x352",   "640x368",   "640x480",   "704x480",
+    "704x576", "720x406",  "720x480",   "720x576",   "768x576",   "960x528",
+    "960x720", "1280x720", "1920x1080", "2560x1440", "3840x2160", kSizeSameAsRecording};
+inline constexpr int kSizeOfRecording = 29;
 static_assert(kSizeList[kSizeOfRecording] == kSizeSameAsRecording);
 inline constexpr std::string_view kFpsSameAsRecording = "Same as recording";
 inline constexpr std::string_view kFpsOnePerField = "Smooth motion (50/60 per second)";
@@ -102,6 +103,13 @@ static_assert(kFormatList[kPresetTable[15].format] == "MKV AV1");
 static_assert(kSizeList[kPresetTable[2].size] == "720x576");
 static_assert(kSizeList[kPresetTable[3].size] == "720x480");
 static_assert(kSizeList[kPresetTable[12].size] == "1920x1080");
+static_assert(kSizeList[kPresetTable[0].size] == "1280x720");
+static_assert(kSizeList[kPresetTable[13].size] == "1920x1080");
+static_assert(kSizeList[kPresetTable[14].size] == "1920x1080");
+static_assert(kSizeList[kPresetTable[15].size] == "1920x1080");
+static_assert(kSizeList[kPresetTable[16].size] == kSizeSameAsRecording);
+static_assert(kSizeList[kPresetTable[17].size] == kSizeSameAsRecording);
+static_assert(kSizeList[kPresetTable[18].size] == kSizeSameAsRecording);
 static_assert(kFormatList[kPresetTable[16].format] == "MP4 H.264");
 static_assert(kFormatList[kPresetTable[17].format] == "MP4 H.265");
 static_assert(kFormatList[kPresetTable[18].format] == "MKV AV1");

@@ -27,6 +27,10 @@
 #include "inspect/recording_place.h"
 #include "inspect/source_survey.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 namespace {
 
 // How often the worker looks for a cancel while it waits for the sound steps.
@@ -425,14 +429,17 @@ bool RowConversion::JoinPictureAndSound() {
 
 // The camera's picture goes into the result as it is, with the sound, in one pass.
 bool RowConversion::CopyOriginal() {
-  if (survey_.picture_codec != format_->video_codec) {
-    return Fail("the recording's picture is not H.264: it cannot be copied");
+  if (!ContainerTakes(*format_, survey_.picture_codec)) {
+    return Fail(std::string("the recording's picture is ") +
+                avcodec_get_name(survey_.picture_codec) + ", which " +
+                std::string(format_->list_text) + " cannot hold: it cannot be copied");
   }
   options_ = EncodingOf(choices_);
   OriginalInputs inputs;
   inputs.recording = outcome_.source;
   inputs.parts = parts_;
   inputs.output = outcome_.in_making;
+  inputs.picture_codec = survey_.picture_codec;
   if (survey_.has_sound) {
     inputs.sound_codec = survey_.sound_codec;
     inputs.sound_channels = survey_.sound_channels;

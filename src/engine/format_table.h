@@ -133,5 +133,14 @@ const FormatRow* FindFormat(std::string_view text);
 // What a job writing the format's result is told of its container.
 ContainerFacts ContainerFactsOf(const FormatRow& format);
 
+// Whether the format's container holds `codec`, as its muxer tells. LPCM as Blu-ray stores it
+// is one sound no container but a transport stream takes.
+bool ContainerTakes(const FormatRow& format, AVCodecID codec);
+
+// The tag a picture of `codec` copied into the format's container is written under: the one a
+// row of the table gives that codec in that container (hvc1 for H.265 in MP4); 0 leaves it to
+// the container.
+uint32_t CopiedPictureTag(const FormatRow& format, AVCodecID codec);
+
 // The container target of a format's result: a DVD's group of pictures follows its size.
 int32_t ContainerTarget(const FormatRow& format, bool dvd_ntsc_size);

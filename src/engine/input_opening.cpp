@@ -5,8 +5,17 @@
 
 namespace {
 
+// A recording is opened with the demuxer its bytes call for; anything else handed in as one is
+// read as a transport stream, as it always was.
+const AVInputFormat* RecordingDemuxer(const std::filesystem::path& path,
+                                      const RecordingSource* source) {
+  if (source) return source->format();
+  const AVInputFormat* format = RecordingFormat(path);
+  return format ? format : av_find_input_format("mpegts");
+}
+
 InputContainerPtr OpenContainer(const OptionStore& options, const std::filesystem::path& path,
-                                const AVInputFormat* forced_format, AVIOContext* source_io) {
+                                const AVInputFormat* forced_format, const RecordingSource* source) {
   AVFormatContext* context = avformat_alloc_context();
   if (!context) return nullptr;
   options.ApplyContainerOptions(context, kDecodingParam);
@@ -14,11 +23,16 @@ InputContainerPtr OpenContainer(const OptionStore& options, const std::filesyste
   context->audio_codec_id = AV_CODEC_ID_NONE;
   context->subtitle_codec_id = AV_CODEC_ID_NONE;
   context->flags |= AVFMT_FLAG_NONBLOCK;
-  context->pb = source_io;  // null: the library opens the file itself
+  context->pb = source ? source->io() : nullptr;  // null: the library opens the file itself
 
   // Nothing of a size or rate is handed to the demuxer: every input the engine reads says its
   // own. A recording may name no other file: only the file protocol is let in.
   AVDictionary* parameters = nullptr;
+  if (source) {
+    AVDictionary* source_options = source->OpenOptions();
+    av_dict_copy(&parameters, source_options, 0);
+    av_dict_free(&source_options);
+  }
   if (forced_format) av_dict_set(&parameters, "protocol_whitelist", "file", 0);
   // On failure the library frees the context itself.
   const int opened =
@@ -96,8 +110,9 @@ void OpenInput(const OptionStore& options, JobSettings& settings, std::vector<In
     input.file = path;
     input.opened = FactsOfPath(path);
   }
-  input.container = OpenContainer(options, path, recording ? RecordingFormat() : nullptr,
-                                  input.source ? input.source->io() : nullptr);
+  input.container = OpenContainer(options, path,
+                                  recording ? RecordingDemuxer(path, input.source.get()) : nullptr,
+                                  input.source.get());
   if (!input.container) return;
 
   AVFormatContext& container = *input.container;

@@ -43,12 +43,6 @@ AudioRequest SoundOf(const FormatRow& format, int32_t audio_bit_rate) {
   return audio;
 }
 
-// LPCM as Blu-ray stores it is one sound no container but a transport stream takes.
-bool ContainerTakes(const char* container, AVCodecID codec) {
-  const AVOutputFormat* muxer = av_guess_format(container, nullptr, nullptr);
-  return muxer && avformat_query_codec(muxer, codec, FF_COMPLIANCE_NORMAL) == 1;
-}
-
 // A job that reads the camera's recording (all its files, when it was split) into `output`.
 JobRequest RecordingJob(const std::filesystem::path& recording,
                         const std::vector<SourcePart>& parts, const std::filesystem::path& output) {
@@ -128,12 +122,13 @@ JobRequest FinalJoinRequest(const FormatRow& format, const EncodingChoices& choi
 JobRequest OriginalCopyRequest(const FormatRow& format, int32_t audio_bit_rate,
                                const OriginalInputs& inputs) {
   JobRequest request = RecordingJob(inputs.recording, inputs.parts, inputs.output);
-  request.video.codec = format.video_codec;
+  request.video.codec = inputs.picture_codec;
+  request.video.tag = CopiedPictureTag(format, inputs.picture_codec);
   request.video.copy = true;
   request.audio = SoundOf(format, audio_bit_rate);
   request.audio.sample_rate = kWavSampleRate;
   request.audio.channels = inputs.sound_channels;
-  request.audio.copy = format.keeps_sound && ContainerTakes(format.container, inputs.sound_codec);
+  request.audio.copy = format.keeps_sound && ContainerTakes(format, inputs.sound_codec);
   // PCM sound keeps the low bits of a 24-bit recording; the decoder gives them as 32-bit samples.
   if (request.audio.codec == AV_CODEC_ID_PCM_S16LE && inputs.sound_bits > 16) {
     request.audio.codec = AV_CODEC_ID_PCM_S24LE;

@@ -81,7 +81,8 @@ struct OriginalInputs {
   std::filesystem::path recording;
   std::vector<SourcePart> parts;  // the files of a recording the camera split; empty: none
   std::filesystem::path output;
-  AVCodecID sound_codec = AV_CODEC_ID_NONE;  // the recording's; none: it has no sound
+  AVCodecID picture_codec = AV_CODEC_ID_H264;  // the recording's, as it is copied
+  AVCodecID sound_codec = AV_CODEC_ID_NONE;    // the recording's; none: it has no sound
   int32_t sound_channels = 2;
   // Bits of each recorded sample: LPCM recorded at 24 bits is kept at 24 where it is encoded.
   int32_t sound_bits = 16;

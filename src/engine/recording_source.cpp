@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <system_error>
 
+#include "engine/joined_movie_list.h"
+#include "engine/recording_check.h"
+
 namespace {
 
 constexpr int kBufferSize = 64 * 1024;
@@ -34,12 +37,15 @@ int OpenRegularFile(const std::filesystem::path& path, FileFacts& opened) {
 std::unique_ptr<RecordingSource> RecordingSource::Open(const std::vector<SourcePart>& parts) {
   if (parts.empty()) return nullptr;
   std::unique_ptr<RecordingSource> source(new RecordingSource);
-  for (const SourcePart& part : parts) {
-    FileFacts opened;
-    const int descriptor = OpenRegularFile(part.file, opened);
-    if (descriptor < 0) return nullptr;
-    source->parts_.push_back({part.file, opened, descriptor, part.in_time, part.out_time});
-    source->starts_.push_back(source->starts_.back() + opened.size);
+  if (!source->OpenParts(parts)) return nullptr;
+  // Anything but a movie is read as a transport stream, whatever its first part looks like.
+  const AVInputFormat* movie = av_find_input_format("mov");
+  source->format_ = av_find_input_format("mpegts");
+  if (movie && RecordingFormat(parts.front().file) == movie) {
+    std::optional<std::string> list = JoinedMovieList(parts);
+    if (!list) return nullptr;
+    source->movie_list_ = std::move(*list);
+    source->format_ = av_find_input_format("concat");
   }
   auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
   if (!buffer) return nullptr;
@@ -50,6 +56,17 @@ std::unique_ptr<RecordingSource> RecordingSource::Open(const std::vector<SourceP
     return nullptr;
   }
   return source;
+}
+
+bool RecordingSource::OpenParts(const std::vector<SourcePart>& parts) {
+  for (const SourcePart& part : parts) {
+    FileFacts opened;
+    const int descriptor = OpenRegularFile(part.file, opened);
+    if (descriptor < 0) return false;
+    parts_.push_back({part.file, opened, descriptor, part.in_time, part.out_time});
+    starts_.push_back(starts_.back() + opened.size);
+  }
+  return true;
 }
 
 RecordingSource::~RecordingSource() {
@@ -67,9 +84,26 @@ size_t RecordingSource::PartAt(int64_t position) const {
   return static_cast<size_t>(std::max<ptrdiff_t>(after - starts_.begin() - 1, 0));
 }
 
+AVDictionary* RecordingSource::OpenOptions() const {
+  return JoinsMovies() ? JoinedMovieOptions() : nullptr;
+}
+
+int64_t RecordingSource::ReadSize() const {
+  return JoinsMovies() ? static_cast<int64_t>(movie_list_.size()) : size();
+}
+
+int RecordingSource::ReadMovieList(uint8_t* buffer, int size) {
+  const int64_t left = ReadSize() - position_;
+  const int count = static_cast<int>(std::min<int64_t>(size, left));
+  std::copy_n(movie_list_.data() + position_, count, buffer);
+  position_ += count;
+  return count;
+}
+
 int RecordingSource::Read(void* opaque, uint8_t* buffer, int size) {
   auto& source = *static_cast<RecordingSource*>(opaque);
-  if (source.position_ >= source.size()) return AVERROR_EOF;
+  if (source.position_ >= source.ReadSize()) return AVERROR_EOF;
+  if (source.JoinsMovies()) return source.ReadMovieList(buffer, size);
   const size_t part = source.PartAt(source.position_);
   const int64_t left_in_part = source.starts_[part + 1] - source.position_;
   const size_t wanted = static_cast<size_t>(std::min<int64_t>(size, left_in_part));
@@ -96,14 +130,14 @@ int64_t RecordingSource::Seek(void* opaque, int64_t offset, int whence) {
   int64_t target = offset;
   switch (whence & ~AVSEEK_FORCE) {
     case AVSEEK_SIZE:
-      return source.size();
+      return source.ReadSize();
     case SEEK_SET:
       break;
     case SEEK_CUR:
       target += source.position_;
       break;
     case SEEK_END:
-      target += source.size();
+      target += source.ReadSize();
       break;
     default:
       return AVERROR(EINVAL);
@@ -125,8 +159,8 @@ bool RecordingSource::Changed() {
 }
 
 bool RecordingSource::Keeps(const AVPacket& packet, const AVStream& stream) const {
-  if (stream.codecpar->codec_type != AVMEDIA_TYPE_VIDEO || packet.pts == AV_NOPTS_VALUE ||
-      packet.pos < 0) {
+  if (JoinsMovies() || stream.codecpar->codec_type != AVMEDIA_TYPE_VIDEO ||
+      packet.pts == AV_NOPTS_VALUE || packet.pos < 0) {
     return true;
   }
   const OpenPart& part = parts_[PartAt(packet.pos)];
@@ -134,6 +168,13 @@ bool RecordingSource::Keeps(const AVPacket& packet, const AVStream& stream) cons
   if (part.in_time && time < *part.in_time - kTimeSlack) return false;
   if (part.out_time && time >= *part.out_time - kTimeSlack) return false;
   return true;
+}
+
+int64_t RecordingSource::Position(const AVPacket& packet) const {
+  if (!JoinsMovies()) return packet.pos;
+  const std::optional<size_t> part = PartOfPacket(packet);
+  if (!part || *part >= parts_.size()) return packet.pos;
+  return starts_[*part] + std::max<int64_t>(packet.pos, 0);
 }
 
 int64_t PartsSize(const std::vector<SourcePart>& parts) {

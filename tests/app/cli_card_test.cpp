@@ -13,6 +13,7 @@
 #include "support/card_writer.h"
 #include "support/media_events.h"
 #include "support/media_probe.h"
+#include "support/movie_card_writer.h"
 
 namespace {
 
@@ -131,6 +132,33 @@ TEST_F(CliCardTest, CopiedFilesOfASplitShotGiveOneResult) {
   ASSERT_EQ(run.exit_status, 0) << run.errors;
   EXPECT_EQ(Lines(run.output), std::vector<std::string>{(scratch_ / "out/00000.mp4").string()});
   ExpectWholeShot(scratch_ / "out/00000.mp4");
+}
+
+// A camera that writes XAVC S beside AVCHD, and a scene split in a DCIM folder: every recording
+// of the card converts, the XAVC S clip with its sidecar's local date.
+TEST_F(CliCardTest, ACardOfMoviesBesideAvchdConvertsEveryRecording) {
+  const CardResult avchd =
+      WriteCard(scratch_ / "card", {{ClipPath("card_shot_lpcm.m2ts"), {}, -1, ""}});
+  ASSERT_TRUE(avchd.ok) << avchd.error;
+  WriteXavcCard(scratch_ / "card", {{ClipPath("movie_h264.mp4"), "2024-06-01T10:15:00+02:00"}});
+  DcimScene scene;
+  scene.source = ClipPath("movie_flash_beep.mp4");
+  scene.part_limit = fs::file_size(scene.source) / 8;
+  const SceneResult split = WriteDcimScene(scratch_ / "card", scene);
+  ASSERT_TRUE(split.ok) << split.error;
+  ASSERT_GT(split.files.size(), 1u);
+  fs::create_directories(scratch_ / "out");
+
+  const CliRun run = Convert("", "card");
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  const std::vector<std::string> results = Lines(run.output);
+  EXPECT_EQ(results.size(), 3u) << run.output;
+  for (const std::string& result : results) EXPECT_EQ(DecodeErrors(result), "") << result;
+  EXPECT_NE(run.errors.find("C0001.mp4: recorded 2024-06-01 10:15:00+02:00"), std::string::npos)
+      << run.errors;
+  const std::optional<MediaEvents> scene_result = FindMediaEvents(scratch_ / "out/MVI_0001.mp4");
+  ASSERT_TRUE(scene_result);
+  EXPECT_EQ(scene_result->pictures, 100);
 }
 
 TEST_F(CliCardTest, NoJoinConvertsEachFileOnItsOwn) {

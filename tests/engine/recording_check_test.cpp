@@ -113,9 +113,49 @@ TEST(RecordingCheckTest, LeadingJunkAndScatteredSyncDamageAreReadThrough) {
   }
 }
 
-TEST(RecordingCheckTest, SourcesAreOpenedAsTransportStreams) {
-  ASSERT_NE(RecordingFormat(), nullptr);
-  EXPECT_STREQ(RecordingFormat()->name, "mpegts");
+// What a file is goes by its bytes: a movie named .mts is still read as a movie, and a
+// transport stream named .mp4 as a transport stream.
+TEST(RecordingCheckTest, SourcesAreOpenedWithTheDemuxerTheirBytesCallFor) {
+  ScratchDir scratch;
+  std::filesystem::copy_file(ClipPath("movie_h264.mp4"), scratch / "movie.mts");
+  std::filesystem::copy_file(ClipPath("tiny.ts"), scratch / "stream.mp4");
+  WriteFile(scratch / "notes.mp4", "ffconcat version 1.0\nfile 'movie.mts'\n");
+  const std::vector<std::pair<std::filesystem::path, const char*>> files = {
+      {ClipPath("avchd.mts"), "mpegts"},
+      {scratch / "stream.mp4", "mpegts"},
+      {ClipPath("movie_h265_10bit_422.mp4"), "mov,mp4,m4a,3gp,3g2,mj2"},
+      {ClipPath("movie_h264_10bit_422.mov"), "mov,mp4,m4a,3gp,3g2,mj2"},
+      {scratch / "movie.mts", "mov,mp4,m4a,3gp,3g2,mj2"},
+  };
+  for (const auto& [file, demuxer] : files) {
+    const AVInputFormat* format = RecordingFormat(file);
+    ASSERT_NE(format, nullptr) << file;
+    EXPECT_STREQ(format->name, demuxer) << file;
+  }
+  EXPECT_EQ(RecordingFormat(scratch / "notes.mp4"), nullptr);
+  EXPECT_EQ(RecordingFormat(ClipPath("video_only.avi")), nullptr);
+}
+
+TEST(RecordingCheckTest, CamerasMoviesAreAcceptedAndWhatOnlyLooksLikeOneIsNot) {
+  for (const char* clip : {"movie_h264.mp4", "movie_h264_10bit_422.mov", "movie_h265_10bit_422.mp4",
+                           "movie_h265_2160p.mp4"}) {
+    EXPECT_EQ(RecordingProblem(ClipPath(clip)), "") << clip;
+  }
+  ScratchDir scratch;
+  const std::string movie = FileBytes(ClipPath("movie_h264.mp4"));
+  const std::vector<std::pair<std::string, std::string>> files = {
+      // A file type box and nothing a demuxer can use.
+      {"type_only.mp4", std::string("\0\0\0\x10"
+                                    "ftypisom\0\0\0\0",
+                                    16) +
+                            std::string(64, 'x')},
+      {"first_box_only.mp4", movie.substr(0, 32)},
+      {"list.mp4", "ffconcat version 1.0\nfile '" + ClipPath("movie_h264.mp4").string() + "'\n"},
+  };
+  for (const auto& [name, content] : files) {
+    WriteFile(scratch / name, content);
+    EXPECT_EQ(RecordingProblem(scratch / name), kNotARecording) << name;
+  }
 }
 
 }  // namespace

@@ -383,6 +383,28 @@ movie() {  # size seconds pixel-format codec-options... -- sound-options... outp
 x265_quiet=(-c:v libx265 -preset ultrafast -x265-params log-level=error:keyint=12 -tag:v hvc1)
 x264_movie=(-c:v libx264 -preset veryfast -bf 0 -g 12)
 
+# A scene a camera splits at its file-size limit: a white flash and a beep at 1, 2 and 3 s, a key
+# picture there alone, so that the card writer cuts the files where the flashes are and picture
+# and sound can be checked at each join.
+movie_flash_beep() {
+  ff -f lavfi -i "color=c=black:s=320x180:r=25:d=4,drawbox=c=white:t=fill:enable='eq(mod(n\,25)\,0)*gt(n\,0)'" \
+    -f lavfi -i "aevalsrc='0.5*sin(2*PI*1000*t)*lt(mod(t\,1)\,0.05)*gte(t\,0.5)':s=48000:c=stereo:d=4" -t 4 \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -bf 0 -g 25 -sc_threshold 0 -c:a aac -b:a 96k "$1"
+}
+# A camera's MOV in a codec that MP4 does not hold.
+movie_prores() {
+  ff -f lavfi -i "testsrc2=size=160x90:rate=25:duration=0.4" -f lavfi -i "$tone_stereo" -t 0.4 \
+    -c:v prores_ks -profile:v 0 -pix_fmt yuv422p10le -c:a pcm_s16le "$1"
+}
+
+# A flat 10-bit grey a quarter of a step above an 8-bit one (513 of 1023: 128.25 of 255), kept
+# whole: an 8-bit result keeps it only by dithering between 128 and 129.
+movie_grey_10bit() {
+  ff -f lavfi -i "color=c=black:s=64x64:r=25:d=0.2" -f lavfi -i "$tone_stereo" -t 0.2 \
+    -vf "format=yuv422p10le,geq=lum=513:cb=512:cr=512" -c:v libx264 -qp 0 -pix_fmt yuv422p10le \
+    -c:a pcm_s16le "$1"
+}
+
 not_media() { printf 'These are notes about a holiday, not a recording.\n%.0s' $(seq 40) >"$1"; }
 
 make avchd.mts avchd
@@ -391,6 +413,9 @@ make movie_h264_10bit_422.mov movie 320x180 2 yuv422p10le "${x264_movie[@]}" -- 
 make movie_h265_10bit_422.mp4 movie 320x180 2 yuv422p10le "${x265_quiet[@]}" -- -c:a aac -b:a 96k
 make movie_h265_2160p.mp4 movie 3840x2160 0.2 yuv422p10le "${x265_quiet[@]}" -- -c:a aac -b:a 96k
 make movie_scene.mp4 movie 320x180 4 yuv420p "${x264_movie[@]}" -- -c:a aac -b:a 96k
+make movie_flash_beep.mp4 movie_flash_beep
+make movie_prores.mov movie_prores
+make movie_grey_10bit.mov movie_grey_10bit
 make interlaced.m2ts interlaced
 make anamorphic.mts anamorphic
 make short_part.mts short_part
