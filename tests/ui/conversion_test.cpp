@@ -325,7 +325,8 @@ TEST_F(ConversionTest, RowsCanBeAddedRemovedAndMovedWhileABatchRunsAndTheListScr
   Open();
   QStringList paths{Path(Source("avchd.mts", "a_first.mts")),
                     Path(Source("anamorphic.mts", "b_removed.mts")),
-                    Path(Source("anamorphic.mts", "c_moved.mts"))};
+                    Path(Source("anamorphic.mts", "c_moved.mts")),
+                    Path(Source("anamorphic.mts", "e_unticked.mts"))};
   // Enough rows that the list scrolls; they are no recordings and enter unticked.
   for (int filler = 10; filler < 24; ++filler) {
     paths << Path(Source("not_media.mts", "z_filler_" + std::to_string(filler) + ".mts"));
@@ -355,6 +356,9 @@ TEST_F(ConversionTest, RowsCanBeAddedRemovedAndMovedWhileABatchRunsAndTheListScr
     // One the batch has yet to take can.
     List().SetCurrentRow(row_of("b_removed.mts"));
     List().RemoveAction()->trigger();
+    // One unticked leaves the batch and stays listed.
+    List().SetCurrentRow(row_of("e_unticked.mts"));
+    QTest::keyClick(&List(), Qt::Key_Space);
     // A file added now joins the batch, and is moved to the top of the list.
     AddThroughDialog({Path(late)});
     List().SetCurrentRow(row_of("d_late.mts"));
@@ -377,6 +381,8 @@ TEST_F(ConversionTest, RowsCanBeAddedRemovedAndMovedWhileABatchRunsAndTheListScr
   EXPECT_EQ(file_dialogs, 2);
   EXPECT_EQ(Titles().mid(0, 3), QStringList({"d_late.mts", "a_first.mts", "c_moved.mts"}));
   EXPECT_EQ(row_of("b_removed.mts"), -1);
+  EXPECT_EQ(List().RowText(row_of("e_unticked.mts"), column::kDone), "Waiting");
+  EXPECT_EQ(List().RowText(row_of("e_unticked.mts"), column::kFormat), "");
   EXPECT_EQ(Results(), (std::vector<std::string>{"a_first.avi", "c_moved.avi", "d_late.avi"}));
   // The moved row went before the one it was moved above.
   EXPECT_EQ(converting_order, QStringList({"a_first.mts", "d_late.mts", "c_moved.mts"}));
