@@ -34,10 +34,10 @@ std::optional<std::string> Entry(std::span<const std::string_view> entries,
 }
 
 // A format's shorter name on the command line, one without a blank, as its row gives it.
-std::string FormatFromName(const std::string& value, std::string& format) {
+std::string FormatFromName(const std::string& value, const FormatRow*& format) {
   for (const FormatRow& row : kFormatTable) {
     if (!row.cli_name.empty() && Lower(value) == row.cli_name) {
-      format = row.list_text;
+      format = &row;
       return {};
     }
   }
@@ -52,7 +52,7 @@ std::string FormatFromName(const std::string& value, std::string& format) {
     return "unknown format '" + value + "'; choose one of " + ListOf(kFormatList) + " (" + names +
            ")";
   }
-  format = *entry;
+  format = FindFormat(*entry);
   return {};
 }
 
@@ -66,34 +66,11 @@ constexpr std::pair<std::string_view, std::string_view> kFpsShortNames[] = {
 };
 
 // --deinterlace's words for the entries of kDeinterlaceList.
-constexpr std::pair<std::string_view, std::string_view> kDeinterlaceNames[] = {
-    {"auto", kDeinterlaceList[0]},
-    {"always", kDeinterlaceList[1]},
-    {"off", kDeinterlaceList[2]},
+constexpr std::pair<std::string_view, DeinterlaceMode> kDeinterlaceNames[] = {
+    {"auto", DeinterlaceMode::kAutomatic},
+    {"always", DeinterlaceMode::kAlways},
+    {"off", DeinterlaceMode::kKeepInterlaced},
 };
-
-ConversionChoices Defaults() {
-  return {std::string(kFormatList[kDefaultFormat]),
-          std::string(kSizeList[kDefaultSize]),
-          std::string(kFpsList[kDefaultFps]),
-          std::string(kDefaultVideoBitrate),
-          std::string(kAudioBitrateList[kDefaultAudioBitrate]),
-          std::string(kAspectList[kDefaultAspect]),
-          std::string(kDeinterlaceList[0]),
-          "",
-          ""};
-}
-
-void ApplyPreset(const Preset& preset, ConversionChoices& choices) {
-  choices.format = kFormatList[preset.format];
-  choices.size = kSizeList[preset.size];
-  choices.aspect = kAspectList[preset.aspect];
-  choices.fps = kFpsList[preset.fps];
-  choices.video_bitrate = preset.video_bitrate;
-  choices.quality = preset.quality;
-  choices.key_interval = preset.key_interval;
-  choices.audio_bitrate = kAudioBitrateList[preset.audio_bitrate];
-}
 
 constexpr int kMostThreads = 64;
 constexpr int kMostQuality = 63;  // SVT-AV1's scale ends there; x264's and x265's at 51
@@ -134,35 +111,49 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
       {"--format",
        [](const std::string& value, CliRequest& request) {
          // As in the window: a format picked by hand leaves a streaming preset's key interval.
-         request.choices.key_interval.clear();
+         request.choices.key_interval = 0;
          return FormatFromName(value, request.choices.format);
        }},
       {"--size",
        [](const std::string& value, CliRequest& request) {
-         return FromListOrShortName(kSizeList, kSizeShortNames, "size", value,
-                                    request.choices.size);
+         std::string entry;
+         std::string error = FromListOrShortName(kSizeList, kSizeShortNames, "size", value, entry);
+         request.choices.size = ParsePictureSize(entry);
+         return error;
        }},
       {"--fps",
        [](const std::string& value, CliRequest& request) {
-         return FromListOrShortName(kFpsList, kFpsShortNames, "frame rate", value,
-                                    request.choices.fps);
+         std::string entry;
+         std::string error =
+             FromListOrShortName(kFpsList, kFpsShortNames, "frame rate", value, entry);
+         if (const std::optional<PictureRate> rate = ParsePictureRate(entry)) {
+           request.choices.rate = rate->rate;
+           request.choices.fps = rate->fps;
+         }
+         return error;
        }},
       {"--audio-bitrate",
        [](const std::string& value, CliRequest& request) {
-         return FromList(kAudioBitrateList, "audio bit rate", value, request.choices.audio_bitrate);
+         std::string entry;
+         std::string error = FromList(kAudioBitrateList, "audio bit rate", value, entry);
+         if (error.empty()) request.choices.audio_kilobits = AudioKilobitsOf(entry);
+         return error;
        }},
       {"--aspect",
        [](const std::string& value, CliRequest& request) {
-         return FromList(kAspectList, "aspect", value, request.choices.aspect);
+         std::string entry;
+         std::string error = FromList(kAspectList, "aspect", value, entry);
+         if (error.empty()) request.choices.aspect = AspectOf(entry);
+         return error;
        }},
       {"--video-bitrate",
        [](const std::string& value, CliRequest& request) -> std::string {
          if (!IsPositiveNumber(value)) {
            return "the video bit rate must be a whole number of kbit/s, not '" + value + "'";
          }
-         request.choices.video_bitrate = value;
+         request.choices.video_kilobits = static_cast<int32_t>(std::stol(value));
          // A bit rate asked for is kept to, unless a quality is asked for as well.
-         if (request.choices.quality.empty()) request.choices.quality = "0";
+         if (request.choices.quality == kUsualQuality) request.choices.quality = kAtBitRate;
          return {};
        }},
       {"--quality",
@@ -171,7 +162,7 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
            return "the quality must be a whole number from 1 to " + std::to_string(kMostQuality) +
                   ", not '" + value + "'";
          }
-         request.choices.quality = value;
+         request.choices.quality = static_cast<int32_t>(std::stol(value));
          return {};
        }},
       {"--preset",
@@ -187,9 +178,9 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
        }},
       {"--deinterlace",
        [](const std::string& value, CliRequest& request) -> std::string {
-         for (const auto& [name, entry] : kDeinterlaceNames) {
+         for (const auto& [name, mode] : kDeinterlaceNames) {
            if (Lower(value) == name) {
-             request.choices.deinterlace = entry;
+             request.choices.deinterlace = mode;
              return {};
            }
          }
@@ -209,7 +200,7 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
          if (value != "source" && value != "shot-time") {
            return "unknown naming '" + value + "'; choose source or shot-time";
          }
-         request.name_by_shot_time = value == "shot-time";
+         request.choices.placing.name_by_shot_time = value == "shot-time";
          return {};
        }},
       {"--folders",
@@ -217,7 +208,7 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
          if (value != "none" && value != "day") {
            return "unknown folders '" + value + "'; choose none or day";
          }
-         request.folder_per_day = value == "day";
+         request.choices.placing.folder_per_day = value == "day";
          return {};
        }},
       {"--output-dir",
@@ -226,7 +217,9 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
          if (value.empty() || !std::filesystem::is_directory(value, error)) {
            return "the output folder '" + value + "' is not a folder";
          }
-         request.output_folder = std::filesystem::absolute(value, error);
+         request.choices.placing.beside_source = false;
+         request.choices.placing.output_folder =
+             std::filesystem::absolute(value, error).lexically_normal();
          return {};
        }},
   };
@@ -237,7 +230,6 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
 
 CliParse ParseCommandLine(const std::vector<std::string>& arguments) {
   CliRequest request;
-  request.choices = Defaults();
   bool options_ended = false;
   for (size_t index = 0; index < arguments.size(); ++index) {
     const std::string& argument = arguments[index];
@@ -256,7 +248,7 @@ CliParse ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument == "--no-join") {
       request.join = false;
     } else if (argument == "--sidecar") {
-      request.xmp_sidecar = true;
+      request.choices.placing.xmp_sidecar = true;
     } else if (argument == "--list" || argument == "--dry-run") {
       request.list_only = true;
     } else {

@@ -7,30 +7,17 @@
 #include <string>
 #include <vector>
 
-// What the window's option controls would hold, starting from a fresh start's defaults.
-struct ConversionChoices {
-  std::string format;         // an entry of the format list, e.g. "MPG2"
-  std::string size;           // e.g. "1280x720"
-  std::string fps;            // e.g. "25", or "Same as recording"
-  std::string video_bitrate;  // kbit/s
-  std::string audio_bitrate;  // kbit/s
-  std::string aspect;         // "4/3" or "16/9"
-  std::string deinterlace;    // an entry of kDeinterlaceList: "Automatic" for --deinterlace auto
-  std::string quality;        // constant rate factor; empty: the format's usual; "0": bit rate
-  std::string key_interval;   // seconds at most between key pictures; empty: the encoder's usual
-};
+#include "batch/conversion_choices.h"
 
 struct CliRequest {
+  // From the window's defaults at a fresh start; --output-dir, --name, --folders and --sidecar
+  // set where results go.
   ConversionChoices choices;
-  std::optional<std::filesystem::path> output_folder;  // none: beside each source
   std::vector<std::filesystem::path> sources;
-  bool join = true;  // --no-join off: a recording the camera split is converted into one file
-  bool name_by_shot_time = false;  // --name shot-time
-  bool folder_per_day = false;     // --folders day
-  bool xmp_sidecar = false;        // --sidecar
-  bool list_only = false;          // --list: what each recording is, nothing converted
-  int threads = 0;                 // --threads: how many cores to keep busy; 0: all
-  bool null_separated = false;     // --null: each result's path ends in a NUL, not a line's end
+  bool join = true;        // --no-join off: a recording the camera split is converted into one file
+  bool list_only = false;  // --list: what each recording is, nothing converted
+  int threads = 0;         // --threads: how many cores to keep busy; 0: all
+  bool null_separated = false;  // --null: each result's path ends in a NUL, not a line's end
   bool show_help = false;
   bool show_version = false;
 };

@@ -46,12 +46,13 @@ std::optional<RecordingDate> DateOf(const CliSource& source) {
 
 std::filesystem::path ResultName(const CliSource& source, const CliRequest& request,
                                  const std::optional<RecordingDate>& recorded) {
-  const FormatRow* format = FindFormat(request.choices.format);
+  const FormatRow* format = request.choices.format;
   const std::filesystem::path source_path = std::filesystem::absolute(source.path);
   ResultNaming naming;
-  naming.output_folder = request.output_folder;
-  naming.by_shot_time = request.name_by_shot_time;
-  naming.folder_per_day = request.folder_per_day;
+  const ResultPlacing& placing = request.choices.placing;
+  if (!placing.beside_source) naming.output_folder = placing.output_folder;
+  naming.by_shot_time = placing.name_by_shot_time;
+  naming.folder_per_day = placing.folder_per_day;
   const std::filesystem::path named_after =
       ResultNamedAfter(source_path, source_path.filename().string(), recorded, naming);
   return FreeOutputPath(named_after, format ? format->extension : "");

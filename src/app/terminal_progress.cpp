@@ -2,11 +2,10 @@
 
 #include <cstdio>
 
-#include "batch/controls.h"
+#include "batch/progress_text.h"
 
 namespace {
 
-constexpr std::string_view kProcessingPrefix = "Processing: ";
 constexpr int kBarWidth = 24;
 
 std::string Bar(int percent) {
@@ -16,47 +15,36 @@ std::string Bar(int percent) {
 
 }  // namespace
 
-void TerminalProgress::SetText(int id, const std::string& text) {
-  MemoryControls::SetText(id, text);
-  std::lock_guard guard(lock_);
-  if (id == control::kProcessing) {
-    const std::string title =
-        text.starts_with(kProcessingPrefix) ? text.substr(kProcessingPrefix.size()) : text;
-    if (title == title_) return;
-    title_ = title;
-    phase_.clear();
-    percent_ = 0;
-    last_plain_quarter_ = -1;
-    if (title_.empty()) {
-      if (line_open_) std::fputc('\n', stderr);
-      line_open_ = false;
-      return;
-    }
-  } else if (id == control::kPhase) {
-    if (text.empty() || text == phase_) return;
-    const bool new_step = !text.starts_with("Statistics:");
-    phase_ = text;
-    if (!on_terminal_ && new_step) std::fprintf(stderr, "%s: %s\n", title_.c_str(), text.c_str());
-  } else {
-    return;
-  }
+void TerminalProgress::StartRow(const std::string& title) {
+  EndLine();
+  title_ = title;
+  phase_.clear();
+  percent_ = 0;
+  last_plain_quarter_ = -1;
   Show();
 }
 
-void TerminalProgress::SetProgress(int percent) {
-  MemoryControls::SetProgress(percent);
-  std::lock_guard guard(lock_);
-  percent_ = percent;
-  if (!on_terminal_ && percent / 25 > last_plain_quarter_ && percent > 0) {
-    last_plain_quarter_ = percent / 25;
-    std::fprintf(stderr, "%s: %d %%\n", title_.c_str(), percent);
+void TerminalProgress::ShowPhase(const std::string& phase) {
+  if (phase.empty() || phase == phase_) return;
+  phase_ = phase;
+  if (!on_terminal_) std::fprintf(stderr, "%s: %s\n", title_.c_str(), phase.c_str());
+  Show();
+}
+
+void TerminalProgress::ShowProgress(const RowProgress& progress) {
+  percent_ = progress.percent;
+  phase_ = StatisticsText(progress.frames_per_second);
+  if (!on_terminal_) {
+    if (percent_ / 25 > last_plain_quarter_ && percent_ > 0) {
+      last_plain_quarter_ = percent_ / 25;
+      std::fprintf(stderr, "%s: %d %%\n", title_.c_str(), percent_);
+    }
     return;
   }
   Show();
 }
 
 void TerminalProgress::EndLine() {
-  std::lock_guard guard(lock_);
   if (line_open_) std::fputc('\n', stderr);
   line_open_ = false;
 }

@@ -1,19 +1,19 @@
 #pragma once
 
-// The command line's controls: kept in memory like the window's, and shown as one progress
-// line per file on standard error (redrawn in place on a terminal, plain lines elsewhere).
+// One progress line per row on standard error: redrawn in place on a terminal, plain lines at
+// each step and quarter elsewhere. Fed from the batch's events, on the batch's thread.
 
 #include <string>
 
-#include "batch/memory_controls.h"
+#include "batch/batch_events.h"
 
-class TerminalProgress : public MemoryControls {
+class TerminalProgress {
  public:
   explicit TerminalProgress(bool on_terminal) : on_terminal_(on_terminal) {}
 
-  void SetText(int id, const std::string& text) override;
-  void SetProgress(int percent) override;
-
+  void StartRow(const std::string& title);
+  void ShowPhase(const std::string& phase);
+  void ShowProgress(const RowProgress& progress);
   // Ends the line in hand, so that other messages start on a line of their own.
   void EndLine();
 

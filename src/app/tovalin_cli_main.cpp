@@ -24,9 +24,7 @@ extern "C" {
 #include "app/cli_sources.h"
 #include "app/recording_list.h"
 #include "app/terminal_progress.h"
-#include "batch/conversion_worker.h"
-#include "batch/option_lists.h"
-#include "batch/row_choices.h"
+#include "batch/run_batch.h"
 #include "batch/size_estimate.h"
 #include "batch/temporary_folder.h"
 #include "engine/job_runner.h"
@@ -43,38 +41,21 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitStopped = 130;
 
-void FillControls(TerminalProgress& controls, const CliRequest& request) {
-  const ConversionChoices& choices = request.choices;
-  controls.SetText(control::kFormat, choices.format);
-  controls.SetText(control::kSize, choices.size);
-  controls.SetText(control::kFrameRate, choices.fps);
-  controls.SetText(control::kVideoBitRate, choices.video_bitrate);
-  controls.SetText(control::kAudioBitRate, choices.audio_bitrate);
-  controls.SetText(control::kAspect, choices.aspect);
-  controls.SetText(control::kDeinterlace, choices.deinterlace);
-  controls.SetText(control::kQuality, choices.quality);
-  controls.SetText(control::kKeyInterval, choices.key_interval);
-  controls.SetChecked(control::kDeinterlace, choices.deinterlace != kDeinterlaceList[2]);
-  controls.SetChecked(control::kSaveBesideSource, !request.output_folder);
-  controls.SetChecked(control::kSaveHere, request.output_folder.has_value());
-  if (request.output_folder)
-    controls.SetText(control::kOutputFolder, request.output_folder->string());
-  controls.SetChecked(control::kNameByShotTime, request.name_by_shot_time);
-  controls.SetChecked(control::kFolderPerDay, request.folder_per_day);
-  controls.SetChecked(control::kXmpSidecar, request.xmp_sidecar);
-}
-
-// The list shows the newest row first and the worker goes top down: add in reverse order.
-void AddRows(TerminalProgress& controls, const std::vector<CliSource>& sources) {
-  for (auto source = sources.rbegin(); source != sources.rend(); ++source) {
-    MemoryRow row;
-    row.texts[column::kTitle] = source->path.filename().string();
-    row.texts[column::kDone] = "0 %";
-    row.texts[column::kPath] = std::filesystem::absolute(source->path).string();
-    row.parts = source->parts;
-    row.shot_date = source->shot_date;
-    controls.AddRow(row);
+// The rows of the batch, in the order given, each with the request's choices.
+std::vector<QueuedRow> RowsOf(const std::vector<CliSource>& sources,
+                              const ConversionChoices& choices) {
+  std::vector<QueuedRow> rows;
+  for (const CliSource& source : sources) {
+    QueuedRow row;
+    row.id = static_cast<int>(rows.size()) + 1;
+    row.title = source.path.filename().string();
+    row.source = std::filesystem::absolute(source.path);
+    row.parts = source.parts;
+    row.shot_date = source.shot_date;
+    row.choices = choices;
+    rows.push_back(std::move(row));
   }
+  return rows;
 }
 
 // A path as the shell reads it back, where printing it as it is would break its line: each
@@ -134,23 +115,23 @@ int64_t SourceBytes(const CliSource& source) {
 // window does off its own thread, would hold up the batch for as long as a short recording
 // takes to convert; a camcorder's bit rate is above what those formats give, so its size bounds
 // theirs.
-int64_t RoomNeeded(const RowChoices& choices, const CliSource& source, double seconds) {
+int64_t RoomNeeded(const ConversionChoices& choices, const CliSource& source, double seconds) {
   return EstimateResultBytes(choices, seconds).value_or(SourceBytes(source));
 }
 
 // Why the results of `sources` would not fit where they go; empty when they would.
 // Each source's files are looked at: a long list stops early when the batch is cancelled.
-std::string SpaceShortfallOf(const std::vector<CliSource>& sources, TerminalProgress& controls,
-                             const ConversionStatus& status) {
-  const RowChoices choices = ReadRowChoices(controls);
+std::string SpaceShortfallOf(const std::vector<CliSource>& sources,
+                             const ConversionChoices& choices, const ConversionStatus& status) {
   std::vector<SpaceNeed> needs;
   int64_t intermediate = 0;
   for (const CliSource& source : sources) {
     if (status.cancel_batch) return {};
     const double seconds = EstimatedSeconds(source);
     const int64_t bytes = RoomNeeded(choices, source, seconds);
-    needs.push_back({choices.beside_source ? std::filesystem::absolute(source.path).parent_path()
-                                           : choices.output_folder,
+    needs.push_back({choices.placing.beside_source
+                         ? std::filesystem::absolute(source.path).parent_path()
+                         : choices.placing.output_folder,
                      bytes});
     // One source at a time has intermediate files.
     intermediate = std::max(intermediate, EstimateIntermediateBytes(bytes, seconds));
@@ -254,8 +235,72 @@ void PrintResult(const std::filesystem::path& path, bool null_separated) {
   std::fflush(stdout);
 }
 
+// Hears the batch: a progress line per row on standard error, each result's path on standard
+// output.
+class CliEvents : public BatchEvents {
+ public:
+  CliEvents(const CliRequest& request, BatchState& batch)
+      : request_(request), batch_(batch), progress_(isatty(STDERR_FILENO)) {}
+
+  void RowStarted(const RowOutcome& row) override {
+    {
+      std::lock_guard guard(batch_.lock);
+      batch_.output_in_making = row.in_making;
+    }
+    progress_.StartRow(row.title);
+  }
+  void RowPhase(int /*row_id*/, const std::string& phase) override { progress_.ShowPhase(phase); }
+  void RowProgressed(int /*row_id*/, const RowProgress& progress) override {
+    progress_.ShowProgress(progress);
+  }
+  void Message(int /*row_id*/, const std::string& text, const std::string& title) override {
+    progress_.EndLine();
+    std::fprintf(stderr, "tovalin-cli: %s: %s\n", title.c_str(), text.c_str());
+  }
+  void RowFinished(const RowOutcome& row) override;
+
+  int failed() const { return failed_; }
+  int finished() const { return finished_; }
+
+ private:
+  const CliRequest& request_;
+  BatchState& batch_;
+  TerminalProgress progress_;
+  int failed_ = 0;
+  int finished_ = 0;
+};
+
+void CliEvents::RowFinished(const RowOutcome& row) {
+  {
+    std::lock_guard guard(batch_.lock);
+    batch_.output_in_making.clear();
+  }
+  ++finished_;
+  progress_.EndLine();
+  if (!row.converted) {
+    ++failed_;
+    const std::string why = row.cancelled         ? "cancelled"
+                            : row.failure.empty() ? "conversion failed"
+                                                  : row.failure;
+    std::fprintf(stderr, "tovalin-cli: %s: %s\n", PrintablePath(row.source).c_str(), why.c_str());
+    return;
+  }
+  if (!row.note.empty()) {
+    std::fprintf(stderr, "tovalin-cli: %s: %s\n", PrintablePath(row.source).c_str(),
+                 row.note.c_str());
+  }
+  PrintResult(row.output, request_.null_separated);
+  if (!row.recorded.empty()) {
+    std::fprintf(stderr, "tovalin-cli: %s: recorded %s\n", PrintablePath(row.output).c_str(),
+                 row.recorded.c_str());
+  }
+  if (!row.place.empty()) {
+    std::fprintf(stderr, "tovalin-cli: %s: recorded at %s\n", PrintablePath(row.output).c_str(),
+                 row.place.c_str());
+  }
+}
+
 int ConvertAll(const CliRequest& request) {
-  TerminalProgress controls(isatty(STDERR_FILENO));
   ConversionStatus status;
   BatchState batch;
   const SignalWatcher signal_watcher(status, batch);
@@ -267,23 +312,18 @@ int ConvertAll(const CliRequest& request) {
   for (const auto& [path, problem] : found.problems) {
     std::fprintf(stderr, "tovalin-cli: %s: %s\n", PrintablePath(path).c_str(), problem.c_str());
   }
-  int failed = static_cast<int>(found.problems.size());
+  const int unreadable = static_cast<int>(found.problems.size());
   const std::vector<CliSource>& sources = found.sources;
   if (sources.empty()) return kExitFailed;
   if (request.list_only) {
     PrintRecordingList(sources, request, stdout);
-    return failed > 0 ? kExitFailed : kExitConverted;
+    return unreadable > 0 ? kExitFailed : kExitConverted;
   }
 
-  auto engine = InitEngine(status, nullptr, [&](const std::string& text, const std::string& title) {
-    controls.EndLine();
-    std::fprintf(stderr, "tovalin-cli: %s: %s\n", title.c_str(), text.c_str());
-  });
+  auto engine = InitEngine(status);
   engine->settings.thread_count = request.threads;
-  FillControls(controls, request);
-  AddRows(controls, sources);
   // Found out now, not when the disk is full halfway through the batch.
-  const std::string shortfall = SpaceShortfallOf(sources, controls, status);
+  const std::string shortfall = SpaceShortfallOf(sources, request.choices, status);
   if (status.cancel_batch) return kExitFailed;
   if (!shortfall.empty()) {
     std::fprintf(stderr, "tovalin-cli: not started: %s\n", shortfall.c_str());
@@ -299,44 +339,16 @@ int ConvertAll(const CliRequest& request) {
     batch.temporary = temporary.path();
   }
 
-  WorkerHooks hooks;
-  hooks.keep_cancelled_output = false;
-  hooks.row_started = [&](const RowOutcome& row) {
-    std::lock_guard guard(batch.lock);
-    batch.output_in_making = row.in_making;
-  };
-  hooks.row_finished = [&](const RowOutcome& row) {
-    {
-      std::lock_guard guard(batch.lock);
-      batch.output_in_making.clear();
-    }
-    controls.EndLine();
-    if (row.converted) {
-      if (!row.note.empty()) {
-        std::fprintf(stderr, "tovalin-cli: %s: %s\n", PrintablePath(row.source).c_str(),
-                     row.note.c_str());
-      }
-      PrintResult(row.output, request.null_separated);
-      if (!row.recorded.empty()) {
-        std::fprintf(stderr, "tovalin-cli: %s: recorded %s\n", PrintablePath(row.output).c_str(),
-                     row.recorded.c_str());
-      }
-      if (!row.place.empty()) {
-        std::fprintf(stderr, "tovalin-cli: %s: recorded at %s\n", PrintablePath(row.output).c_str(),
-                     row.place.c_str());
-      }
-    } else {
-      ++failed;
-      const std::string why = row.cancelled         ? "cancelled"
-                              : row.failure.empty() ? "conversion failed"
-                                                    : row.failure;
-      std::fprintf(stderr, "tovalin-cli: %s: %s\n", PrintablePath(row.source).c_str(), why.c_str());
-    }
-  };
-  status.monitor_running = true;
-  ConversionWorker(*engine, controls, hooks, temporary.path());
-  const int skipped = static_cast<int>(sources.size()) - controls.RowCount();
-  return failed > 0 || skipped > 0 || status.cancel_batch ? kExitFailed : kExitConverted;
+  BatchRequest batch_request;
+  batch_request.temporary_folder = temporary.path();
+  batch_request.keep_cancelled_output = false;
+  PendingRows rows(RowsOf(sources, request.choices));
+  CliEvents events(request, batch);
+  RunBatch(*engine, rows, batch_request, events);
+  const bool all_finished = events.finished() == static_cast<int>(sources.size());
+  return unreadable > 0 || events.failed() > 0 || !all_finished || status.cancel_batch
+             ? kExitFailed
+             : kExitConverted;
 }
 
 // A standard stream that was closed when we started gets /dev/null, so that no file opened

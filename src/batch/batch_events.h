@@ -37,7 +37,7 @@ class BatchEvents {
   virtual void RowPhase(int /*row_id*/, const std::string& /*phase*/) {}
   // A few times a second while a pass reads the recording.
   virtual void RowProgressed(int /*row_id*/, const RowProgress& /*progress*/) {}
-  // A message of the media libraries a user can act on.
-  virtual void Message(int /*row_id*/, const std::string& /*text*/) {}
+  // A message of the media libraries a user can act on, with its heading (e.g. "Error").
+  virtual void Message(int /*row_id*/, const std::string& /*text*/, const std::string& /*title*/) {}
   virtual void RowFinished(const RowOutcome& /*row*/) {}
 };

@@ -6,9 +6,6 @@
 
 namespace {
 
-// The biggest video bit rate any format's encoder is given, kbit/s.
-constexpr int32_t kMaxVideoKilobits = 19000;
-
 std::optional<long> WholeNumber(std::string_view text) {
   long number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);

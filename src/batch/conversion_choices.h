@@ -14,6 +14,9 @@
 #include "engine/job_request.h"
 #include "engine/pass_requests.h"
 
+// The biggest video bit rate any format's encoder is given, kbit/s.
+inline constexpr int32_t kMaxVideoKilobits = 19000;
+
 struct PictureSize {
   int32_t width = 0;
   int32_t height = 0;

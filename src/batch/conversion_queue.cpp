@@ -39,10 +39,11 @@ QueueRow* ConversionQueue::Find(int id) {
   return position < 0 ? nullptr : &rows_[position];
 }
 
-std::vector<QueuedRow> ConversionQueue::WaitingRows(const ConversionChoices& choices) const {
+std::vector<QueuedRow> ConversionQueue::WaitingRows(const ConversionChoices& choices) {
   std::vector<QueuedRow> waiting;
-  for (const QueueRow& row : rows_) {
+  for (QueueRow& row : rows_) {
     if (!row.ticked || row.state != RowState::kWaiting) continue;
+    row.queued_with = choices;
     waiting.push_back({row.id, row.title, row.source, row.parts, row.shot_date, choices});
   }
   return waiting;

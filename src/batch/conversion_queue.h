@@ -58,8 +58,8 @@ class ConversionQueue {
   int PositionOf(int id) const;
   QueueRow* Find(int id);
 
-  // The ticked rows waiting to be converted, in list order, each with `choices`.
-  std::vector<QueuedRow> WaitingRows(const ConversionChoices& choices) const;
+  // The ticked rows waiting to be converted, in list order, each now queued with `choices`.
+  std::vector<QueuedRow> WaitingRows(const ConversionChoices& choices);
   // A done, failed or cancelled row waits again ("Convert Again").
   void ConvertAgain(int id);
 

@@ -7,15 +7,21 @@ namespace {
 
 // Everything that decides a result's size; where it goes does not.
 std::string KeyOf(const SampleRequest& request) {
-  const RowChoices& choices = request.choices;
+  const ConversionChoices& choices = request.choices;
+  const EncodingChoices encoding = EncodingOf(choices);
   std::string key = request.source.string();
-  for (const std::string* part :
-       {&choices.format, &choices.size, &choices.fps, &choices.video_bitrate,
-        &choices.audio_bitrate, &choices.aspect, &choices.quality, &choices.key_interval}) {
-    key += '\n' + *part;
+  for (const std::string& part :
+       {std::string(choices.format ? choices.format->list_text : ""),
+        std::to_string(encoding.width), std::to_string(encoding.height),
+        std::to_string(static_cast<int>(encoding.rate_choice)), std::to_string(encoding.fps),
+        std::to_string(encoding.video_bit_rate), std::to_string(encoding.audio_bit_rate),
+        std::to_string(encoding.aspect_choice), std::to_string(encoding.quality),
+        std::to_string(encoding.key_interval),
+        std::to_string(static_cast<int>(encoding.deinterlace)),
+        std::to_string(request.duration_seconds)}) {
+    key += '\n' + part;
   }
-  return key + '\n' + std::to_string(static_cast<int>(choices.deinterlace)) + '\n' +
-         std::to_string(request.duration_seconds);
+  return key;
 }
 
 }  // namespace

@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "batch/row_choices.h"
+#include "batch/conversion_choices.h"
 #include "engine/conversion_status.h"
 
 struct SampleRequest {
-  RowChoices choices;
+  ConversionChoices choices;
   std::filesystem::path source;
   double duration_seconds = 0.0;
 };

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "batch/conversion_choices.h"
 #include "engine/format_table.h"
 
 // Entries in the order the window shows them, each once; sizes go by width, then height (the
@@ -57,9 +58,10 @@ struct Preset {
   int fps;
   std::string_view video_bitrate;
   int audio_bitrate;
-  // For H.264, H.265 and AV1: as RowChoices::quality; "0" keeps a device's bit rate.
+  // For H.264, H.265 and AV1: as the quality of ConversionChoices; "0" keeps a device's bit rate.
   std::string_view quality = "";
-  // As RowChoices::key_interval: a streaming target's players start and seek within it.
+  // As the key interval of ConversionChoices: a streaming target's players start and seek within
+  // it.
   std::string_view key_interval = "";
 };
 
@@ -101,3 +103,10 @@ static_assert(kFormatList[kPresetTable[18].format] == "MKV AV1");
 
 // The preset with this menu text, compared without regard to case.
 std::optional<Preset> FindPreset(std::string_view menu_text);
+
+// What a preset sets; deinterlacing and where results go stay as they were.
+void ApplyPreset(const Preset& preset, ConversionChoices& choices);
+
+// The entries' values.
+int32_t AudioKilobitsOf(std::string_view entry);
+AspectChoice AspectOf(std::string_view entry);

@@ -4,9 +4,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "batch/conversion_worker.h"
-#include "batch/memory_controls.h"
-#include "batch/option_lists.h"
+#include "batch/run_batch.h"
 #include "batch/size_estimate.h"
 #include "batch/temporary_folder.h"
 #include "engine/job_runner.h"
@@ -28,46 +26,32 @@ struct SampleResult {
   double seconds = 0.0;
 };
 
-void ShowChoices(MemoryControls& controls, const RowChoices& choices,
-                 const std::filesystem::path& results) {
-  controls.SetText(control::kFormat, choices.format);
-  controls.SetText(control::kSize, choices.size);
-  controls.SetText(control::kFrameRate, choices.fps);
-  controls.SetText(control::kVideoBitRate, choices.video_bitrate);
-  controls.SetText(control::kAudioBitRate, choices.audio_bitrate);
-  controls.SetText(control::kAspect, choices.aspect);
-  controls.SetText(control::kQuality, choices.quality);
-  controls.SetText(control::kKeyInterval, choices.key_interval);
-  controls.SetText(control::kDeinterlace,
-                   std::string(kDeinterlaceList.at(static_cast<size_t>(choices.deinterlace))));
-  controls.SetChecked(control::kSaveBesideSource, false);
-  controls.SetChecked(control::kSaveHere, true);
-  controls.SetText(control::kOutputFolder, results.string());
-}
-
 // The one call into the conversion: `piece` converted as a row with `choices` would be, into
 // `results`; the result's path, or empty when it did not convert.
-std::filesystem::path ConvertPiece(ConversionStatus& status, const RowChoices& choices,
+std::filesystem::path ConvertPiece(ConversionStatus& status, const ConversionChoices& choices,
                                    const std::filesystem::path& piece,
                                    const std::filesystem::path& results,
                                    const std::filesystem::path& temporary) {
   const std::unique_ptr<Engine> engine = InitEngine(status);
   // An estimate runs beside the user's work: one core is enough for a few seconds.
   engine->settings.thread_count = 1;
-  MemoryControls controls;
-  ShowChoices(controls, choices, results);
-  MemoryRow row;
-  row.texts[column::kTitle] = piece.stem().string();
-  row.texts[column::kPath] = piece.string();
-  controls.AddRow(row);
-  std::filesystem::path made;
-  WorkerHooks hooks;
-  hooks.keep_cancelled_output = false;
-  hooks.row_finished = [&made](const RowOutcome& outcome) {
-    if (outcome.converted) made = outcome.output;
-  };
-  ConversionWorker(*engine, controls, hooks, temporary);
-  return made;
+  QueuedRow row;
+  row.id = 1;
+  row.title = piece.stem().string();
+  row.source = piece;
+  row.choices = choices;
+  row.choices.placing = ResultPlacing{};
+  row.choices.placing.beside_source = false;
+  row.choices.placing.output_folder = results;
+  PendingRows rows({row});
+  struct MadeFile : BatchEvents {
+    std::filesystem::path made;
+    void RowFinished(const RowOutcome& outcome) override {
+      if (outcome.converted) made = outcome.output;
+    }
+  } events;
+  RunBatch(*engine, rows, {.temporary_folder = temporary, .keep_cancelled_output = false}, events);
+  return events.made;
 }
 
 bool CopyBytes(const std::filesystem::path& source, const ByteRange& range,
@@ -87,7 +71,8 @@ bool CopyBytes(const std::filesystem::path& source, const ByteRange& range,
   return left < range.length && out.good();
 }
 
-std::optional<SampleResult> ConvertSample(ConversionStatus& status, const RowChoices& choices,
+std::optional<SampleResult> ConvertSample(ConversionStatus& status,
+                                          const ConversionChoices& choices,
                                           const std::filesystem::path& source,
                                           const ByteRange& range,
                                           const std::filesystem::path& folder) {
@@ -126,7 +111,7 @@ std::vector<ByteRange> SampleRanges(uintmax_t file_bytes, double duration_second
   return ranges;
 }
 
-std::optional<int64_t> EstimateBySample(const RowChoices& choices,
+std::optional<int64_t> EstimateBySample(const ConversionChoices& choices,
                                         const std::filesystem::path& source,
                                         double duration_seconds, ConversionStatus& status) {
   std::error_code error;
@@ -148,12 +133,12 @@ std::optional<int64_t> EstimateBySample(const RowChoices& choices,
                               sampled.seconds);
 }
 
-std::optional<int64_t> EstimateRowBytes(const RowChoices& choices,
+std::optional<int64_t> EstimateRowBytes(const ConversionChoices& choices,
                                         const std::filesystem::path& source,
                                         double duration_seconds, ConversionStatus& status) {
   if (auto bytes = EstimateResultBytes(choices, duration_seconds)) return bytes;
   // A copy of the camera's picture is about as large as the recording: nothing to sample.
-  if (const FormatRow* format = FindFormat(choices.format); format && format->copies_picture) {
+  if (choices.format && choices.format->copies_picture) {
     std::error_code error;
     const auto bytes = std::filesystem::file_size(source, error);
     if (!error) return static_cast<int64_t>(bytes);

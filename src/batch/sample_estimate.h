@@ -8,19 +8,19 @@
 #include <optional>
 #include <vector>
 
-#include "batch/row_choices.h"
+#include "batch/conversion_choices.h"
 #include "engine/conversion_status.h"
 
 // The estimated bytes of `source` converted with `choices`, `duration_seconds` long; none when
 // no sample could be converted (not a recording, or stopped). The samples are made in a
 // temporary folder of their own, which is removed with them. Setting `status.cancel_batch`
 // and `status.abort_job` from another thread stops the estimate within a moment.
-std::optional<int64_t> EstimateBySample(const RowChoices& choices,
+std::optional<int64_t> EstimateBySample(const ConversionChoices& choices,
                                         const std::filesystem::path& source,
                                         double duration_seconds, ConversionStatus& status);
 
 // The estimate by the bit rates where they tell it (size_estimate.h), else by sample.
-std::optional<int64_t> EstimateRowBytes(const RowChoices& choices,
+std::optional<int64_t> EstimateRowBytes(const ConversionChoices& choices,
                                         const std::filesystem::path& source,
                                         double duration_seconds, ConversionStatus& status);
 

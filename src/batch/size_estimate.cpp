@@ -10,28 +10,27 @@
 
 namespace {
 
-// What the worker gives the encoder at most (conversion_worker.cpp).
-constexpr double kMaxVideoBitsPerSecond = 19'000'000.0;
 // Headers, indexes and packet framing: measured 1 to 3 % over the streams' rates on 32 s
 // results in every format.
 constexpr double kContainerShare = 1.02;
 constexpr double kWavBytesPerSecond = 48'000.0 * 2 * 2;
 
 // No bit rate says how large such a result grows: a constant quality, or the camera's picture.
-bool SizeFollowsThePicture(const RowChoices& choices, double video_bits) {
-  const FormatRow* format = FindFormat(choices.format);
+bool SizeFollowsThePicture(const ConversionChoices& choices, double video_bits) {
+  const FormatRow* format = choices.format;
   if (!format) return false;
-  const bool at_bit_rate = choices.quality == "0" && video_bits > 0.0;
+  const bool at_bit_rate = choices.quality == kAtBitRate && video_bits > 0.0;
   return format->copies_picture || (format->default_quality > 0 && !at_bit_rate);
 }
 
 }  // namespace
 
-std::optional<int64_t> EstimateResultBytes(const RowChoices& choices, double duration_seconds) {
-  const double video_bits =
-      std::min(std::atof(choices.video_bitrate.c_str()) * 1000.0, kMaxVideoBitsPerSecond);
+std::optional<int64_t> EstimateResultBytes(const ConversionChoices& choices,
+                                           double duration_seconds) {
+  const EncodingChoices encoding = EncodingOf(choices);
+  const double video_bits = encoding.video_bit_rate;
   if (SizeFollowsThePicture(choices, video_bits)) return std::nullopt;
-  const double audio_bits = std::atof(choices.audio_bitrate.c_str()) * 1000.0;
+  const double audio_bits = encoding.audio_bit_rate;
   const double bytes =
       std::max(duration_seconds, 0.0) * (video_bits + audio_bits) / 8.0 * kContainerShare;
   return static_cast<int64_t>(bytes);

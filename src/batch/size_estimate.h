@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "batch/row_choices.h"
+#include "batch/conversion_choices.h"
 
 // The result's bytes for `duration_seconds` of recording: the picture's and the sound's bit
 // rates over that time, and the container's own share. None at constant quality (MP4 H.264
 // with a video bit rate of 0), whose size depends on the pictures themselves.
-std::optional<int64_t> EstimateResultBytes(const RowChoices& choices, double duration_seconds);
+std::optional<int64_t> EstimateResultBytes(const ConversionChoices& choices,
+                                           double duration_seconds);
 
 // How long the recording in `source` can last, for an estimate: its container's duration, but
 // no longer than its bytes allow at the lowest rate a camcorder records at. A damaged clock

@@ -15,3 +15,11 @@ double ElapsedSeconds(ConversionStatus& status) {
   }
   return status.elapsed_ms.load() / 1000.0;
 }
+
+void ProgressBeat::Tick() {
+  if (!listener_) return;
+  const uint32_t now = MillisecondTick();
+  if (last_ != 0 && now - last_ < kProgressInterval) return;
+  last_ = now;
+  listener_();
+}

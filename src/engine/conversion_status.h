@@ -6,8 +6,27 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "engine/job_outcome.h"
+
+// Tells a listener, on the job's thread, that a pass has read on: at most every
+// kProgressInterval, so that a listener that posts each beat elsewhere costs nothing per packet.
+class ProgressBeat {
+ public:
+  static constexpr uint32_t kProgressInterval = 100;  // milliseconds
+
+  // Set while no job runs; an empty listener hears nothing.
+  void Listen(std::function<void()> listener) {
+    listener_ = std::move(listener);
+    last_ = 0;
+  }
+  void Tick();
+
+ private:
+  std::function<void()> listener_;
+  uint32_t last_ = 0;
+};
 
 struct ConversionStatus {
   std::atomic<bool> cancel_batch{false};     // stop walking the file list
@@ -24,6 +43,8 @@ struct ConversionStatus {
   std::atomic<bool> save_mode_at_start{false};
   // The running job's JobOutcome::first_picture_time as soon as it is known, for other threads.
   std::atomic<int64_t> first_picture_time{JobOutcome::kNoTime};
+  // Only the job's own thread ticks it.
+  ProgressBeat progress_beat;
 };
 
 // A monotonic millisecond tick that wraps at 2^32, like the window system's.

@@ -199,6 +199,7 @@ bool HandPacketOn(Job& job, int file, AVPacket& packet) {
   if (mend) MendCopiedStep(input, stream, packet, job.outcome);
   FollowPacket(stream, packet);
   job.status.read_position = packet.pos;
+  job.status.progress_beat.Tick();
   return ProcessPacket(job, stream, index, &packet) >= 0;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "batch/option_lists.h"
 
 namespace {
@@ -10,10 +12,38 @@ CliParse Parse(std::vector<std::string> arguments) {
   return ParseCommandLine(arguments);
 }
 
+// The typed choices as the window's lists name them, so that each case reads as a user types it.
+struct ChoiceTexts {
+  std::string format, size, fps, video_bitrate, audio_bitrate, aspect, deinterlace, quality,
+      key_interval;
+};
+
+ChoiceTexts TextsOf(const ConversionChoices& choices) {
+  ChoiceTexts texts;
+  texts.format = choices.format ? std::string(choices.format->list_text) : "";
+  texts.size = choices.size ? std::to_string(choices.size->width) + "x" +
+                                  std::to_string(choices.size->height)
+                            : std::string(kSizeSameAsRecording);
+  std::ostringstream fps;
+  fps << choices.fps;
+  texts.fps = choices.rate == RateChoice::kSameAsRecording ? std::string(kFpsSameAsRecording)
+              : choices.rate == RateChoice::kOnePerField   ? std::string(kFpsOnePerField)
+                                                           : fps.str();
+  texts.video_bitrate = std::to_string(choices.video_kilobits);
+  texts.audio_bitrate = std::to_string(choices.audio_kilobits);
+  texts.aspect = choices.aspect == AspectChoice::k4x3 ? "4/3" : "16/9";
+  texts.deinterlace = kDeinterlaceList[static_cast<size_t>(choices.deinterlace)];
+  texts.quality = choices.quality == kUsualQuality ? ""
+                  : choices.quality == kAtBitRate  ? "0"
+                                                   : std::to_string(choices.quality);
+  texts.key_interval = choices.key_interval == 0 ? "" : std::to_string(choices.key_interval);
+  return texts;
+}
+
 TEST(CliOptionsTest, DefaultsAreTheWindowsFirstStart) {
   const CliParse parse = Parse({"clip.mts"});
   ASSERT_TRUE(parse.request);
-  const ConversionChoices& choices = parse.request->choices;
+  const ChoiceTexts choices = TextsOf(parse.request->choices);
   EXPECT_EQ(choices.format, "MPG2");
   EXPECT_EQ(choices.size, "1280x720");
   EXPECT_EQ(choices.fps, "25");
@@ -22,7 +52,7 @@ TEST(CliOptionsTest, DefaultsAreTheWindowsFirstStart) {
   EXPECT_EQ(choices.aspect, "16/9");
   EXPECT_EQ(choices.deinterlace, "Automatic");
   EXPECT_EQ(parse.request->threads, 0);  // every core
-  EXPECT_FALSE(parse.request->output_folder);
+  EXPECT_TRUE(parse.request->choices.placing.beside_source);
   EXPECT_EQ(parse.request->sources, std::vector<std::filesystem::path>{"clip.mts"});
 }
 
@@ -31,7 +61,7 @@ TEST(CliOptionsTest, OptionsTakeTheListsEntriesAndLaterOnesOverrideAPreset) {
       Parse({"--format", "mpg1", "--preset=ipod format", "--size", "640x480", "--fps=29.97",
              "--video-bitrate", "1500", "a.mts", "--", "--odd-name.mts"});
   ASSERT_TRUE(parse.request) << parse.error;
-  const ConversionChoices& choices = parse.request->choices;
+  const ChoiceTexts choices = TextsOf(parse.request->choices);
   EXPECT_EQ(choices.format, "MP4");  // from the preset, which came after --format
   EXPECT_EQ(choices.size, "640x480");
   EXPECT_EQ(choices.aspect, "4/3");
@@ -66,7 +96,7 @@ TEST(CliOptionsTest, FormatsAndPresetsGiveTheListsEntries) {
        }) {
     const CliParse parse = Parse(c.arguments);
     ASSERT_TRUE(parse.request) << parse.error;
-    const ConversionChoices& choices = parse.request->choices;
+    const ChoiceTexts choices = TextsOf(parse.request->choices);
     EXPECT_EQ(choices.format, c.format) << c.arguments[1];
     EXPECT_EQ(choices.size, c.size) << c.arguments[1];
     EXPECT_EQ(choices.video_bitrate, c.video_bitrate) << c.arguments[1];
@@ -94,13 +124,13 @@ TEST(CliOptionsTest, QualityUnlessOnlyABitRateIsAsked) {
        }) {
     const CliParse parse = Parse(c.arguments);
     ASSERT_TRUE(parse.request) << parse.error;
-    EXPECT_EQ(parse.request->choices.quality, c.quality) << c.arguments[0];
+    EXPECT_EQ(TextsOf(parse.request->choices).quality, c.quality) << c.arguments[0];
   }
   const CliParse archive = Parse({"--preset", "H.265 archive", "a.mts"});
   ASSERT_TRUE(archive.request);
-  EXPECT_EQ(archive.request->choices.format, "MP4 H.265");
-  EXPECT_EQ(archive.request->choices.size, "1920x1080");
-  EXPECT_EQ(archive.request->choices.fps, "Same as recording");
+  EXPECT_EQ(TextsOf(archive.request->choices).format, "MP4 H.265");
+  EXPECT_EQ(TextsOf(archive.request->choices).size, "1920x1080");
+  EXPECT_EQ(TextsOf(archive.request->choices).fps, "Same as recording");
 }
 
 TEST(CliOptionsTest, DeinterlaceIsAutoAlwaysOrOffInAnyCase) {
@@ -118,7 +148,7 @@ TEST(CliOptionsTest, DeinterlaceIsAutoAlwaysOrOffInAnyCase) {
        }) {
     const CliParse parse = Parse(c.arguments);
     ASSERT_TRUE(parse.request) << parse.error;
-    EXPECT_EQ(parse.request->choices.deinterlace, c.deinterlace) << c.arguments[1];
+    EXPECT_EQ(TextsOf(parse.request->choices).deinterlace, c.deinterlace) << c.arguments[1];
   }
 }
 
@@ -130,7 +160,7 @@ TEST(CliOptionsTest, TheRatesThatFollowTheRecordingHaveOneWordNames) {
         {"--fps=23.976", "23.976"}}) {
     const CliParse parse = Parse({argument, "a.mts"});
     ASSERT_TRUE(parse.request) << parse.error;
-    EXPECT_EQ(parse.request->choices.fps, entry) << argument;
+    EXPECT_EQ(TextsOf(parse.request->choices).fps, entry) << argument;
   }
 }
 
@@ -141,7 +171,7 @@ TEST(CliOptionsTest, TheRecordingsSizeHasAOneWordName) {
         {"--size=720x576", "720x576"}}) {
     const CliParse parse = Parse({argument, "a.mts"});
     ASSERT_TRUE(parse.request) << parse.error;
-    EXPECT_EQ(parse.request->choices.size, entry) << argument;
+    EXPECT_EQ(TextsOf(parse.request->choices).size, entry) << argument;
   }
 }
 
@@ -165,7 +195,7 @@ TEST(CliOptionsTest, TargetPresetsComeAtFullHdAndAtTheRecordingsSize) {
        }) {
     const CliParse parse = Parse({"--preset", c.preset, "a.mts"});
     ASSERT_TRUE(parse.request) << parse.error;
-    const ConversionChoices& choices = parse.request->choices;
+    const ChoiceTexts choices = TextsOf(parse.request->choices);
     EXPECT_EQ(choices.format, c.format) << c.preset;
     EXPECT_EQ(choices.size, c.size) << c.preset;
     EXPECT_EQ(choices.fps, "Same as recording") << c.preset;
@@ -175,7 +205,8 @@ TEST(CliOptionsTest, TargetPresetsComeAtFullHdAndAtTheRecordingsSize) {
   const CliParse picked =
       Parse({"--preset", "H.264 for phones and the web", "--format", "h264", "a.mts"});
   ASSERT_TRUE(picked.request) << picked.error;
-  EXPECT_EQ(picked.request->choices.key_interval, "") << "a format picked after the preset";
+  EXPECT_EQ(TextsOf(picked.request->choices).key_interval, "")
+      << "a format picked after the preset";
 }
 
 TEST(CliOptionsTest, ThreadsTakesAWholeNumber) {

@@ -193,10 +193,10 @@ TEST(CliRunTest, TheCamerasPlaceGoesIntoTheResultsMetadata) {
     const char* value;
   };
   // MP4 keeps the numbers, which ffprobe shows with the altitude's six decimals.
-  for (const Case& c : {Case{"mp4", "00001.mp4", "location", "-33.8568+151.2153+58.000000/"},
-                        Case{"avi", "00001.avi", "comment", "location -33.8568+151.2153+58.0/"},
-                        Case{"mp4-original", "00001 (2).mp4", "location",
-                             "-33.8568+151.2153+58.000000/"}}) {
+  for (const Case& c :
+       {Case{"mp4", "00001.mp4", "location", "-33.8568+151.2153+58.000000/"},
+        Case{"avi", "00001.avi", "comment", "location -33.8568+151.2153+58.0/"},
+        Case{"mp4-original", "00001 (2).mp4", "location", "-33.8568+151.2153+58.000000/"}}) {
     const CliRun run =
         RunCli(scratch, std::string("--format ") + c.format + " --size 320x240 00001.MTS");
     ASSERT_EQ(run.exit_status, 0) << run.errors;

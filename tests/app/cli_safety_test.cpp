@@ -59,14 +59,14 @@ TEST_P(CliFullDiskTest, FailsClearlyAndLeavesNoFile) {
 // The batch's estimate fits the first two folders, so that their disks fill during the
 // conversion (the intermediate files at their largest hold the AC-3 copy beside the WAV file);
 // the third is refused before any work.
-INSTANTIATE_TEST_SUITE_P(
-    Folders, CliFullDiskTest,
-    ::testing::Values(
-        FullDiskCase{"output", "out", "64k", "disk full in "},
-        FullDiskCase{"intermediate", "tmp", "650k",
-                     "disk full in the folder for intermediate files"},
-        FullDiskCase{"refused_before_starting", "out", "16k", "not started: needs about"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Folders, CliFullDiskTest,
+                         ::testing::Values(FullDiskCase{"output", "out", "64k", "disk full in "},
+                                           FullDiskCase{
+                                               "intermediate", "tmp", "650k",
+                                               "disk full in the folder for intermediate files"},
+                                           FullDiskCase{"refused_before_starting", "out", "16k",
+                                                        "not started: needs about"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliSafetyTest, TwoRunsIntoOneFolderKeepBothResults) {
   ScratchDir scratch;

@@ -58,11 +58,11 @@ void PrintTo(const ChangeCase& change, std::ostream* out) {
 class ChangingSoundTest : public WorkerTest {
  protected:
   RowOutcome Convert(const std::string& clip, const char* format) {
-    controls.SetText(control::kFormat, format);
-    controls.SetText(control::kSize, "320x240");
+    UseFormat(format);
+    UseSize("320x240");
     AddSource(clip, "recording" + std::to_string(++runs_) + ".m2ts");
     const std::vector<RowOutcome> rows = RunBatch();
-    for (int row = 0; row < controls.RowCount(); ++row) controls.SetRowImage(row, kRowUnchecked);
+    UntickAll();
     if (rows.size() != 1) {
       ADD_FAILURE() << rows.size() << " rows tried";
       return {};

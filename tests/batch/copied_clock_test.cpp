@@ -53,11 +53,11 @@ std::vector<CopiedClockCase> AllCases() {
 class CopiedClockTest : public WorkerTest, public ::testing::WithParamInterface<CopiedClockCase> {
  protected:
   RowOutcome Convert(const std::string& clip) {
-    controls.SetText(control::kFormat, GetParam().format);
+    UseFormat(GetParam().format);
     AddSource(clip, "recording" + std::to_string(++runs_) + ".mts");
     const std::vector<RowOutcome> rows = RunBatch();
     // The next batch converts only the row added for it.
-    for (int row = 0; row < controls.RowCount(); ++row) controls.SetRowImage(row, kRowUnchecked);
+    UntickAll();
     if (rows.size() == 1) return rows.back();
     ADD_FAILURE() << rows.size() << " rows tried";
     return {};

@@ -28,7 +28,7 @@ class DamagedClockTest : public WorkerTest {
   };
 
   Converted Convert(const std::string& clip, const char* format) {
-    controls.SetText(control::kFormat, format);
+    UseFormat(format);
     const std::filesystem::path source =
         AddSource(clip, "recording" + std::to_string(++runs_) + ".mts");
     const auto start = std::chrono::steady_clock::now();
@@ -43,7 +43,7 @@ class DamagedClockTest : public WorkerTest {
     converted.row = rows.back();
     if (converted.row.converted) converted.result = Probe(converted.row.output);
     // The next batch converts only the row added for it.
-    for (int row = 0; row < controls.RowCount(); ++row) controls.SetRowImage(row, kRowUnchecked);
+    UntickAll();
     return converted;
   }
 

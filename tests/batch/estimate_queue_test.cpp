@@ -18,12 +18,12 @@ using std::chrono::steady_clock;
 
 SampleRequest Request(const std::string& clip, const std::string& size) {
   SampleRequest request;
-  request.choices.format = "MP4 H.264";
-  request.choices.size = size;
-  request.choices.fps = "25";
-  request.choices.video_bitrate = "0";
-  request.choices.audio_bitrate = "128";
-  request.choices.aspect = "16/9";
+  request.choices.format = FindFormat("MP4 H.264");
+  request.choices.size = ParsePictureSize(size);
+  request.choices.fps = 25.0f;
+  request.choices.video_kilobits = 0;
+  request.choices.audio_kilobits = 128;
+  request.choices.aspect = AspectChoice::k16x9;
   request.source = ClipPath(clip);
   request.duration_seconds = Probe(request.source).duration;
   return request;
@@ -58,7 +58,7 @@ TEST(EstimateQueueTest, EachEstimateIsMadeOnceAndKept) {
   EXPECT_EQ(answers, 2);
   // Known estimates are not made again; other choices are another estimate.
   SampleRequest larger = good;
-  larger.choices.size = "640x360";
+  larger.choices.size = PictureSize{640, 360};
   queue.Ask({good, text, larger});
   ASSERT_TRUE(AllKnown(queue, {larger}));
   EXPECT_EQ(answers, 3);

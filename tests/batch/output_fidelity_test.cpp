@@ -45,8 +45,8 @@ class FidelityTest : public WorkerTest {
   // Converts one clip into `format` and gives the result, or an empty path.
   std::filesystem::path Convert(const std::string& clip, const FormatCase& format,
                                 const char* size = "640x368") {
-    controls.SetText(control::kFormat, format.format);
-    controls.SetText(control::kSize, size);
+    UseFormat(format.format);
+    UseSize(size);
     const std::filesystem::path source =
         AddSource(clip, "clip" + std::filesystem::path(clip).extension().string());
     outcomes = RunBatch();
@@ -74,7 +74,7 @@ TEST_P(EveryFormat, FlashAndBeepStayWithinTenMilliseconds) {
   ASSERT_FALSE(result.empty()) << outcomes[0].failure;
   ExpectInStep(result);
   EXPECT_EQ(Probe(result).First("audio")->codec_name, GetParam().audio_codec);
-  EXPECT_EQ(controls.RowText(0, column::kDone), "100 %");
+  EXPECT_EQ(StateOf(0), RowState::kDone);
   EXPECT_EQ(DecodeErrors(result), "");
 }
 
@@ -130,7 +130,7 @@ TEST_F(FidelityTest, ARecordingWithoutSoundGivesAPictureOnlyFileAndSaysSo) {
   EXPECT_EQ(Probe(result).Count("video"), 1);
   EXPECT_EQ(Probe(result).Count("audio"), 0);
   EXPECT_NE(outcomes[0].note.find("no sound"), std::string::npos);
-  EXPECT_NE(controls.RowText(0, column::kSettings).find("no sound"), std::string::npos);
+  EXPECT_EQ(queue.At(0).note, outcomes[0].note);
 }
 
 struct FailureCase {
@@ -146,7 +146,7 @@ class Failures : public FidelityTest, public ::testing::WithParamInterface<Failu
 // A row that could not be made says why, leaves no file, and the batch says it once.
 TEST_P(Failures, AreToldAndLeaveNothing) {
   const FailureCase& c = GetParam();
-  controls.SetText(control::kFrameRate, c.fps);
+  UseRate(c.fps);
   SaveInto(scratch / "results");
   const std::filesystem::path result = Convert(c.clip, {c.format, "", ""});
   EXPECT_TRUE(result.empty());
@@ -155,7 +155,7 @@ TEST_P(Failures, AreToldAndLeaveNothing) {
   EXPECT_FALSE(outcomes[0].converted);
   EXPECT_NE(outcomes[0].failure.find(c.reason), std::string::npos)
       << "told: " << outcomes[0].failure;
-  EXPECT_EQ(controls.RowText(0, column::kDone), "Failed: " + outcomes[0].failure);
+  EXPECT_EQ(queue.At(0).failure, outcomes[0].failure);
   EXPECT_TRUE(std::filesystem::is_empty(scratch / "results"));
   EXPECT_TRUE(TemporaryFolderEmpty());
 }
@@ -176,7 +176,7 @@ TEST_F(FidelityTest, AnOutputFolderThatCannotBeWrittenIsFoundBeforeEncoding) {
   ASSERT_EQ(outcomes.size(), 1u);
   EXPECT_NE(outcomes[0].failure.find("cannot write here"), std::string::npos);
   EXPECT_EQ(status.decoded_frames.load(), 0);  // no pass ran
-  EXPECT_EQ(controls.RowText(0, column::kDone), "Failed: " + outcomes[0].failure);
+  EXPECT_EQ(queue.At(0).failure, outcomes[0].failure);
 }
 
 }  // namespace

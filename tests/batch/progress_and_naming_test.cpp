@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
-#include "batch/memory_controls.h"
 #include "batch/output_naming.h"
 #include "batch/output_placing.h"
-#include "batch/progress_monitor.h"
+#include "batch/progress_text.h"
 #include "support/media_probe.h"
 
 namespace {
@@ -29,41 +29,33 @@ TEST(ProgressPercentageTest, FollowsTheReadPositionAndReadsFullAtTheLastStretch)
   EXPECT_EQ(StatisticsText(57), "Statistics: 57 Fps");
 }
 
-TEST(ProgressMonitorTest, ShowsPercentageAndFramesPerSecondUntilTold) {
+TEST(ProgressTest, FramesPerSecondAreCountedOverTheJobsTime) {
   ConversionStatus status;
-  MemoryControls controls;
-  MemoryRow row;
-  controls.AddRow(row);
-  controls.AddRow(row);
-  status.current_row = 1;
-  status.input_size = 1000;
-  status.read_position = 420;
   status.decoded_frames = 250;
   status.elapsed_ms = 10'000;  // a job that ran ten seconds
   status.clock_running = false;
-  status.monitor_running = true;
-  std::thread monitor(ProgressMonitor, std::ref(status), std::ref(controls));
-  while (controls.Progress() == 0) std::this_thread::yield();
-  status.monitor_running = false;
-  monitor.join();
-  EXPECT_EQ(controls.Progress(), 42);
-  EXPECT_EQ(controls.Text(control::kPercent), "42 %");
-  EXPECT_EQ(controls.RowText(1, column::kDone), "42 %");
-  EXPECT_EQ(controls.RowText(0, column::kDone), "");
-  EXPECT_EQ(controls.Text(control::kPhase), "Statistics: 25 Fps");
+  EXPECT_EQ(FramesPerSecond(status), 25);
+  status.elapsed_ms = 0;
+  EXPECT_EQ(FramesPerSecond(status), 0);
 }
 
-TEST(ProgressMonitorTest, EndsWithoutAnUpdateWhenStoppedDuringItsSleep) {
-  ConversionStatus status;
-  MemoryControls controls;
-  status.input_size = 100;
-  status.read_position = 50;
-  status.monitor_running = true;
-  std::thread monitor(ProgressMonitor, std::ref(status), std::ref(controls));
-  status.monitor_running = false;
-  monitor.join();
-  EXPECT_EQ(controls.Progress(), 0);
-  EXPECT_EQ(controls.Text(control::kPhase), "");
+// A pass ticks the beat for every packet: its listener hears the first at once and then at
+// most every interval, however fast the packets come.
+TEST(ProgressTest, TheBeatTellsAtMostEveryInterval) {
+  ProgressBeat beat;
+  int heard = 0;
+  beat.Listen([&heard] { ++heard; });
+  const auto start = std::chrono::steady_clock::now();
+  for (int packet = 0; packet < 10000; ++packet) beat.Tick();
+  const auto spent = std::chrono::steady_clock::now() - start;
+  if (spent < std::chrono::milliseconds(ProgressBeat::kProgressInterval)) {
+    EXPECT_EQ(heard, 1);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(ProgressBeat::kProgressInterval + 10));
+  beat.Tick();
+  EXPECT_GE(heard, 2);
+  beat.Listen({});
+  beat.Tick();  // no listener: nothing is called
 }
 
 TEST(OutputNamingTest, TakenNamesAreNumberedAndNothingIsOverwritten) {

@@ -57,8 +57,8 @@ class DatedConversionTest : public WorkerTest, public ::testing::WithParamInterf
 
 TEST_P(DatedConversionTest, TheRecordingDateReachesTheMetadataAndTheFileTime) {
   const DatedFormat& c = GetParam();
-  controls.SetText(control::kFormat, c.format);
-  controls.SetText(control::kSize, "352x288");
+  UseFormat(c.format);
+  UseSize("352x288");
   AddSource("dated.mts", "00017.MTS");
   const std::vector<RowOutcome> outcomes = RunBatch();
 
@@ -88,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, DatedConversionTest,
                          });
 
 TEST_F(WorkerTest, ASourceWithoutADateKeepsTheConversionsTime) {
-  controls.SetText(control::kFormat, "MP4");
-  controls.SetText(control::kSize, "176x144");
+  UseFormat("MP4");
+  UseSize("176x144");
   // The dated row first in the list: no date may carry over to the row after it.
   AddSource("undated.mts", "b/undated.mts");
   AddSource("dated.mts", "a/dated.mts");

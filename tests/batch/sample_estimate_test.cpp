@@ -9,14 +9,14 @@
 
 namespace {
 
-RowChoices ConstantQuality(const std::string& size) {
-  RowChoices choices;
-  choices.format = "MP4 H.264";
-  choices.size = size;
-  choices.fps = "25";
-  choices.video_bitrate = "0";
-  choices.audio_bitrate = "128";
-  choices.aspect = "16/9";
+ConversionChoices ConstantQuality(const std::string& size) {
+  ConversionChoices choices;
+  choices.format = FindFormat("MP4 H.264");
+  choices.size = ParsePictureSize(size);
+  choices.fps = 25.0f;
+  choices.video_kilobits = 0;
+  choices.audio_kilobits = 128;
+  choices.aspect = AspectChoice::k16x9;
   return choices;
 }
 
@@ -30,22 +30,16 @@ TEST_F(WorkerTest, TheSampleEstimateIsWithinThirtyPercentOfTheResult) {
   for (const SampledClip& c : {SampledClip{"long.mts", "640x360"}, {"avchd.mts", "1280x720"}}) {
     SCOPED_TRACE(c.clip);
     const std::filesystem::path source = AddSource(c.clip, c.clip);
-    const RowChoices choices = ConstantQuality(c.size);
-    for (const auto& [id, text] :
-         {std::pair{control::kFormat, choices.format}, std::pair{control::kSize, choices.size},
-          std::pair{control::kAspect, choices.aspect},
-          std::pair{control::kVideoBitRate, choices.video_bitrate},
-          std::pair{control::kAudioBitRate, choices.audio_bitrate}}) {
-      controls.SetText(id, text);
-    }
+    choices = ConstantQuality(c.size);
     const std::vector<RowOutcome> outcomes = RunBatch();
     ASSERT_EQ(outcomes.size(), 1u);
     ASSERT_TRUE(outcomes[0].converted) << outcomes[0].failure;
-    controls.SetRowImage(0, kRowUnchecked);
+    Untick(0);
     const double made = static_cast<double>(std::filesystem::file_size(outcomes[0].output));
     ConversionStatus estimate_status;
     const double estimated = static_cast<double>(
-        EstimateBySample(choices, source, Probe(source).duration, estimate_status).value_or(0));
+        EstimateBySample(ConstantQuality(c.size), source, Probe(source).duration, estimate_status)
+            .value_or(0));
     RecordProperty(std::string(c.clip) + "_ratio", std::to_string(estimated / made));
     EXPECT_NEAR(estimated / made, 1.0, 0.30) << "estimated " << estimated << ", made " << made;
   }

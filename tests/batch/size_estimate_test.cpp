@@ -11,37 +11,37 @@
 
 namespace {
 
-RowChoices Choices(const char* format, const char* video_bitrate) {
-  RowChoices choices;
-  choices.format = format;
-  choices.size = "1280x720";
-  choices.fps = "25";
-  choices.video_bitrate = video_bitrate;
-  choices.audio_bitrate = "128";
+ConversionChoices Choices(const char* format, int32_t video_kilobits) {
+  ConversionChoices choices;
+  choices.format = FindFormat(format);
+  choices.size = PictureSize{1280, 720};
+  choices.fps = 25.0f;
+  choices.video_kilobits = video_kilobits;
+  choices.audio_kilobits = 128;
   return choices;
 }
 
 TEST(SizeEstimateTest, BitRatesOverTheDurationAndNoneAtConstantQuality) {
   // 10 s at 2000 + 128 kbit/s is 2.66 MB, and a little for the container.
-  const std::optional<int64_t> bytes = EstimateResultBytes(Choices("Avi", "2000"), 10.0);
+  const std::optional<int64_t> bytes = EstimateResultBytes(Choices("Avi", 2000), 10.0);
   ASSERT_TRUE(bytes);
   EXPECT_GE(*bytes, 2'660'000);
   EXPECT_LE(*bytes, 2'660'000 * 1.05);
   // The worker's own limit of 19000 kbit/s holds here too.
-  EXPECT_EQ(EstimateResultBytes(Choices("MPG2", "90000"), 10.0),
-            EstimateResultBytes(Choices("MPG2", "19000"), 10.0));
-  EXPECT_FALSE(EstimateResultBytes(Choices("MP4 H.264", "0"), 10.0));
-  EXPECT_FALSE(EstimateResultBytes(Choices("mp4 h.264", ""), 10.0));
-  EXPECT_TRUE(EstimateResultBytes(Choices("MP4", "0"), 10.0));
+  EXPECT_EQ(EstimateResultBytes(Choices("MPG2", 90000), 10.0),
+            EstimateResultBytes(Choices("MPG2", 19000), 10.0));
+  EXPECT_FALSE(EstimateResultBytes(Choices("MP4 H.264", 0), 10.0));
+  EXPECT_FALSE(EstimateResultBytes(Choices("mp4 h.264", 0), 10.0));
+  EXPECT_TRUE(EstimateResultBytes(Choices("MP4", 0), 10.0));
   // H.264, H.265 and AV1 hold a constant quality unless it is 0; the original formats copy
   // the camera's picture, whatever the bit rate box says.
   for (const char* format : {"MP4 H.264", "MP4 H.265", "MKV AV1", "MKV (original)"}) {
-    EXPECT_FALSE(EstimateResultBytes(Choices(format, "4000"), 10.0)) << format;
+    EXPECT_FALSE(EstimateResultBytes(Choices(format, 4000), 10.0)) << format;
   }
-  RowChoices at_bit_rate = Choices("MP4 H.265", "4000");
-  at_bit_rate.quality = "0";
+  ConversionChoices at_bit_rate = Choices("MP4 H.265", 4000);
+  at_bit_rate.quality = kAtBitRate;
   EXPECT_TRUE(EstimateResultBytes(at_bit_rate, 10.0));
-  at_bit_rate.format = "MP4 (original)";
+  at_bit_rate.format = FindFormat("MP4 (original)");
   EXPECT_FALSE(EstimateResultBytes(at_bit_rate, 10.0));
 }
 
@@ -75,13 +75,8 @@ TEST_F(WorkerTest, TheEstimateIsWithinAFifteenthOfTheResultForBitRateFormats) {
   const std::filesystem::path source = AddSource("long.mts", "clip.mts");
   for (const char* format : {"Avi", "MP4"}) {
     SCOPED_TRACE(format);
-    const RowChoices choices = Choices(format, "2000");
-    for (const auto& [id, text] :
-         {std::pair{control::kFormat, choices.format}, std::pair{control::kSize, choices.size},
-          std::pair{control::kVideoBitRate, choices.video_bitrate},
-          std::pair{control::kAudioBitRate, choices.audio_bitrate}}) {
-      controls.SetText(id, text);
-    }
+    choices = Choices(format, 2000);
+    queue.ConvertAgain(queue.At(0).id);
     const std::vector<RowOutcome> outcomes = RunBatch();
     ASSERT_EQ(outcomes.size(), 1u);
     ASSERT_TRUE(outcomes[0].converted) << outcomes[0].failure;

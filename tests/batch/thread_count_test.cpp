@@ -47,6 +47,7 @@ class SameBytes : public WorkerTest, public ::testing::WithParamInterface<Thread
   std::string ConvertOn(int threads) {
     engine->settings.thread_count = threads;
     SaveInto(scratch / ("threads_" + std::to_string(threads)));
+    queue.ConvertAgain(queue.At(0).id);
     const std::vector<RowOutcome> outcomes = RunBatch();
     if (outcomes.size() != 1 || !outcomes[0].converted) {
       ADD_FAILURE() << "not converted on " << threads
@@ -60,8 +61,8 @@ class SameBytes : public WorkerTest, public ::testing::WithParamInterface<Thread
 // More threads than the machine has cores, too: the stages then wait on each other most.
 TEST_P(SameBytes, WithOneThreadOneACoreOrMore) {
   const ThreadCase& c = GetParam();
-  controls.SetText(control::kFormat, c.format);
-  controls.SetText(control::kSize, c.size);
+  UseFormat(c.format);
+  UseSize(c.size);
   AddSource(c.clip, "clip.mts");
   if (!c.any_count) {
     const std::string two_threads = ConvertOn(2);

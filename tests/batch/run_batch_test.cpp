@@ -22,7 +22,7 @@ TEST(FormatListTest, EachEntryIsARowOfTheFormatTableAndEachPresetNamesOne) {
   }
 }
 
-TEST_F(WorkerTest, ConvertsExactlyTheCheckedRowsNewestFirst) {
+TEST_F(WorkerTest, ConvertsExactlyTheTickedRowsInListOrder) {
   const auto first = AddSource("avchd.mts", "a/first.mts");
   AddSource("avchd.mts", "b/skipped.mts", false);
   const auto newest = AddSource("anamorphic.mts", "c/newest.mts");
@@ -45,8 +45,8 @@ TEST_F(WorkerTest, ConvertsExactlyTheCheckedRowsNewestFirst) {
 }
 
 TEST_F(WorkerTest, SameNamesFromThreeFoldersAreNumberedInOneFolder) {
-  controls.SetText(control::kFormat, "MP4");
-  controls.SetText(control::kSize, "128x96");
+  UseFormat("MP4");
+  UseSize("128x96");
   for (const char* folder : {"one", "two", "three"}) {
     AddSource("anamorphic.mts", std::string(folder) + "/clip.MTS");
   }
@@ -60,13 +60,13 @@ TEST_F(WorkerTest, SameNamesFromThreeFoldersAreNumberedInOneFolder) {
 }
 
 TEST_F(WorkerTest, Mpeg2MuxesTheSoundTrackItselfAndUsesTheNtscTargetOnlyAt720x480) {
-  controls.SetText(control::kFormat, "MPG2");
+  UseFormat("MPG2");
   struct Case {
     const char* size;
     int32_t target;
   };
   for (const Case& c : {Case{"720x480", 8}, Case{"352x288", 7}}) {
-    controls.SetText(control::kSize, c.size);
+    UseSize(c.size);
     AddSource("anamorphic.mts", std::string(c.size) + "/clip.mts");
     int32_t target_in_mux = -1;
     WorkerHooks hooks;
@@ -81,19 +81,19 @@ TEST_F(WorkerTest, Mpeg2MuxesTheSoundTrackItselfAndUsesTheNtscTargetOnlyAt720x48
     EXPECT_EQ(result.First("audio")->codec_name, "ac3");
     EXPECT_EQ(result.First("audio")->sample_rate, 48000);
     EXPECT_EQ(outcomes.back().output.extension(), ".mpg");
-    controls.SetRowImage(0, kRowUnchecked);  // the next round converts its new row alone
+    Untick(0);  // the next round converts its new row alone
   }
 }
 
 // "Same as recording" keeps the recording's own size, one no list entry has, in every format
 // that encodes the picture.
 TEST_F(WorkerTest, EveryEncodingFormatKeepsTheRecordingsOwnSize) {
-  controls.SetText(control::kSize, "Same as recording");
+  UseSize("Same as recording");
   const ProbedStream camera = *Probe(ClipPath("tiny.ts")).First("video");
   for (const FormatRow& format : kFormatTable) {
     if (format.copies_picture) continue;
     SCOPED_TRACE(format.list_text);
-    controls.SetText(control::kFormat, std::string(format.list_text));
+    UseFormat(std::string(format.list_text));
     AddSource("tiny.ts", std::to_string(&format - kFormatTable.data()) + "/clip.mts");
     const std::vector<RowOutcome> outcomes = RunBatch();
     ASSERT_EQ(outcomes.size(), 1u);
@@ -103,16 +103,16 @@ TEST_F(WorkerTest, EveryEncodingFormatKeepsTheRecordingsOwnSize) {
     EXPECT_EQ(result.First("video")->width, camera.width);
     EXPECT_EQ(result.First("video")->height, camera.height);
     EXPECT_EQ(DecodeErrors(outcomes.back().output), "");
-    controls.SetRowImage(0, kRowUnchecked);  // the next round converts its new row alone
+    Untick(0);  // the next round converts its new row alone
   }
 }
 
 TEST_F(WorkerTest, TheDeinterlaceBoxDecidesWhetherADvdKeepsTheSourcesFields) {
-  controls.SetText(control::kFormat, "MPG2");
-  controls.SetText(control::kSize, "720x576");
+  UseFormat("MPG2");
+  UseSize("720x576");
   for (const auto& [ticked, field_order] :
        {std::pair{true, "tt"}, std::pair{false, "progressive"}}) {
-    controls.SetChecked(control::kDeinterlace, ticked);
+    choices.deinterlace = ticked ? DeinterlaceMode::kAutomatic : DeinterlaceMode::kKeepInterlaced;
     AddSource("interlaced_50.mts", std::string(field_order) + "/clip.mts");
     const std::vector<RowOutcome> outcomes = RunBatch();
     ASSERT_EQ(outcomes.size(), 1u);
@@ -121,49 +121,56 @@ TEST_F(WorkerTest, TheDeinterlaceBoxDecidesWhetherADvdKeepsTheSourcesFields) {
     const ProbedFile result = Probe(outcomes.back().output);
     ASSERT_TRUE(result.First("video")) << field_order;
     EXPECT_EQ(result.First("video")->field_order, field_order);
-    controls.SetRowImage(0, kRowUnchecked);  // the next round converts its new row alone
+    Untick(0);  // the next round converts its new row alone
   }
 }
 
 TEST_F(WorkerTest, ARowSaysWhatItsPicturesAreAndKeepsTheirOwnRate) {
-  controls.SetText(control::kFrameRate, "Same as recording");
-  controls.SetText(control::kDeinterlace, "Automatic");
+  UseRate("Same as recording");
+  choices.deinterlace = DeinterlaceMode::kAutomatic;
   AddSource("pulldown_24_in_60i.mts", "clip.mts");
   const std::vector<RowOutcome> outcomes = RunBatch();
   ASSERT_EQ(outcomes.size(), 1u);
   ASSERT_TRUE(outcomes[0].converted);
   EXPECT_EQ(outcomes[0].note, "3:2 pulldown; the recording has no sound: picture only");
-  EXPECT_NE(controls.RowText(0, column::kSettings).find("3:2 pulldown"), std::string::npos);
+  EXPECT_EQ(queue.At(0).note, outcomes[0].note);
   EXPECT_EQ(Probe(outcomes[0].output).First("video")->r_frame_rate, "24000/1001");
 }
 
-TEST_F(WorkerTest, TheWindowIsLockedDuringARowAndResetAfterIt) {
+// What the window shows of a row comes from the batch's events alone: the row starts, its
+// picture pass tells how far it is, and it ends done with its result.
+TEST_F(WorkerTest, ARowIsHeardFromStartToResult) {
   AddSource("anamorphic.mts", "clip.mts");
-  controls.SetText(control::kPhase, "stale");
+  std::vector<RowState> seen_at_start;
   WorkerHooks hooks;
-  hooks.row_started = [&](const RowOutcome&) {
-    EXPECT_EQ(controls.Text(control::kProcessing), "Processing: clip.mts");
-    for (int id : {control::kConvert, control::kFileList, control::kSaveBesideSource,
-                   control::kSaveHere, control::kBrowse}) {
-      EXPECT_FALSE(controls.IsEnabled(id)) << id;
-    }
-    EXPECT_TRUE(controls.IsEnabled(control::kCancel));
-    for (int menu :
-         {command::kAddFile, command::kClearList, command::kSelectAll, command::kUnselectAll}) {
-      EXPECT_FALSE(controls.IsMenuEnabled(menu)) << menu;
-    }
+  hooks.row_started = [&](const RowOutcome& row) {
+    seen_at_start.push_back(queue.At(0).state);
+    EXPECT_EQ(row.title, "clip.mts");
+    EXPECT_FALSE(row.in_making.empty());
   };
-  RunBatch(hooks);
-  EXPECT_EQ(controls.Text(control::kProcessing), "Processing: ");
-  EXPECT_EQ(controls.Text(control::kPercent), "0%");
-  EXPECT_EQ(controls.Text(control::kPhase), "");
-  EXPECT_EQ(controls.Progress(), 0);
-  EXPECT_TRUE(controls.IsEnabled(control::kConvert));
-  EXPECT_FALSE(controls.IsEnabled(control::kCancel));
-  EXPECT_TRUE(controls.IsMenuEnabled(command::kAddFile));
-  // Saving beside the source when the row started: no folder to browse for.
-  EXPECT_FALSE(controls.IsEnabled(control::kBrowse));
-  EXPECT_EQ(controls.RowText(0, column::kDone), "100 %");
+  const std::vector<RowOutcome> outcomes = RunBatch(hooks);
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_EQ(seen_at_start, std::vector<RowState>{RowState::kConverting});
+  EXPECT_GT(progress_heard.load(), 0);
+  EXPECT_EQ(StateOf(0), RowState::kDone);
+  EXPECT_EQ(queue.At(0).progress.percent, 100);
+  EXPECT_EQ(queue.At(0).result, outcomes[0].output);
+  EXPECT_GT(queue.At(0).result_bytes, 0u);
+  EXPECT_GT(queue.At(0).seconds_taken, 0.0);
+  ASSERT_TRUE(queue.At(0).queued_with);
+  EXPECT_EQ(queue.At(0).queued_with->format->list_text, "Avi");
+}
+
+// A done row waits no more: a second batch converts it again only when asked.
+TEST_F(WorkerTest, ADoneRowIsConvertedAgainOnlyWhenAsked) {
+  AddSource("anamorphic.mts", "clip.mts");
+  ASSERT_EQ(RunBatch().size(), 1u);
+  EXPECT_TRUE(RunBatch().empty());
+  EXPECT_FALSE(std::filesystem::exists(scratch / "clip (2).avi"));
+  queue.ConvertAgain(queue.At(0).id);
+  const std::vector<RowOutcome> again = RunBatch();
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].output, scratch / "clip (2).avi");
 }
 
 TEST_F(WorkerTest, CancelDuringTheVideoPassLeavesNothingAndConvertsNoFurtherRow) {
@@ -180,10 +187,8 @@ TEST_F(WorkerTest, CancelDuringTheVideoPassLeavesNothingAndConvertsNoFurtherRow)
   EXPECT_FALSE(std::filesystem::exists(scratch / "first.avi"));
   EXPECT_FALSE(std::filesystem::exists(scratch / "later.avi"));
   EXPECT_TRUE(TemporaryFolderEmpty());
-  EXPECT_EQ(controls.Text(control::kProcessing), "Processing: ");
-  EXPECT_EQ(controls.Progress(), 0);
-  EXPECT_EQ(controls.RowText(0, column::kDone), "Cancelled");
-  EXPECT_EQ(controls.RowText(1, column::kDone), "0 %");
+  EXPECT_EQ(StateOf(0), RowState::kCancelled);
+  EXPECT_EQ(StateOf(1), RowState::kWaiting);
 }
 
 TEST_F(WorkerTest, CancelDuringTheMuxPassKeepsAPlayableFileAndStops) {
@@ -230,9 +235,10 @@ TEST_F(WorkerTest, ARowThatMakesNoFileIsMarkedFailedAndTheNextGoesOn) {
   ASSERT_EQ(outcomes.size(), 2u);
   EXPECT_FALSE(outcomes[0].converted);
   EXPECT_FALSE(std::filesystem::exists(outcomes[0].output));
-  EXPECT_EQ(controls.RowText(0, column::kDone), "Failed: not an AVCHD/transport-stream recording");
+  EXPECT_EQ(StateOf(0), RowState::kFailed);
+  EXPECT_EQ(queue.At(0).failure, "not an AVCHD/transport-stream recording");
   EXPECT_TRUE(outcomes[1].converted);
-  EXPECT_EQ(controls.RowText(1, column::kResult), outcomes[1].output.string());
+  EXPECT_EQ(queue.At(1).result, outcomes[1].output);
   EXPECT_TRUE(TemporaryFolderEmpty());
 }
 
@@ -242,10 +248,9 @@ TEST_F(WorkerTest, EveryRowKeepsTheChoicesOfItsBatchsStart) {
   AddSource("anamorphic.mts", "first.mts");
   WorkerHooks hooks;
   hooks.row_started = [&](const RowOutcome&) {
-    controls.SetText(control::kFormat, "MPG2");
-    controls.SetText(control::kSize, "720x576");
-    controls.SetChecked(control::kSaveBesideSource, false);
-    controls.SetText(control::kOutputFolder, (scratch / "elsewhere").string());
+    UseFormat("MPG2");
+    UseSize("720x576");
+    SaveInto(scratch / "elsewhere");
   };
   const std::vector<RowOutcome> outcomes = RunBatch(hooks);
   ASSERT_EQ(outcomes.size(), 2u);
@@ -257,7 +262,8 @@ TEST_F(WorkerTest, EveryRowKeepsTheChoicesOfItsBatchsStart) {
     const ProbedFile result = Probe(outcomes[row].output);
     ASSERT_NE(result.First("video"), nullptr);
     EXPECT_EQ(result.First("video")->width, 320);
-    EXPECT_EQ(controls.RowText(row, column::kFormat), "Avi");
+    ASSERT_TRUE(queue.At(row).queued_with);
+    EXPECT_EQ(queue.At(row).queued_with->format->list_text, "Avi");
   }
 }
 
@@ -275,7 +281,7 @@ class ChangingSourceTest : public WorkerTest, public ::testing::WithParamInterfa
 // A source cut short, or still being copied, once its row has started is not called converted:
 // the result would be neither the recording that was listed nor the one on the disk.
 TEST_P(ChangingSourceTest, FailsItsRow) {
-  controls.SetText(control::kFormat, GetParam().format);
+  UseFormat(GetParam().format);
   const auto source = AddSource("avchd.mts", "clip.mts");
   WorkerHooks hooks;
   hooks.row_started = [&](const RowOutcome&) {
@@ -299,12 +305,10 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangingSourceTest,
                                            SourceChange{"MKV (original)", true},
                                            SourceChange{"MKV (original)", false}));
 
-TEST_F(WorkerTest, NoCheckedRowConvertsNothingAndLeavesTheControlsAlone) {
+TEST_F(WorkerTest, NoTickedRowConvertsNothing) {
   AddSource("anamorphic.mts", "clip.mts", false);
-  controls.SetEnabled(control::kConvert, true);
-  controls.SetText(control::kProcessing, "Processing: ");
   EXPECT_TRUE(RunBatch().empty());
-  EXPECT_TRUE(controls.IsEnabled(control::kConvert));
+  EXPECT_EQ(StateOf(0), RowState::kWaiting);
 }
 
 }  // namespace

@@ -1,28 +1,11 @@
-#include "batch/progress_monitor.h"
+#include "batch/progress_text.h"
 
-#include <chrono>
 #include <cmath>
-#include <thread>
-
-namespace {
-
-constexpr auto kTick = std::chrono::milliseconds(90);
 
 int FramesPerSecond(ConversionStatus& status) {
   if (ElapsedSeconds(status) == 0.0) return 0;
   return static_cast<int>(status.decoded_frames.load() / ElapsedSeconds(status));
 }
-
-void ShowProgress(ConversionStatus& status, Controls& controls) {
-  const int percentage = ProgressPercentage(status.read_position, status.input_size);
-  controls.SetProgress(percentage);
-  const std::string text = PercentageText(percentage);
-  controls.SetText(control::kPercent, text);
-  controls.SetRowText(status.current_row, column::kDone, text);
-  controls.SetText(control::kPhase, StatisticsText(FramesPerSecond(status)));
-}
-
-}  // namespace
 
 int ProgressPercentage(int64_t read_position, int64_t input_size) {
   if (input_size <= 0) return 0;  // the size could not be had: nothing to measure against
@@ -39,12 +22,4 @@ std::string PercentageText(int percentage) {
 
 std::string StatisticsText(int frames_per_second) {
   return "Statistics: " + std::to_string(frames_per_second) + " Fps";
-}
-
-void ProgressMonitor(ConversionStatus& status, Controls& controls) {
-  while (status.monitor_running) {
-    std::this_thread::sleep_for(kTick);
-    if (!status.monitor_running) return;
-    ShowProgress(status, controls);
-  }
 }

@@ -1,4 +1,4 @@
-#include "batch/conversion_worker.h"
+#include "batch/run_batch.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,11 +12,9 @@
 
 #include "batch/job_fault.h"
 #include "batch/library_log.h"
-#include "batch/option_lists.h"
 #include "batch/output_naming.h"
 #include "batch/output_placing.h"
-#include "batch/progress_monitor.h"
-#include "batch/row_choices.h"
+#include "batch/progress_text.h"
 #include "batch/sound_preparation.h"
 #include "batch/temporary_folder.h"
 #include "batch/xmp_sidecar.h"
@@ -31,42 +29,10 @@
 
 namespace {
 
-constexpr int32_t kMaxVideoKilobits = 19000;
 // How often the worker looks for a cancel while it waits for the sound steps.
 constexpr auto kCancelCheck = std::chrono::milliseconds(50);
 // How often the sound steps look whether the picture pass has found its first picture.
 constexpr auto kPictureStartCheck = std::chrono::milliseconds(2);
-
-// The two rates that follow the recording are words, not numbers.
-RateChoice RateChoiceFor(const std::string& fps) {
-  if (fps == kFpsSameAsRecording) return RateChoice::kSameAsRecording;
-  if (fps == kFpsOnePerField) return RateChoice::kOnePerField;
-  return RateChoice::kAsAsked;
-}
-
-int32_t QualityChoice(const std::string& quality) {
-  if (quality.empty()) return kUsualQuality;
-  const long factor = std::atol(quality.c_str());
-  return factor > 0 ? static_cast<int32_t>(factor) : kAtBitRate;
-}
-
-EncodingChoices ReadEncodingChoices(const RowChoices& choices) {
-  EncodingChoices options;
-  options.rate_choice = RateChoiceFor(choices.fps);
-  options.fps = static_cast<float>(std::atof(choices.fps.c_str()));
-  const long video_kilobits = std::atol(choices.video_bitrate.c_str());
-  options.video_bit_rate =
-      static_cast<int32_t>(std::min<long>(video_kilobits, kMaxVideoKilobits) * 1000);
-  options.audio_bit_rate = static_cast<int32_t>(std::atol(choices.audio_bitrate.c_str()) * 1000);
-  options.aspect_choice = choices.aspect == "4/3" ? 1 : 2;
-  options.deinterlace = choices.deinterlace;
-  options.quality = QualityChoice(choices.quality);
-  options.key_interval = static_cast<int32_t>(std::atol(choices.key_interval.c_str()));
-  const PictureSize size = ParsePictureSize(choices.size);
-  options.width = size.width;
-  options.height = size.height;
-  return options;
-}
 
 // The recording's own size, for the size that follows it. 4:2:0 pictures, which every format
 // encodes, keep a colour sample to each two by two pixels: an odd side loses its last pixel.
@@ -85,29 +51,19 @@ std::string FolderProblem(const std::filesystem::path& folder, int error) {
                      folder.string());
 }
 
-// A row of the list as it stood when the batch started.
-struct RowToConvert {
-  int row = 0;
-  std::string title;
-  std::filesystem::path source;
-  std::vector<SourcePart> parts;  // a recording the camera split; empty: `source` is all of it
-  std::string shot_date;          // from the card's playlist; empty: none
-  RowChoices choices;
-};
-
 class RowConversion {
  public:
-  RowConversion(Engine& engine, Controls& controls, const WorkerHooks& hooks,
-                const std::filesystem::path& temporary, const RowToConvert& row)
+  RowConversion(Engine& engine, BatchEvents& events, const BatchRequest& request,
+                const std::filesystem::path& temporary, const QueuedRow& row)
       : engine_(engine),
-        controls_(controls),
+        events_(events),
         status_(engine.status),
-        hooks_(hooks),
+        request_(request),
         temporary_(temporary),
         choices_(row.choices),
         parts_(row.parts),
         shot_date_(row.shot_date) {
-    outcome_.row = row.row;
+    outcome_.row_id = row.id;
     outcome_.title = row.title;
     outcome_.source = row.source;
   }
@@ -138,6 +94,7 @@ class RowConversion {
   std::optional<int64_t> AwaitPictureStart() const;
   bool EncodeSoundAfterPicture();
   bool ConvertPicture();
+  JobOutcome RunJobTellingProgress(const JobRequest& request);
   bool JoinPictureAndSound();
   bool CopyOriginal();
   void PutResultInPlace();
@@ -155,11 +112,11 @@ class RowConversion {
   std::vector<std::optional<FileFacts>> SourceFacts() const;
 
   Engine& engine_;
-  Controls& controls_;
+  BatchEvents& events_;
   ConversionStatus& status_;
-  const WorkerHooks& hooks_;
+  const BatchRequest& request_;
   const std::filesystem::path& temporary_;
-  const RowChoices choices_;
+  const ConversionChoices choices_;
   const std::vector<SourcePart> parts_;
   const std::string shot_date_;
   RowOutcome outcome_;
@@ -187,30 +144,29 @@ class RowConversion {
 };
 
 RowOutcome RowConversion::Run() {
-  controls_.EnsureRowVisible(outcome_.row);
-  status_.current_row = outcome_.row;
-  controls_.SetText(control::kProcessing, "Processing: " + outcome_.title);
-  status_.monitor_running = true;
-  if (hooks_.keep_library_log) StartRowLog();
+  const auto started = std::chrono::steady_clock::now();
+  if (request_.keep_library_log) StartRowLog();
 
   if (Prepare()) {
-    if (hooks_.row_started) hooks_.row_started(outcome_);
+    events_.RowStarted(outcome_);
     bool going = format_->copies_picture
                      ? CopyOriginal()
                      : MakeSoundAndPicture() && !Cancelled() && JoinPictureAndSound();
     if (going && SourceFacts() != source_facts_) {
       going = Fail(DescribeFailure({.failure = JobFailure::kSourceChanged}));
     }
-    if (going || (muxed_ && hooks_.keep_cancelled_output && Cancelled())) PutResultInPlace();
+    if (going || (muxed_ && request_.keep_cancelled_output && Cancelled())) PutResultInPlace();
   }
   Finish();
-  if (hooks_.keep_library_log) outcome_.log = TakeRowLog();
-  if (hooks_.row_finished) hooks_.row_finished(outcome_);
+  if (request_.keep_library_log) outcome_.log = TakeRowLog();
+  outcome_.seconds_taken =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  events_.RowFinished(outcome_);
   return outcome_;
 }
 
 bool RowConversion::Prepare() {
-  format_ = FindFormat(choices_.format);
+  format_ = choices_.format;
   if (!format_) return Fail("unknown format");
   if (std::string problem = RecordingProblem(outcome_.source); !problem.empty()) {
     return Fail(problem);
@@ -248,9 +204,10 @@ bool RowConversion::Prepare() {
 
 std::filesystem::path RowConversion::NamedAfter() const {
   ResultNaming naming;
-  if (!choices_.beside_source) naming.output_folder = choices_.output_folder;
-  naming.by_shot_time = choices_.name_by_shot_time;
-  naming.folder_per_day = choices_.folder_per_day;
+  const ResultPlacing& placing = choices_.placing;
+  if (!placing.beside_source) naming.output_folder = placing.output_folder;
+  naming.by_shot_time = placing.name_by_shot_time;
+  naming.folder_per_day = placing.folder_per_day;
   return ResultNamedAfter(outcome_.source, outcome_.title, recorded_, naming);
 }
 
@@ -264,7 +221,7 @@ std::vector<std::optional<FileFacts>> RowConversion::SourceFacts() const {
 bool RowConversion::ChooseOutput() {
   named_after_ = NamedAfter();
   const std::filesystem::path folder = named_after_.parent_path();
-  if (recorded_ && choices_.folder_per_day) {
+  if (recorded_ && choices_.placing.folder_per_day) {
     std::error_code error;
     made_day_folder_ = std::filesystem::create_directory(folder, error);
     if (error) return Fail(FolderProblem(folder, error.value()));
@@ -289,8 +246,8 @@ bool RowConversion::Judge(const JobOutcome& job, bool in_temporary, const char* 
 // The sound is made ready, and encoded for the final pass, beside the picture pass when there
 // is a core for it.
 bool RowConversion::MakeSoundAndPicture() {
-  options_ = ReadEncodingChoices(choices_);
-  if (choices_.size == kSizeSameAsRecording) TakeRecordingSize(survey_, options_);
+  options_ = EncodingOf(choices_);
+  if (!choices_.size) TakeRecordingSize(survey_, options_);
   if (!survey_.has_sound) return ConvertPicture();
   const SoundSource source{.recording = outcome_.source,
                            .parts = parts_,
@@ -303,7 +260,7 @@ bool RowConversion::MakeSoundAndPicture() {
 }
 
 bool RowConversion::MakeSoundThenPicture(const SoundSource& source) {
-  const auto show_phase = [this](const char* phase) { controls_.SetText(control::kPhase, phase); };
+  const auto show_phase = [this](const char* phase) { events_.RowPhase(outcome_.row_id, phase); };
   // A cancel during the sound steps ends the row at once.
   return TakeSound(PrepareSound(engine_, source, status_.cancel_batch, show_phase)) &&
          !Cancelled() && ConvertPicture() && PlaceSoundAtPicture() && EncodeSoundAfterPicture();
@@ -410,19 +367,27 @@ bool RowConversion::EncodeSoundAfterPicture() {
 
 bool RowConversion::ConvertPicture() {
   video_temp_ = temporary_ / (std::string("video.") + format_->extension);
-  status_.monitor_running = true;
-  std::thread monitor(ProgressMonitor, std::ref(status_), std::ref(controls_));
-  const JobOutcome job =
-      RunJob(engine_, PicturePassRequest(*format_, options_, outcome_.source, video_temp_, parts_));
-  // The job's end cleared monitor_running: the monitor is gone within one tick.
-  status_.monitor_running = false;
-  monitor.join();
+  const JobOutcome job = RunJobTellingProgress(
+      PicturePassRequest(*format_, options_, outcome_.source, video_temp_, parts_));
   if (!Judge(job, true, kPictureUnreadable)) return false;
   if (job.pictures_written == 0) return Fail(kPictureUnreadable);
   picture_start_ = job.first_picture_time;
   picture_clock_damaged_ = job.picture_clock_damaged;
   picture_kind_ = DescribePictureKind(job.picture_kind);
   return true;
+}
+
+// The picture pass and the copy read the recording from start to end: how far they are is the
+// row's progress.
+JobOutcome RowConversion::RunJobTellingProgress(const JobRequest& request) {
+  status_.progress_beat.Listen([this] {
+    events_.RowProgressed(
+        outcome_.row_id,
+        {ProgressPercentage(status_.read_position, status_.input_size), FramesPerSecond(status_)});
+  });
+  const JobOutcome job = RunJob(engine_, request);
+  status_.progress_beat.Listen({});
+  return job;
 }
 
 bool RowConversion::JoinPictureAndSound() {
@@ -458,7 +423,7 @@ bool RowConversion::CopyOriginal() {
   if (survey_.picture_codec != format_->video_codec) {
     return Fail("the recording's picture is not H.264: it cannot be copied");
   }
-  options_ = ReadEncodingChoices(choices_);
+  options_ = EncodingOf(choices_);
   OriginalInputs inputs;
   inputs.recording = outcome_.source;
   inputs.parts = parts_;
@@ -469,12 +434,8 @@ bool RowConversion::CopyOriginal() {
     if (survey_.sound_bits > 0) inputs.sound_bits = survey_.sound_bits;
   }
   inputs.metadata = Metadata();
-  status_.monitor_running = true;
-  std::thread monitor(ProgressMonitor, std::ref(status_), std::ref(controls_));
   const JobOutcome job =
-      RunJob(engine_, OriginalCopyRequest(*format_, options_.audio_bit_rate, inputs));
-  status_.monitor_running = false;
-  monitor.join();
+      RunJobTellingProgress(OriginalCopyRequest(*format_, options_.audio_bit_rate, inputs));
   muxed_ = job.made_file() && job.pictures_written > 0;
   if (!Judge(job, false, kPictureUnreadable)) return false;
   if (job.pictures_written == 0) return Fail("the result holds no picture");
@@ -498,7 +459,7 @@ void RowConversion::PutResultInPlace() {
   outcome_.in_making.clear();
   outcome_.converted = !Cancelled();
   DateOutput();
-  if (choices_.xmp_sidecar) WriteSidecar();
+  if (choices_.placing.xmp_sidecar) WriteSidecar();
 }
 
 // Only where there is something to tell: a recording without date, place or make gets none.
@@ -516,39 +477,6 @@ void RowConversion::Finish() {
   // Only an empty folder goes: another run may have put its result there meanwhile.
   if (made_day_folder_ && outcome_.output.empty()) RemoveIfThere(named_after_.parent_path());
   outcome_.cancelled = Cancelled();
-  if (outcome_.converted) {
-    controls_.SetRowText(outcome_.row, column::kDone, PercentageText(100));
-    controls_.SetRowText(outcome_.row, column::kResult, outcome_.output.string());
-    if (!outcome_.note.empty()) {
-      const std::string settings = controls_.RowText(outcome_.row, column::kSettings);
-      controls_.SetRowText(outcome_.row, column::kSettings,
-                           settings.empty() ? outcome_.note : settings + "; " + outcome_.note);
-    }
-  } else if (outcome_.cancelled) {
-    controls_.SetRowText(outcome_.row, column::kDone, kCancelledText);
-  } else {
-    controls_.SetRowText(outcome_.row, column::kDone, FailedText(outcome_.failure));
-  }
-  controls_.SetText(control::kProcessing, "Processing: ");
-  controls_.SetText(control::kPercent, "0%");
-  controls_.SetText(control::kPhase, "");
-  controls_.SetProgress(0);
-}
-
-// The rows to convert and their choices, taken when the batch starts: neither the list nor
-// the option controls can change a row once its batch runs. Each row shows its format.
-std::vector<RowToConvert> CheckedRows(Controls& controls) {
-  std::vector<RowToConvert> rows;
-  const RowChoices choices = ReadRowChoices(controls);
-  const int count = controls.RowCount();
-  for (int row = 0; row < count; ++row) {
-    if (controls.RowImage(row) != kRowChecked) continue;
-    rows.push_back({row, controls.RowText(row, column::kTitle),
-                    controls.RowText(row, column::kPath), controls.RowParts(row),
-                    controls.RowShotDate(row), choices});
-    controls.SetRowText(row, column::kFormat, choices.format);
-  }
-  return rows;
 }
 
 // Only the final file carries them.
@@ -574,35 +502,23 @@ std::string FailedText(const std::string& reason) {
   return reason.empty() ? "Failed" : "Failed: " + reason;
 }
 
-void SetControlsEnabled(Controls& controls, ConversionStatus& status, bool enable) {
-  for (int id : {control::kConvert, control::kFileList, control::kSaveBesideSource,
-                 control::kSaveHere, control::kBrowse}) {
-    controls.SetEnabled(id, enable);
-  }
-  controls.SetEnabled(control::kCancel, !enable);
-  for (int command : {command::kSelectAll, command::kUnselectAll, command::kAddFile,
-                      command::kAddFolder, command::kClearList}) {
-    controls.SetMenuEnabled(command, enable);
-  }
-  if (enable) {
-    controls.SetEnabled(control::kBrowse, !status.save_mode_at_start);
-  } else {
-    status.save_mode_at_start = controls.IsChecked(control::kSaveBesideSource);
-  }
-}
-
-void ConversionWorker(Engine& engine, Controls& controls, const WorkerHooks& hooks,
-                      const std::filesystem::path& temporary_folder) {
-  const std::vector<RowToConvert> rows = CheckedRows(controls);
-  if (rows.empty()) return;
+void RunBatch(Engine& engine, PendingRows& rows, const BatchRequest& request, BatchEvents& events) {
   std::optional<TemporaryFolder> own_folder;
-  if (temporary_folder.empty()) own_folder.emplace();
-  const std::filesystem::path& temporary = own_folder ? own_folder->path() : temporary_folder;
-  SetControlsEnabled(controls, engine.status, false);
+  if (request.temporary_folder.empty()) own_folder.emplace();
+  const std::filesystem::path& temporary =
+      own_folder ? own_folder->path() : request.temporary_folder;
+  // The engine's messages are told as the row's.
+  std::atomic<int> row_in_hand{0};
+  const MessageBoxFn own_messages = engine.show_message;
+  engine.show_message = [&](const std::string& text, const std::string& title) {
+    events.Message(row_in_hand.load(), text, title);
+  };
   // A failed row carries its reason and the batch goes on: nothing waits for a person.
-  for (const RowToConvert& row : rows) {
-    if (engine.status.cancel_batch) break;
-    RowConversion(engine, controls, hooks, temporary, row).Run();
+  while (!engine.status.cancel_batch) {
+    const std::optional<QueuedRow> row = rows.Take();
+    if (!row) break;
+    row_in_hand = row->id;
+    RowConversion(engine, events, request, temporary, *row).Run();
   }
-  SetControlsEnabled(controls, engine.status, true);
+  engine.show_message = own_messages;
 }
