@@ -692,8 +692,7 @@ void MainWindow::StartConversion() {
     return;
   }
   batch_choices_ = choices;
-  std::vector<QueuedRow> rows = list_->Queue().Queue().WaitingRows(choices);
-  list_->Queue().MarkQueued(rows);
+  std::vector<QueuedRow> rows = list_->Queue().QueueWaiting(choices);
   std::vector<int64_t> row_bytes;
   for (const QueuedRow& row : rows) {
     const int position = list_->Queue().PositionOf(row.id);
@@ -741,8 +740,7 @@ void MainWindow::HoldForBatch(bool hold) {
 void MainWindow::RowsChanged() {
   if (IsConverting() && !stopping_) {
     QueueModel& queue = list_->Queue();
-    std::vector<QueuedRow> rows = queue.Queue().WaitingRows(batch_choices_);
-    queue.MarkQueued(rows);
+    std::vector<QueuedRow> rows = queue.QueueWaiting(batch_choices_);
     std::vector<int64_t> rows_to_go;
     if (const int in_hand = queue.PositionOf(row_in_hand_); in_hand >= 0) {
       rows_to_go.push_back(static_cast<int64_t>(queue.Row(in_hand).source_bytes));
@@ -846,7 +844,7 @@ void MainWindow::BatchThreadEnded() {
   if (!batch_thread_.joinable()) return;
   batch_thread_.join();
   pending_.reset();
-  list_->Queue().MarkQueued({});
+  list_->Queue().ForgetQueued();
   if (status_.cancel_batch) tally_.cancelled = true;
   stopping_ = false;
   row_in_hand_ = 0;

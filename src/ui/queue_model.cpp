@@ -279,16 +279,20 @@ void QueueModel::SortBy(int column, Qt::SortOrder order) {
   emit RowsChanged();
 }
 
-void QueueModel::MarkQueued(const std::vector<QueuedRow>& rows) {
+std::vector<QueuedRow> QueueModel::QueueWaiting(const ConversionChoices& choices) {
+  ForgetQueued();
+  std::vector<QueuedRow> rows = queue_.WaitingRows(choices);
+  if (!rows.empty()) {
+    emit dataChanged(index(0, column::kFormat), index(queue_.Count() - 1, column::kFormat));
+  }
+  return rows;
+}
+
+void QueueModel::ForgetQueued() {
   for (int position = 0; position < queue_.Count(); ++position) {
     QueueRow& row = queue_.At(position);
-    if (row.state != RowState::kWaiting) continue;
-    const auto queued = std::find_if(rows.begin(), rows.end(),
-                                     [&row](const QueuedRow& taken) { return taken.id == row.id; });
-    std::optional<ConversionChoices> choices;
-    if (queued != rows.end()) choices = queued->choices;
-    if (row.queued_with == choices) continue;
-    row.queued_with = choices;
+    if (row.state != RowState::kWaiting || !row.queued_with) continue;
+    row.queued_with.reset();
     emit dataChanged(index(position, column::kFormat), index(position, column::kFormat));
   }
 }

@@ -52,9 +52,11 @@ class QueueModel : public QAbstractTableModel {
   // Orders the rows once by a column; rows added or moved later stay where they are put.
   void SortBy(int column, Qt::SortOrder order);
 
-  // The waiting rows a batch will take, each showing the choices it was queued with; any
-  // other waiting row shows none (unticked, or its batch ended before it).
-  void MarkQueued(const std::vector<QueuedRow>& rows);
+  // The ticked waiting rows, each now queued with `choices` and showing them; any other
+  // waiting row shows none (unticked since).
+  std::vector<QueuedRow> QueueWaiting(const ConversionChoices& choices);
+  // Rows still waiting when their batch has ended were never converted with its choices.
+  void ForgetQueued();
 
   // The batch's events; a row started keeps the choices of its batch.
   void RowStarted(const RowOutcome& row, const ConversionChoices& choices);

@@ -29,7 +29,7 @@ TEST(QueueModelTest, EachRowShowsItsStateAndOnlyTheFormatAndResultOfItsOwnRun) {
   EXPECT_EQ(Shown(model, 0, column::kDone), "Waiting");
   EXPECT_EQ(Shown(model, 0, column::kFormat), "");
 
-  model.MarkQueued(model.Queue().WaitingRows(choices));
+  model.QueueWaiting(choices);
   EXPECT_EQ(Shown(model, 0, column::kFormat), "MP4 H.264");
   EXPECT_EQ(Shown(model, 1, column::kFormat), "MP4 H.264");
 
@@ -50,7 +50,7 @@ TEST(QueueModelTest, EachRowShowsItsStateAndOnlyTheFormatAndResultOfItsOwnRun) {
   EXPECT_EQ(Shown(model, 0, column::kDone), "Done");
   EXPECT_EQ(Shown(model, 0, column::kResult), "/results/a.mp4");
   // The batch ended before the other row: it was never converted with those choices.
-  model.MarkQueued({});
+  model.ForgetQueued();
   EXPECT_EQ(Shown(model, 1, column::kFormat), "");
   EXPECT_EQ(Shown(model, 0, column::kFormat), "MP4 H.264");
 
