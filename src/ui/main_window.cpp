@@ -47,7 +47,6 @@ constexpr int kClientWidth = 429;  // dialog units
 constexpr int kClientHeight = 283;
 
 enum class Kind {
-  kDefaultButton,
   kButton,
   kPreviewFrame,
   kFileList,
@@ -73,7 +72,7 @@ struct ControlSpec {
 };
 
 constexpr ControlSpec kControlTable[] = {
-    {1003, Kind::kDefaultButton, "&Convert!", 343, 241, 79, 22, "Convert"},
+    {1003, Kind::kButton, "&Convert!", 343, 241, 79, 22, "Convert"},
     {2, Kind::kButton, "Cancel", 263, 241, 76, 22, "Cancel the conversion"},
     {1000, Kind::kPreviewFrame, "", 263, 6, 159, 102, "Preview"},
     {1001, Kind::kFileList, "", 7, 7, 249, 133, "Files to convert"},
@@ -360,7 +359,6 @@ void MainWindow::CreateControls() {
     const QString text = QString::fromLatin1(spec.text);
     QWidget* widget = nullptr;
     switch (spec.kind) {
-      case Kind::kDefaultButton:
       case Kind::kButton: {
         auto* button = new QPushButton(text, client_);
         // No button answers Enter: typed into a field, it would start or stop a batch.

@@ -41,7 +41,7 @@ struct Sightings {
 class ConversionTest : public WindowTest {
  protected:
   ConversionTest() {
-    // The worker's private folder goes where the test can see it.
+    // The batch's private folder goes where the test can see it.
     std::filesystem::create_directories(temporary());
     old_tmpdir_ = qgetenv("TMPDIR");
     qputenv("TMPDIR", QByteArray::fromStdString(temporary().string()));
@@ -79,7 +79,7 @@ class ConversionTest : public WindowTest {
 
   bool TemporaryFolderEmpty() const { return std::filesystem::is_empty(temporary()); }
 
-  // Presses "Convert!" and watches until the worker's thread has finished.
+  // Presses "Convert!" and watches until the batch's thread has ended.
   Sightings ConvertAndWatch(const std::function<void(const Sightings&)>& meanwhile = {}) {
     Sightings seen;
     QTimer watch;
@@ -141,7 +141,7 @@ class ConversionTest : public WindowTest {
   QByteArray old_tmpdir_;
 };
 
-TEST_F(ConversionTest, ConvertsACheckedClipWhileTheMonitorShowsProgress) {
+TEST_F(ConversionTest, ConvertsACheckedClipWhileTheWindowShowsItsProgress) {
   Open();
   EXPECT_EQ(Selected(control::kFormat), "Avi");
   AddThroughDialog({Path(Source("avchd.mts", "holiday.mts"))});
