@@ -252,6 +252,23 @@ TEST_F(ConversionTest, EscAsksBeforeCancellingAndANoLetsTheBatchGoOn) {
   EXPECT_EQ(cancel_questions, 1);
 }
 
+TEST_F(ConversionTest, EscAnsweredYesStopsTheBatchAndSaysSoAtOnce) {
+  Open();
+  AddThroughDialog({Path(Source("avchd.mts", "clip.mts"))});
+  QString said_at_once;
+  ConvertAndWatch([&](const Sightings& seen) {
+    if (!said_at_once.isEmpty() || !seen.statistics) return;
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    said_at_once = LabelText(control::kPhase);
+  });
+  EXPECT_EQ(cancel_questions, 1);
+  EXPECT_EQ(said_at_once, "Stopping…");
+  EXPECT_EQ(List().RowText(0, column::kDone), "Cancelled");
+  EXPECT_EQ(BatchOutcome(), "Cancelled");
+  EXPECT_TRUE(TemporaryFolderEmpty());
+  ExpectIdleWindow();
+}
+
 TEST_F(ConversionTest, CancelStopsTheFileInHandAndEveryLaterOne) {
   Open();
   AddThroughDialog(
