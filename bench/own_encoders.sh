@@ -4,7 +4,9 @@
 # presets and threads), on a generated 1080p25 clip with noise and motion: size, PSNR against
 # the source, and the wall-clock and CPU seconds and peak memory of the quickest of RUNS runs
 # of each (default 3; ours and the stock tool's in turn, as the machine's speed drifts).
-# Usage: [RUNS=N] bench/own_encoders.sh [BUILD_FOLDER [SECONDS [FORMAT...]]]
+# SPEED=fastest|fast|small runs ours at that --speed and the stock tool at the same preset
+# (x264/x265 veryfast, faster, slow; SVT-AV1 12, 11, 8); balanced, the default, at none.
+# Usage: [RUNS=N] [SPEED=S] bench/own_encoders.sh [BUILD_FOLDER [SECONDS [FORMAT...]]]
 #   (default build/, 20 s, h264 h265 av1; on two cores a run of the three takes 10 minutes)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,6 +14,14 @@ cd "$here/.."
 build=${1:-build}
 seconds=${2:-20}
 runs=${RUNS:-3}
+speed=${SPEED:-balanced}
+case $speed in
+  fastest) x26x_preset=(-preset veryfast) svt_preset=(-preset 12) ;;
+  fast) x26x_preset=(-preset faster) svt_preset=(-preset 11) ;;
+  balanced) x26x_preset=() svt_preset=() ;;
+  small) x26x_preset=(-preset slow) svt_preset=(-preset 8) ;;
+  *) echo "unknown speed: $speed" >&2; exit 2 ;;
+esac
 shift $(($# > 2 ? 2 : $#))
 picked=("$@")
 ((${#picked[@]})) || picked=(h264 h265 av1)
@@ -53,9 +63,12 @@ psnr() {
 printf '%-5s %-6s %10s %8s %8s %8s %9s\n' format who "size KB" "PSNR dB" "wall s" "CPU s" "peak MB"
 for format in "${picked[@]}"; do
   case $format in
-    h264) extension=mp4 stock=(-c:v libx264 -crf 23 -c:a aac -b:a 256k) ;;
-    h265) extension=mp4 stock=(-c:v libx265 -crf 28 -tag:v hvc1 -c:a aac -b:a 256k) ;;
-    av1) extension=mkv stock=(-c:v libsvtav1 -crf 35 -c:a libopus -b:a 256k) ;;
+    h264) extension=mp4 stock=(-c:v libx264 "${x26x_preset[@]}" -crf 23 -c:a aac -b:a 256k) ;;
+    h265)
+      extension=mp4
+      stock=(-c:v libx265 "${x26x_preset[@]}" -crf 28 -tag:v hvc1 -c:a aac -b:a 256k)
+      ;;
+    av1) extension=mkv stock=(-c:v libsvtav1 "${svt_preset[@]}" -crf 35 -c:a libopus -b:a 256k) ;;
     *) echo "unknown format: $format" >&2; exit 2 ;;
   esac
   rm -rf "$work/ours" && mkdir "$work/ours"
@@ -65,7 +78,7 @@ for format in "${picked[@]}"; do
   # Turn about, so that a slow spell of the machine falls on both.
   for ((run = 0; run < runs; ++run)); do
     rm -f "$ours"
-    timed_best "$work/best.ours" "$cli" --format "$format" --size 1920x1080 --fps source \
+    timed_best "$work/best.ours" "$cli" --format "$format" --speed "$speed" --size 1920x1080 --fps source \
       --output-dir "$work/ours" "$clip"
     timed_best "$work/best.stock" ffmpeg -nostdin -v error -y -i "$clip" "${stock[@]}" "$stock_file"
   done

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 seeds=${1:?usage: fuzz_seeds.sh FOLDER}
-mkdir -p "$seeds"/{cli_options,settings_file,ac3_wav,engine_job}
+mkdir -p "$seeds"/{cli_options,settings_file,ac3_wav,engine_job,card_sidecar}
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 
 # Command lines: arguments separated by zero bytes.
@@ -22,6 +22,26 @@ printf 'output\\\nformat\\\nAvi\\\n[output]\nfps=25\nvideobitrate=9000\naudiobit
   >"$seeds/settings_file/config"
 printf 'General\\\nDEALIO\\\nFalse\\\n; comment\n[ General ]\n  dealio = True  \n[output]\r\nfps=-12x\r\n' \
   >"$seeds/settings_file/spaces"
+
+# A card's text files: an XAVC S clip's sidecar, its clip index and a card copy's manifest.
+cat >"$seeds/card_sidecar/sidecar" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<NonRealTimeMeta xmlns="urn:schemas-professionalDisc:nonRealTimeMeta:ver.2.20">
+	<Duration value="50"/>
+	<CreationDate value="2024-06-01T10:15:00+02:00"/>
+	<Device manufacturer="Sony" modelName="ILCE-7M4" serialNo="4294967295"/>
+</NonRealTimeMeta>
+XML
+cat >"$seeds/card_sidecar/index" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<MediaProfile xmlns="http://xmlns.sony.net/pro/metadata/mediaprofile" version="2.20">
+	<Contents><Material uri="./CLIP/C0001.MP4" type="MP4"/></Contents>
+</MediaProfile>
+XML
+printf '%064d  PRIVATE/M4ROOT/CLIP/C0001.MP4
+\%064d  odd\\name\nline
+%064d *DCIM/x' 1 2 3 \
+  >"$seeds/card_sidecar/manifest"
 
 # AC-3: a first byte above 31 means no size limit; 1 cuts the WAV at 4096 bytes.
 tone="aevalsrc=0.3*sin(2*PI*440*t)|0.3*sin(2*PI*660*t):s=48000:c=stereo"

@@ -66,11 +66,36 @@ constexpr std::pair<std::string_view, std::string_view> kFpsShortNames[] = {
 };
 
 // --deinterlace's words for the entries of kDeinterlaceList.
+// --speed's words, in EncoderSpeed's order.
+constexpr std::pair<std::string_view, EncoderSpeed> kSpeedNames[] = {
+    {"fastest", EncoderSpeed::kFastest},
+    {"fast", EncoderSpeed::kFast},
+    {"balanced", EncoderSpeed::kBalanced},
+    {"small", EncoderSpeed::kSmallFile},
+};
+
 constexpr std::pair<std::string_view, DeinterlaceMode> kDeinterlaceNames[] = {
     {"auto", DeinterlaceMode::kAutomatic},
     {"always", DeinterlaceMode::kAlways},
     {"off", DeinterlaceMode::kKeepInterlaced},
 };
+
+// 4:2:0 pictures, which every format encodes, keep a colour sample to each two by two pixels.
+constexpr int32_t kSmallestSide = 16;
+constexpr int32_t kLargestSide = 8192;
+
+bool IsEncodableSize(const PictureSize& size) {
+  for (const int32_t side : {size.width, size.height}) {
+    if (side % 2 != 0 || side < kSmallestSide || side > kLargestSide) return false;
+  }
+  return true;
+}
+
+std::string SizeError(const std::string& value) {
+  return "unknown size '" + value + "'; give WIDTHxHEIGHT in even numbers from " +
+         std::to_string(kSmallestSide) + " to " + std::to_string(kLargestSide) +
+         " (e.g. 854x480), or source for the recording's own size";
+}
 
 constexpr int kMostThreads = 64;
 constexpr int kMostQuality = 63;  // SVT-AV1's scale ends there; x264's and x265's at 51
@@ -115,11 +140,17 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
          return FormatFromName(value, request.choices.format);
        }},
       {"--size",
-       [](const std::string& value, CliRequest& request) {
+       [](const std::string& value, CliRequest& request) -> std::string {
+         // The list is the quick choice; any other even size is taken as well.
+         if (const std::optional<PictureSize> size = ParsePictureSize(value)) {
+           if (!IsEncodableSize(*size)) return SizeError(value);
+           request.choices.size = size;
+           return {};
+         }
          std::string entry;
          std::string error = FromListOrShortName(kSizeList, kSizeShortNames, "size", value, entry);
          request.choices.size = ParsePictureSize(entry);
-         return error;
+         return error.empty() ? error : SizeError(value);
        }},
       {"--fps",
        [](const std::string& value, CliRequest& request) {
@@ -186,6 +217,16 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
          }
          return "unknown deinterlacing '" + value + "'; choose auto, always or off";
        }},
+      {"--speed",
+       [](const std::string& value, CliRequest& request) -> std::string {
+         for (const auto& [name, speed] : kSpeedNames) {
+           if (Lower(value) == name) {
+             request.choices.speed = speed;
+             return {};
+           }
+         }
+         return "unknown speed '" + value + "'; choose fastest, fast, balanced or small";
+       }},
       {"--threads",
        [](const std::string& value, CliRequest& request) -> std::string {
          if (!IsPositiveNumber(value) || std::stol(value) > kMostThreads) {
@@ -251,6 +292,12 @@ CliParse ParseCommandLine(const std::vector<std::string>& arguments) {
       request.choices.placing.xmp_sidecar = true;
     } else if (argument == "--list" || argument == "--dry-run") {
       request.list_only = true;
+    } else if (argument == "--copy-card") {
+      if (index + 2 >= arguments.size()) {
+        return {std::nullopt, "the option '--copy-card' needs a card and a destination folder"};
+      }
+      request.copy_card = CardCopyPaths{arguments[index + 1], arguments[index + 2]};
+      index += 2;
     } else {
       const size_t equals = argument.find('=');
       const std::string name = argument.substr(0, equals);
@@ -269,7 +316,12 @@ CliParse ParseCommandLine(const std::vector<std::string>& arguments) {
       }
     }
   }
-  if (request.sources.empty() && !request.show_help && !request.show_version) {
+  if (request.copy_card && !request.sources.empty()) {
+    return {std::nullopt, "--copy-card copies one card and converts nothing; '" +
+                              request.sources.front().string() + "' is one file too many"};
+  }
+  if (request.sources.empty() && !request.copy_card && !request.show_help &&
+      !request.show_version) {
     return {std::nullopt, "no file to convert"};
   }
   return {request, {}};
@@ -279,6 +331,7 @@ std::string UsageText() {
   std::vector<std::string_view> presets;
   for (const Preset& preset : kPresetTable) presets.push_back(preset.menu_text);
   return "Usage: tovalin-cli [OPTIONS] FILE|FOLDER...\n"
+         "       tovalin-cli --copy-card CARD DEST\n"
          "Converts camcorder recordings (AVCHD .mts/.m2ts) one after another, as the Tovalin\n"
          "window does, and prints the path of each file it made.\n"
          "\n"
@@ -292,8 +345,11 @@ std::string UsageText() {
          "                         copied as it is, its sound and subtitles copied into\n"
          "                         MKV, AAC and no subtitles in MP4;\n"
          "                         default MPG2)\n"
-         "  --size WxH             " +
-         ListOf(std::span(kSizeList).subspan(0, 10)) +
+         "  --size WxH             any even size, e.g. 854x480; the window lists " +
+         ListOf(std::span(kSizeList).subspan(0, 3)) +
+         ",\n"
+         "                         " +
+         ListOf(std::span(kSizeList).subspan(3, 7)) +
          ",\n"
          "                         " +
          ListOf(std::span(kSizeList).subspan(10, 10)) +
@@ -315,6 +371,9 @@ std::string UsageText() {
          "                         default 23 for H.264, 28 for H.265, 35 for AV1); they\n"
          "                         keep to a bit rate only when --video-bitrate is given\n"
          "                         without --quality\n"
+         "  --speed SPEED          H.264, H.265 and AV1: fastest, fast, balanced (default) or\n"
+         "                         small: quicker and larger, or slower and smaller at the\n"
+         "                         same quality\n"
          "  --audio-bitrate KBPS   " +
          ListOf(kAudioBitrateList) +
          " (default 256)\n"
@@ -351,6 +410,14 @@ std::string UsageText() {
          "                         files of its own (default: one result per recording)\n"
          "  --null                 end each result's path with a NUL character instead of a\n"
          "                         new line, for xargs -0 and the like\n"
+         "  --copy-card CARD DEST  convert nothing: copy the whole card (every file and\n"
+         "                         folder, with their times) into a folder of DEST named by\n"
+         "                         its first and last shot days, 2024-06-01 \u2013 2024-06-03;\n"
+         "                         read each file back from the disk, compare it with the\n"
+         "                         card's by SHA-256 and list it in SHA256SUMS there (for\n"
+         "                         sha256sum -c). Run again, it continues where it stopped;\n"
+         "                         it never writes to the card nor overwrites a file that\n"
+         "                         differs from the card's, which it reports instead\n"
          "  --help                 show this text\n"
          "  --version              show the version\n"
          "\n"
@@ -374,5 +441,6 @@ std::string UsageText() {
          "standard error.\n"
          "\n"
          "Exit status: 0 when every file was converted, 1 when any failed or the batch was\n"
-         "cancelled, 2 for a usage error, 130 after a second Ctrl-C.\n";
+         "cancelled, 2 for a usage error, 130 after a second Ctrl-C. With --copy-card: 0\n"
+         "when every file of the card is in the copy and verified, 1 otherwise.\n";
 }

@@ -9,6 +9,12 @@
 
 #include "batch/conversion_choices.h"
 
+// --copy-card CARD DEST: a verified copy of the whole card, nothing converted.
+struct CardCopyPaths {
+  std::filesystem::path card;
+  std::filesystem::path destination;
+};
+
 struct CliRequest {
   // From the window's defaults at a fresh start; --output-dir, --name, --folders and --sidecar
   // set where results go.
@@ -16,7 +22,8 @@ struct CliRequest {
   std::vector<std::filesystem::path> sources;
   bool join = true;        // --no-join off: a recording the camera split is converted into one file
   bool list_only = false;  // --list: what each recording is, nothing converted
-  int threads = 0;         // --threads: how many cores to keep busy; 0: all
+  std::optional<CardCopyPaths> copy_card;
+  int threads = 0;              // --threads: how many cores to keep busy; 0: all
   bool null_separated = false;  // --null: each result's path ends in a NUL, not a line's end
   bool show_help = false;
   bool show_version = false;

@@ -20,6 +20,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "app/card_copy_command.h"
 #include "app/cli_options.h"
 #include "app/cli_sources.h"
 #include "app/recording_list.h"
@@ -80,25 +81,11 @@ std::string PrintablePath(const std::filesystem::path& path) {
   return quoted + "'";
 }
 
-// How long a file lasts for an estimate: from its first and last pictures' times, read at its
-// two ends without decoding; else as the library reckons it, which decodes the opening
-// pictures and holds up the batch's start by a good part of a second for a 1080p recording.
-double EstimatedSeconds(const std::filesystem::path& file) {
-  const StreamEnds ends = ReadStreamEnds(file);
-  if (ends.has_pictures && ends.last_picture_us >= ends.first_picture_us) {
-    const int64_t length_us = ends.last_picture_us - ends.first_picture_us + ends.picture_us;
-    return EstimateSeconds(static_cast<double>(length_us) / 1e6, file);
-  }
-  int32_t container_seconds = 0;
-  StreamProbe(file, nullptr, container_seconds);
-  return EstimateSeconds(container_seconds, file);
-}
-
 // How long a source lasts for an estimate: all its files together.
 double EstimatedSeconds(const CliSource& source) {
-  if (source.parts.empty()) return EstimatedSeconds(source.path);
+  if (source.parts.empty()) return RecordingSeconds(source.path);
   double total = 0;
-  for (const SourcePart& part : source.parts) total += EstimatedSeconds(part.file);
+  for (const SourcePart& part : source.parts) total += RecordingSeconds(part.file);
   return total;
 }
 
@@ -381,6 +368,7 @@ int RunCommandLine(int argc, char** argv) {
   // write is left unprinted and the conversions go on.
   signal(SIGPIPE, SIG_IGN);
   av_log_set_level(AV_LOG_FATAL);
+  if (request.copy_card) return RunCardCopy(*request.copy_card);
   return ConvertAll(request);
 }
 

@@ -25,6 +25,7 @@ EncodingChoices EncodingOf(const ConversionChoices& choices) {
   encoding.deinterlace = choices.deinterlace;
   encoding.quality = choices.quality;
   encoding.key_interval = choices.key_interval;
+  encoding.speed = choices.speed;
   if (choices.size) {
     encoding.width = choices.size->width;
     encoding.height = choices.size->height;

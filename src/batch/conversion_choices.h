@@ -53,6 +53,7 @@ struct ConversionChoices {
   // encoder's usual. Only a preset asks for one.
   int32_t key_interval = 0;
   DeinterlaceMode deinterlace = DeinterlaceMode::kAutomatic;
+  EncoderSpeed speed = EncoderSpeed::kBalanced;
   ResultPlacing placing;
   friend bool operator==(const ConversionChoices&, const ConversionChoices&) = default;
 };

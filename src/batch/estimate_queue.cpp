@@ -10,6 +10,7 @@ std::string KeyOf(const SampleRequest& request) {
   const ConversionChoices& choices = request.choices;
   const EncodingChoices encoding = EncodingOf(choices);
   std::string key = request.source.string();
+  for (const SourcePart& part : request.parts) key += '\n' + part.file.string();
   for (const std::string& part :
        {std::string(choices.format ? choices.format->list_text : ""),
         std::to_string(encoding.width), std::to_string(encoding.height),
@@ -18,6 +19,7 @@ std::string KeyOf(const SampleRequest& request) {
         std::to_string(encoding.aspect_choice), std::to_string(encoding.quality),
         std::to_string(encoding.key_interval),
         std::to_string(static_cast<int>(encoding.deinterlace)),
+        std::to_string(static_cast<int>(encoding.speed)),
         std::to_string(request.duration_seconds)}) {
     key += '\n' + part;
   }
@@ -83,8 +85,8 @@ void EstimateQueue::Work() {
       waiting_.erase(waiting_.begin());
       in_hand_ = KeyOf(request);
     }
-    const std::optional<int64_t> bytes =
-        EstimateBySample(request.choices, request.source, request.duration_seconds, status_);
+    const std::optional<int64_t> bytes = EstimateRowBytes(
+        request.choices, request.source, request.duration_seconds, status_, request.parts);
     {
       std::lock_guard guard(lock_);
       if (ending_) return;  // stopped: the estimate may be cut short

@@ -22,6 +22,7 @@
 struct SampleRequest {
   ConversionChoices choices;
   std::filesystem::path source;
+  std::vector<SourcePart> parts;  // a shot the camera split; empty: `source` is all of it
   double duration_seconds = 0.0;
 };
 

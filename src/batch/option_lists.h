@@ -35,6 +35,11 @@ inline constexpr std::array<std::string_view, 8> kFpsList{
 // What happens to interlaced recordings; the first is the default.
 inline constexpr std::array<std::string_view, 3> kDeinterlaceList{"Automatic", "Always deinterlace",
                                                                   "Keep interlaced"};
+// The encoders' speed, in EncoderSpeed's order; "Balanced" is the default.
+inline constexpr std::array<std::string_view, 4> kSpeedList{"Fastest", "Fast", "Balanced",
+                                                            "Small file"};
+inline constexpr int kDefaultSpeed = 2;
+static_assert(kSpeedList.size() == static_cast<size_t>(EncoderSpeed::kSmallFile) + 1);
 inline constexpr std::array<std::string_view, 13> kAudioBitrateList{
     "32", "48", "56", "64", "80", "96", "112", "128", "160", "192", "224", "256", "448"};
 inline constexpr std::array<std::string_view, 2> kAspectList{"4/3", "16/9"};

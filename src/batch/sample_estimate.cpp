@@ -9,6 +9,7 @@
 #include "batch/temporary_folder.h"
 #include "engine/job_runner.h"
 #include "engine/source_survey.h"
+#include "inspect/key_pictures.h"
 
 namespace {
 
@@ -95,6 +96,28 @@ std::optional<SampleResult> ConvertSample(ConversionStatus& status,
   return result;
 }
 
+// The pieces of `source`, each moved on to the first key picture of its third, where a piece
+// can first be decoded: a camera that keeps its key pictures seconds apart leaves none inside
+// a piece cut at the middle. A third without a key picture gives no piece.
+std::vector<ByteRange> PiecesFromKeyPictures(const std::filesystem::path& source,
+                                             uintmax_t file_bytes, double duration_seconds) {
+  const std::vector<ByteRange> ranges = SampleRanges(file_bytes, duration_seconds);
+  if (ranges.size() == 1) return ranges;  // the whole recording
+  std::vector<ByteRange> pieces;
+  for (size_t third = 0; third < ranges.size(); ++third) {
+    const uintmax_t third_start = file_bytes * third / ranges.size();
+    const uintmax_t third_end = file_bytes * (third + 1) / ranges.size();
+    std::optional<uintmax_t> key = FirstKeyPictureIn(source, ranges[third].offset, third_end);
+    if (!key) key = FirstKeyPictureIn(source, third_start, third_end);
+    if (!key) continue;
+    const uintmax_t offset = *key / kPacketBoth * kPacketBoth;
+    if (!pieces.empty() && pieces.back().offset == offset) continue;
+    pieces.push_back({offset, ranges[third].length});
+  }
+  // A stream that marks no key picture is sampled where the pieces lie.
+  return pieces.empty() ? ranges : pieces;
+}
+
 }  // namespace
 
 std::vector<ByteRange> SampleRanges(uintmax_t file_bytes, double duration_seconds) {
@@ -120,7 +143,7 @@ std::optional<int64_t> EstimateBySample(const ConversionChoices& choices,
   const TemporaryFolder folder;
   if (folder.path().empty()) return std::nullopt;
   SampleResult sampled;
-  for (const ByteRange& range : SampleRanges(file_bytes, duration_seconds)) {
+  for (const ByteRange& range : PiecesFromKeyPictures(source, file_bytes, duration_seconds)) {
     if (status.cancel_batch) return std::nullopt;
     const std::optional<SampleResult> result =
         ConvertSample(status, choices, source, range, folder.path());
@@ -135,13 +158,30 @@ std::optional<int64_t> EstimateBySample(const ConversionChoices& choices,
 
 std::optional<int64_t> EstimateRowBytes(const ConversionChoices& choices,
                                         const std::filesystem::path& source,
-                                        double duration_seconds, ConversionStatus& status) {
+                                        double duration_seconds, ConversionStatus& status,
+                                        const std::vector<SourcePart>& parts) {
   if (auto bytes = EstimateResultBytes(choices, duration_seconds)) return bytes;
+  std::vector<std::filesystem::path> files;
+  for (const SourcePart& part : parts) files.push_back(part.file);
+  if (files.empty()) files.push_back(source);
   // A copy of the camera's picture is about as large as the recording: nothing to sample.
   if (choices.format && choices.format->copies_picture) {
-    std::error_code error;
-    const auto bytes = std::filesystem::file_size(source, error);
-    if (!error) return static_cast<int64_t>(bytes);
+    int64_t total = 0;
+    for (const std::filesystem::path& file : files) {
+      std::error_code error;
+      const auto bytes = std::filesystem::file_size(file, error);
+      if (error) return std::nullopt;
+      total += static_cast<int64_t>(bytes);
+    }
+    return total;
   }
-  return EstimateBySample(choices, source, duration_seconds, status);
+  if (parts.empty()) return EstimateBySample(choices, source, duration_seconds, status);
+  int64_t total = 0;
+  for (const std::filesystem::path& file : files) {
+    const std::optional<int64_t> bytes =
+        EstimateBySample(choices, file, RecordingSeconds(file), status);
+    if (!bytes) return std::nullopt;
+    total += *bytes;
+  }
+  return total;
 }

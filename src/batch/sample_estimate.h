@@ -10,6 +10,7 @@
 
 #include "batch/conversion_choices.h"
 #include "engine/conversion_status.h"
+#include "engine/job_request.h"
 
 // The estimated bytes of `source` converted with `choices`, `duration_seconds` long; none when
 // no sample could be converted (not a recording, or stopped). The samples are made in a
@@ -19,10 +20,12 @@ std::optional<int64_t> EstimateBySample(const ConversionChoices& choices,
                                         const std::filesystem::path& source,
                                         double duration_seconds, ConversionStatus& status);
 
-// The estimate by the bit rates where they tell it (size_estimate.h), else by sample.
+// The estimate by the bit rates where they tell it (size_estimate.h), else by sample. A shot
+// the camera split into `parts` is the sum of its files, each sampled over its own length.
 std::optional<int64_t> EstimateRowBytes(const ConversionChoices& choices,
                                         const std::filesystem::path& source,
-                                        double duration_seconds, ConversionStatus& status);
+                                        double duration_seconds, ConversionStatus& status,
+                                        const std::vector<SourcePart>& parts = {});
 
 // A recording is sampled in pieces of these bytes: its start, middle and end thirds each give
 // one, or the whole recording when it is short.

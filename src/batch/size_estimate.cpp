@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "engine/format_table.h"
+#include "inspect/stream_ends.h"
+#include "inspect/stream_probe.h"
 
 namespace {
 
@@ -37,12 +39,25 @@ std::optional<int64_t> EstimateResultBytes(const ConversionChoices& choices,
 }
 
 double EstimateSeconds(double container_seconds, const std::filesystem::path& source) {
-  // Below the lowest AVCHD rate: a real recording is never cut short by this bound.
-  constexpr double kLowestBitsPerSecond = 1'000'000;
+  // Far below the lowest AVCHD rate (5 Mbit/s) and below a small still picture with its
+  // sound: no recording is cut short by this bound, while a damaged clock that makes seconds
+  // claim hours is held to minutes. (At 1 Mbit/s a small, quiet recording was cut to a quarter
+  // of its length, and its estimate with it.)
   std::error_code error;
   const std::uintmax_t bytes = std::filesystem::file_size(source, error);
   if (error) return container_seconds;
   return std::min(container_seconds, static_cast<double>(bytes) * 8 / kLowestBitsPerSecond);
+}
+
+double RecordingSeconds(const std::filesystem::path& file) {
+  const StreamEnds ends = ReadStreamEnds(file);
+  if (ends.has_pictures && ends.last_picture_us >= ends.first_picture_us) {
+    const int64_t length_us = ends.last_picture_us - ends.first_picture_us + ends.picture_us;
+    return EstimateSeconds(static_cast<double>(length_us) / 1e6, file);
+  }
+  int32_t container_seconds = 0;
+  StreamProbe(file, nullptr, container_seconds);
+  return EstimateSeconds(container_seconds, file);
 }
 
 int64_t EstimateIntermediateBytes(int64_t result_bytes, double duration_seconds) {

@@ -18,9 +18,15 @@ std::optional<int64_t> EstimateResultBytes(const ConversionChoices& choices,
                                            double duration_seconds);
 
 // How long the recording in `source` can last, for an estimate: its container's duration, but
-// no longer than its bytes allow at the lowest rate a camcorder records at. A damaged clock
-// can make a recording of seconds claim hours, and its batch must not be refused for room.
+// no longer than its bytes allow at kLowestBitsPerSecond. A damaged clock can make a recording
+// of seconds claim hours, and its batch must not be refused for room.
+inline constexpr double kLowestBitsPerSecond = 128'000;
 double EstimateSeconds(double container_seconds, const std::filesystem::path& source);
+
+// How long a file lasts for an estimate: from its first and last pictures' times, read at its
+// two ends without decoding; else as the library reckons it, which decodes the opening
+// pictures and holds a 1080p recording up by a good part of a second. Bounded as above.
+double RecordingSeconds(const std::filesystem::path& file);
 
 // The intermediate files a row makes at most at once: the picture pass's file and the sound
 // as 16-bit stereo WAV at 48 kHz.

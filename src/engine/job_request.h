@@ -60,6 +60,11 @@ struct SourcePart {
   std::optional<int64_t> out_time;
 };
 
+// How much time the encoders with presets of their own (x264, x265, SVT-AV1) spend on each
+// picture: quicker and larger, or slower and smaller at the same quality. kBalanced leaves each
+// encoder at its own default.
+enum class EncoderSpeed { kFastest, kFast, kBalanced, kSmallFile };
+
 struct VideoRequest {
   int32_t width = 0;
   int32_t height = 0;
@@ -78,6 +83,7 @@ struct VideoRequest {
   // their own (H.264, H.265, AV1); 0: their usual kUsualKeyInterval.
   int32_t key_interval = 0;
   static constexpr int32_t kUsualKeyInterval = 10;
+  EncoderSpeed speed = EncoderSpeed::kBalanced;
 };
 
 struct AudioRequest {

@@ -68,6 +68,32 @@ void SetEncoderThreads(int threads, AVCodecContext& codec) {
   }
 }
 
+// Each speed as the encoders' own presets name it. Balanced sets none, which keeps each
+// encoder's default and the results of before: x264's and x265's "medium", SVT-AV1's 10
+// (FFmpeg 5.1 with SVT-AV1 1.4 gives the same bytes with and without "-preset 10"). The other
+// steps of SVT-AV1 are taken to spread its time as x264's do.
+struct SpeedPreset {
+  EncoderSpeed speed;
+  const char* x26x;  // x264 and x265
+  int svt_av1;
+};
+constexpr SpeedPreset kSpeedPresets[] = {
+    {EncoderSpeed::kFastest, "veryfast", 12},
+    {EncoderSpeed::kFast, "faster", 11},
+    {EncoderSpeed::kSmallFile, "slow", 8},
+};
+
+void SetEncoderSpeed(EncoderSpeed speed, AVCodecContext& codec) {
+  for (const SpeedPreset& preset : kSpeedPresets) {
+    if (preset.speed != speed) continue;
+    if (codec.codec_id == AV_CODEC_ID_AV1) {
+      av_opt_set_int(codec.priv_data, "preset", preset.svt_av1, 0);
+    } else {
+      av_opt_set(codec.priv_data, "preset", preset.x26x, 0);
+    }
+  }
+}
+
 // x264, x265 and SVT-AV1 keep their own rate settings rather than the MPEG-era group of
 // pictures and ceiling the target presets write: a key picture at least every 10 s (x264's
 // own 250 pictures at 25 a second) unless the request asks for less, and no ceiling.
@@ -92,6 +118,7 @@ void SetOwnRateControl(const JobSettings& settings, AVCodecContext& codec) {
     codec.bit_rate = video.bit_rate;
   }
   SetEncoderThreads(ThreadsToUse(settings), codec);
+  SetEncoderSpeed(video.speed, codec);
 }
 
 void SetVideoEncoding(const JobSettings& settings, const OptionStore& options,

@@ -25,6 +25,7 @@ VideoRequest PictureOf(const FormatRow& format, const EncodingChoices& choices) 
     video.bit_rate = 0;
   }
   video.key_interval = choices.key_interval;
+  video.speed = choices.speed;
   video.codec = format.video_codec;
   video.tag = format.video_tag;
   video.aspect_choice = choices.aspect_choice;

@@ -25,6 +25,7 @@ struct EncodingChoices {
   int32_t audio_bit_rate = 0;  // bit/s
   int32_t aspect_choice = 0;   // 1: 4:3, 2: 16:9
   DeinterlaceMode deinterlace = DeinterlaceMode::kAutomatic;
+  EncoderSpeed speed = EncoderSpeed::kBalanced;
 
   // 720x480: a DVD's group of pictures is 18.
   bool dvd_ntsc_size() const { return width == 720 && height == 480; }

@@ -4,9 +4,11 @@
 #include <system_error>
 
 #include "inspect/card_playlists.h"
+#include "inspect/dcim_scenes.h"
 #include "inspect/folder_survey.h"
 #include "inspect/loose_files.h"
 #include "inspect/reading_stop.h"
+#include "inspect/xavc_clips.h"
 
 namespace {
 
@@ -43,6 +45,11 @@ CardScan FindRecordings(const std::filesystem::path& chosen) {
       if (!claimed.contains(stream)) loose.push_back(stream);
     }
   }
+  for (const XavcFolder& xavc : survey.xavc_folders) {
+    if (ReadingStopped()) break;
+    ReadXavcClips(xavc, folder, scan);
+  }
+  ReadDcimMovies(survey.dcim_movies, folder, scan);
   JoinLooseFiles(std::move(loose), folder, scan);
   DateDoubtedShots(doubted, scan.recordings);
   return scan;

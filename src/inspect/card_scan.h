@@ -8,7 +8,10 @@
 // PRIVATE/AVCHD/BDMV) its playlists decide: each shot a playlist marks is one recording, with
 // the files it spans, the stretch of each, and its date. Transport-stream files no playlist
 // accounts for are joined where their time stamps run on from one file to the next, or else
-// listed alone. Symbolic links are never followed, so nothing outside the folder is read.
+// listed alone. An XAVC S card (PRIVATE/M4ROOT) gives a recording for each clip, dated by its
+// XML sidecar; the MP4 and MOV files below DCIM give a recording for each scene, the files of
+// a scene the camera split joined (dcim_scenes.h). Symbolic links are never followed, so
+// nothing outside the folder is read.
 
 #include <filesystem>
 

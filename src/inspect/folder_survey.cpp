@@ -57,6 +57,41 @@ CardFolder* OwningCard(std::map<fs::path, CardFolder>& cards, const fs::path& fi
   return &card->second;
 }
 
+// A clip of an XAVC S card, its sidecar or the card's clip index: the file's folders, not the
+// folder the user chose, tell, so that a card, its PRIVATE folder or its CLIP folder all read
+// alike.
+bool AddToXavc(std::map<fs::path, XavcFolder>& folders, const fs::path& file) {
+  const fs::path parent = file.parent_path();
+  const std::string extension = Extension(file);
+  if (UpperCase(parent.filename().string()) == "M4ROOT" &&
+      UpperCase(file.filename().string()) == "MEDIAPRO.XML") {
+    XavcFolder& folder = folders[parent];
+    folder.m4root = parent;
+    folder.media_profile = file;
+    return true;
+  }
+  if (UpperCase(parent.filename().string()) != "CLIP" ||
+      UpperCase(parent.parent_path().filename().string()) != "M4ROOT" ||
+      (extension != ".MP4" && extension != ".XML")) {
+    return false;
+  }
+  XavcFolder& folder = folders[parent.parent_path()];
+  folder.m4root = parent.parent_path();
+  (extension == ".MP4" ? folder.clips : folder.sidecars)[Stem(file)] = file;
+  return true;
+}
+
+// Cameras of every make keep their MP4 and MOV files below DCIM (DCIM/100CANON/MVI_0001.MP4);
+// elsewhere such files are more likely results than recordings, and are left alone.
+bool IsDcimMovie(const fs::path& file) {
+  const std::string extension = Extension(file);
+  if (extension != ".MP4" && extension != ".MOV") return false;
+  for (const fs::path& component : file.parent_path()) {
+    if (UpperCase(component.string()) == "DCIM") return true;
+  }
+  return false;
+}
+
 // A folder the walk cannot list is passed over with a note, rather than ending the walk or
 // leaving its files to look missing; a card remembers why its STREAM folder could not be read.
 bool PassOverUnlisted(const fs::path& subfolder, const fs::path& folder,
@@ -121,7 +156,13 @@ FolderSurvey SurveyFolder(const fs::path& folder) {
 
   // Folders come before their contents in the walk, but a file's card is looked up only once
   // every BDMV folder is known, whatever order the walk took.
+  std::map<fs::path, XavcFolder> xavc_folders;
   for (const fs::path& file : files) {
+    if (AddToXavc(xavc_folders, file)) continue;
+    if (IsDcimMovie(file)) {
+      survey.dcim_movies.push_back(file);
+      continue;
+    }
     const CardFolder* card = OwningCard(cards, file);
     const bool card_stream =
         card && card->streams.contains(Stem(file)) && card->streams.at(Stem(file)) == file;
@@ -129,5 +170,7 @@ FolderSurvey SurveyFolder(const fs::path& folder) {
   }
   std::sort(survey.loose_streams.begin(), survey.loose_streams.end());
   for (auto& [path, card] : cards) survey.cards.push_back(std::move(card));
+  for (auto& [path, folder] : xavc_folders) survey.xavc_folders.push_back(std::move(folder));
+  std::sort(survey.dcim_movies.begin(), survey.dcim_movies.end());
   return survey;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the card reader finds below a folder: the card structures (BDMV folders, with their
-// playlists, clip information and stream files) and every other transport-stream file. Only
-// regular files count; symbolic links, to files or folders, are passed over.
+// playlists, clip information and stream files; XAVC S folders, with their clips and XML
+// sidecars), the MP4 and MOV files a camera keeps in DCIM, and every other transport-stream
+// file. Only regular files count; symbolic links, to files or folders, are passed over.
 
 #include <filesystem>
 #include <map>
@@ -20,8 +21,20 @@ struct CardFolder {
   std::string streams_unreadable;  // why the STREAM folder cannot be listed; empty when it can
 };
 
+// An XAVC S card's M4ROOT folder. Its THMBNL and SUB folders hold thumbnails and proxies of
+// the clips, not recordings, and are not looked at.
+struct XavcFolder {
+  std::filesystem::path m4root;
+  // By upper-case name without extension.
+  std::map<std::string, std::filesystem::path> clips;     // CLIP/*.MP4 ("C0001")
+  std::map<std::string, std::filesystem::path> sidecars;  // CLIP/*.XML ("C0001M01")
+  std::optional<std::filesystem::path> media_profile;     // MEDIAPRO.XML
+};
+
 struct FolderSurvey {
   std::vector<CardFolder> cards;
+  std::vector<XavcFolder> xavc_folders;
+  std::vector<std::filesystem::path> dcim_movies;    // .mp4 and .mov below a DCIM folder
   std::vector<std::filesystem::path> loose_streams;  // .mts and .m2ts outside STREAM folders
   std::vector<std::string> notes;
 };

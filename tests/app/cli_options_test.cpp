@@ -164,11 +164,15 @@ TEST(CliOptionsTest, TheRatesThatFollowTheRecordingHaveOneWordNames) {
   }
 }
 
-TEST(CliOptionsTest, TheRecordingsSizeHasAOneWordName) {
+// The list is the quick choice: any even size is taken, and the recording's own has a word.
+TEST(CliOptionsTest, AnyEvenSizeOrTheRecordingsOwn) {
   for (const auto& [argument, entry] :
        {std::pair<std::string, std::string_view>{"--size=source", "Same as recording"},
         {"--size=Same as Recording", "Same as recording"},
-        {"--size=720x576", "720x576"}}) {
+        {"--size=720x576", "720x576"},
+        {"--size=854x480", "854x480"},
+        {"--size=1024x576", "1024x576"},
+        {"--size=3840x2160", "3840x2160"}}) {
     const CliParse parse = Parse({argument, "a.mts"});
     ASSERT_TRUE(parse.request) << parse.error;
     EXPECT_EQ(TextsOf(parse.request->choices).size, entry) << argument;
@@ -209,6 +213,21 @@ TEST(CliOptionsTest, TargetPresetsComeAtFullHdAndAtTheRecordingsSize) {
       << "a format picked after the preset";
 }
 
+TEST(CliOptionsTest, SpeedIsOneOfFourWordsInAnyCase) {
+  for (const auto& [word, speed] : {std::pair{"fastest", EncoderSpeed::kFastest},
+                                    {"FAST", EncoderSpeed::kFast},
+                                    {"balanced", EncoderSpeed::kBalanced},
+                                    {"Small", EncoderSpeed::kSmallFile}}) {
+    const CliParse parse = Parse({"--speed", word, "a.mts"});
+    ASSERT_TRUE(parse.request) << parse.error;
+    EXPECT_EQ(parse.request->choices.speed, speed) << word;
+  }
+  EXPECT_EQ(Parse({"a.mts"}).request->choices.speed, EncoderSpeed::kBalanced);
+  EXPECT_NE(
+      Parse({"--speed", "slow", "a.mts"}).error.find("choose fastest, fast, balanced or small"),
+      std::string::npos);
+}
+
 TEST(CliOptionsTest, ThreadsTakesAWholeNumber) {
   const CliParse parse = Parse({"--threads", "1", "a.mts", "--threads=64"});
   ASSERT_TRUE(parse.request) << parse.error;
@@ -229,7 +248,10 @@ TEST(CliOptionsTest, WrongCommandLinesSayWhatIsWrong) {
                 "(original), h265 for MP4 H.265, av1 for MKV AV1)"},
            Case{{"--quality", "64", "a.mts"}, "from 1 to 63"},
            Case{{"--quality", "0", "a.mts"}, "from 1 to 63"},
-           Case{{"--size", "641x480", "a.mts"}, "unknown size"},
+           Case{{"--size", "641x480", "a.mts"},
+                "unknown size '641x480'; give WIDTHxHEIGHT in even"},
+           Case{{"--size", "8x8", "a.mts"}, "unknown size"},
+           Case{{"--size", "huge", "a.mts"}, "unknown size"},
            Case{{"--fps", "50", "a.mts"}, "unknown frame rate"},
            Case{{"--audio-bitrate", "100", "a.mts"}, "unknown audio bit rate"},
            Case{{"--aspect", "21/9", "a.mts"}, "unknown aspect"},
@@ -242,7 +264,7 @@ TEST(CliOptionsTest, WrongCommandLinesSayWhatIsWrong) {
            Case{{"--threads", "0", "a.mts"}, "from 1 to 64, not '0'"},
            Case{{"--threads", "65", "a.mts"}, "from 1 to 64, not '65'"},
            Case{{"--threads", "all", "a.mts"}, "number of threads"},
-           Case{{"--speed", "a.mts"}, "unknown option '--speed'"},
+           Case{{"--turbo", "a.mts"}, "unknown option '--turbo'"},
            Case{{"a.mts", "--format"}, "needs a value"},
        }) {
     const CliParse parse = Parse(c.arguments);
@@ -253,14 +275,30 @@ TEST(CliOptionsTest, WrongCommandLinesSayWhatIsWrong) {
 
 TEST(CliOptionsTest, HelpNamesEveryOptionAndPreset) {
   const std::string usage = UsageText();
-  for (const char* text : {"--format",           "--size",          "--fps",
-                           "--video-bitrate",    "--audio-bitrate", "--aspect",
-                           "--preset",           "--deinterlace",   "--threads",
-                           "--output-dir",       "--help",          "--version",
-                           "--quality",          "DVD NTSC",        "Avi - High Quality",
-                           "MP4 H.264 Full HD",  "AV1 archive",     "h264 for MP4 H.264",
-                           "h265 for MP4 H.265", "av1 for MKV AV1", "mkv-original",
-                           "mp4-original",       "Exit status"}) {
+  for (const char* text : {"--format",
+                           "--size",
+                           "--fps",
+                           "--video-bitrate",
+                           "--audio-bitrate",
+                           "--aspect",
+                           "--preset",
+                           "--deinterlace",
+                           "--threads",
+                           "--speed",
+                           "--output-dir",
+                           "--help",
+                           "--version",
+                           "--quality",
+                           "DVD NTSC",
+                           "Avi - High Quality",
+                           "MP4 H.264 Full HD",
+                           "AV1 archive",
+                           "h264 for MP4 H.264",
+                           "h265 for MP4 H.265",
+                           "av1 for MKV AV1",
+                           "mkv-original",
+                           "mp4-original",
+                           "Exit status"}) {
     EXPECT_NE(usage.find(text), std::string::npos) << text;
   }
 }

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "batch/recording_parts.h"
+#include "batch/size_estimate.h"
+#include "inspect/card_scan.h"
+#include "support/card_writer.h"
 #include "worker_fixture.h"
 
 namespace {
@@ -25,9 +29,13 @@ struct SampledClip {
   const char* size;
 };
 
-// The long clip is sampled in three pieces; the short one is converted whole.
+// The long clips are sampled in pieces; the short one is converted whole. Key pictures 10 s
+// apart leave none where a piece is first planned: each piece starts at its third's first.
 TEST_F(WorkerTest, TheSampleEstimateIsWithinThirtyPercentOfTheResult) {
-  for (const SampledClip& c : {SampledClip{"long.mts", "640x360"}, {"avchd.mts", "1280x720"}}) {
+  for (const SampledClip& c : {SampledClip{"long.mts", "640x360"},
+                               {"avchd.mts", "1280x720"},
+                               {"long_gop_30.mts", "640x360"},
+                               {"long_gop_16.mts", "640x360"}}) {
     SCOPED_TRACE(c.clip);
     const std::filesystem::path source = AddSource(c.clip, c.clip);
     choices = ConstantQuality(c.size);
@@ -43,6 +51,42 @@ TEST_F(WorkerTest, TheSampleEstimateIsWithinThirtyPercentOfTheResult) {
     RecordProperty(std::string(c.clip) + "_ratio", std::to_string(estimated / made));
     EXPECT_NEAR(estimated / made, 1.0, 0.30) << "estimated " << estimated << ", made " << made;
   }
+}
+
+// A shot the camera split is the sum of its files, each sampled over its own length; the
+// whole shot and each file alone are estimated against what converting them makes.
+TEST_F(WorkerTest, ASplitShotIsEstimatedAsTheSumOfItsFiles) {
+  const CardResult written =
+      WriteCard(scratch / "card", {{ClipPath("card_sync.mts"), {1.0, 2.0}, 1, ""}});
+  ASSERT_TRUE(written.ok) << written.error;
+  const CardScan scan = FindRecordings(scratch / "card");
+  ASSERT_EQ(scan.recordings.size(), 1u);
+  const Recording& shot = scan.recordings[0];
+  ASSERT_EQ(shot.parts.size(), 3u);
+  choices = ConstantQuality("640x360");
+
+  QueueRow row;
+  row.title = "shot";
+  row.source = shot.parts[0].file;
+  row.parts = SourcePartsOf(shot);
+  queue.Add(row);
+  const std::vector<RowOutcome> outcomes = RunBatch();
+  ASSERT_EQ(outcomes.size(), 1u);
+  ASSERT_TRUE(outcomes[0].converted) << outcomes[0].failure;
+  const double made = static_cast<double>(std::filesystem::file_size(outcomes[0].output));
+  ConversionStatus estimate_status;
+  const double estimated = static_cast<double>(
+      EstimateRowBytes(choices, row.source, shot.duration_us / 1e6, estimate_status, row.parts)
+          .value_or(0));
+  EXPECT_NEAR(estimated / made, 1.0, 0.30) << "estimated " << estimated << ", made " << made;
+  // The files alone, converted and estimated one by one, add up to about the same.
+  double parts_estimated = 0;
+  for (const RecordingPart& part : shot.parts) {
+    parts_estimated += static_cast<double>(
+        EstimateRowBytes(choices, part.file, RecordingSeconds(part.file), estimate_status)
+            .value_or(0));
+  }
+  EXPECT_NEAR(parts_estimated / estimated, 1.0, 0.30);
 }
 
 TEST(SampleEstimateTest, PiecesLieInsideTheFileOnPacketsOfBothKinds) {

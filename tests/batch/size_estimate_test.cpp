@@ -62,9 +62,9 @@ TEST(SizeEstimateTest, ABatchThatCannotFitSaysHowMuchItNeedsAndWhere) {
 // A damaged clock made a 2 s recording claim eight hours, and its batch was refused for room.
 TEST(SizeEstimateTest, ARecordingLastsNoLongerThanItsBytesAllow) {
   const std::filesystem::path clip = ClipPath("sound_hour_late.mts");
-  const double bytes_allow = std::filesystem::file_size(clip) * 8 / 1'000'000.0;
+  const double bytes_allow = std::filesystem::file_size(clip) * 8 / kLowestBitsPerSecond;
   EXPECT_DOUBLE_EQ(EstimateSeconds(28'800, clip), bytes_allow);
-  EXPECT_LT(bytes_allow, 3.0);
+  EXPECT_LT(bytes_allow, 60.0);  // a minute at most, not eight hours
   EXPECT_EQ(EstimateSeconds(1, clip), 1);
   EXPECT_EQ(EstimateSeconds(28'800, "/no/such/recording.mts"), 28'800);
 }

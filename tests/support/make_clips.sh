@@ -203,6 +203,14 @@ long_clip() {
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -b:v 1M -g 25 -c:a ac3 -b:a 192k "${m2ts[@]}" "$1"
 }
 
+# Key pictures 10 s apart, as some cameras write them: a stretch of a few seconds cut out of
+# the middle holds none. Usage: long_gop SECONDS OUTPUT
+long_gop() {
+  ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=$1" -f lavfi -i "$tone_stereo" -t "$1" \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -b:v 1M -g 250 -keyint_min 250 \
+    -sc_threshold 0 -c:a ac3 -b:a 192k "${m2ts[@]}" "$2"
+}
+
 # A recording with a picture and no sound.
 silent() {
   ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=2" -c:v libx264 -preset veryfast \
@@ -359,9 +367,30 @@ clock_back() {
   "$ts_mutate" "$kind" "$seed" partial.clock_later.mts "$out"
   rm -f partial.clock_later.mts
 }
+# What cameras that write MP4 and MOV record: H.264 and H.265, 8 and 10 bit, 4:2:0 and 4:2:2,
+# up to 2160p (a few pictures of it). Small pictures elsewhere: the card reader and the
+# conversions treat a 10-bit 4:2:2 picture alike at any size.
+movie() {  # size seconds pixel-format codec-options... -- sound-options... output
+  local size=$1 seconds=$2 pixels=$3
+  shift 3
+  local video=() sound=()
+  while [[ $1 != -- ]]; do video+=("$1"); shift; done
+  shift
+  while (($# > 1)); do sound+=("$1"); shift; done
+  ff -f lavfi -i "testsrc2=size=$size:rate=25:duration=$seconds" -f lavfi -i "$tone_stereo" \
+    -t "$seconds" -pix_fmt "$pixels" "${video[@]}" "${sound[@]}" "$1"
+}
+x265_quiet=(-c:v libx265 -preset ultrafast -x265-params log-level=error:keyint=12 -tag:v hvc1)
+x264_movie=(-c:v libx264 -preset veryfast -bf 0 -g 12)
+
 not_media() { printf 'These are notes about a holiday, not a recording.\n%.0s' $(seq 40) >"$1"; }
 
 make avchd.mts avchd
+make movie_h264.mp4 movie 320x180 2 yuv420p "${x264_movie[@]}" -- -c:a aac -b:a 96k
+make movie_h264_10bit_422.mov movie 320x180 2 yuv422p10le "${x264_movie[@]}" -- -c:a pcm_s16le
+make movie_h265_10bit_422.mp4 movie 320x180 2 yuv422p10le "${x265_quiet[@]}" -- -c:a aac -b:a 96k
+make movie_h265_2160p.mp4 movie 3840x2160 0.2 yuv422p10le "${x265_quiet[@]}" -- -c:a aac -b:a 96k
+make movie_scene.mp4 movie 320x180 4 yuv420p "${x264_movie[@]}" -- -c:a aac -b:a 96k
 make interlaced.m2ts interlaced
 make anamorphic.mts anamorphic
 make short_part.mts short_part
@@ -388,6 +417,8 @@ make flash_beep.mts flash_beep -c:a ac3 -b:a 192k
 make flash_beep_lpcm.m2ts flash_beep -c:a pcm_bluray
 make flash_beep_aac.mts flash_beep -c:a aac -b:a 160k
 make long.mts long_clip
+make long_gop_16.mts long_gop 16
+make long_gop_30.mts long_gop 30
 make silent.mts silent
 make damaged_sound.mts damaged_sound
 make ac3_48_44_32.m2ts changing_sound ac3 48000 ac3 44100 ac3 32000

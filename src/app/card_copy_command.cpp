@@ -1,0 +1,139 @@
+#include "app/card_copy_command.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "inspect/card_copy.h"
+
+namespace {
+
+constexpr int kExitCopied = 0;
+constexpr int kExitFailed = 1;
+
+std::string Size(uint64_t bytes) {
+  char text[32];
+  if (bytes >= (uint64_t{1} << 30)) {
+    std::snprintf(text, sizeof text, "%.2f GB", static_cast<double>(bytes) / 1e9);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  }
+  return text;
+}
+
+std::string Duration(double seconds) {
+  const long whole = static_cast<long>(seconds + 0.5);
+  char text[32];
+  if (whole >= 3600) {
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+  }
+  return text;
+}
+
+// "1.20 GB of 3.40 GB (35 %), 85.3 MB/s, 0:26 left"; the speed counts only what this run
+// moved, not what an earlier run left.
+std::string ProgressText(const CardCopyProgress& progress) {
+  const int percent = progress.bytes_total == 0
+                          ? 100
+                          : static_cast<int>(progress.bytes_done * 100 / progress.bytes_total);
+  std::string text = "tovalin-cli: copying the card: " + Size(progress.bytes_done) + " of " +
+                     Size(progress.bytes_total) + " (" + std::to_string(percent) + " %)";
+  if (progress.seconds > 0 && progress.bytes_this_run > 0) {
+    const double speed = static_cast<double>(progress.bytes_this_run) / progress.seconds;
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.1f MB/s", speed / 1e6);
+    text += std::string(", ") + rate + ", " +
+            Duration(static_cast<double>(progress.bytes_total - progress.bytes_done) / speed) +
+            " left";
+  }
+  return text;
+}
+
+// On a terminal the line is drawn again in place; elsewhere a line at each tenth.
+class CopyProgressLine {
+ public:
+  explicit CopyProgressLine(bool on_terminal) : on_terminal_(on_terminal) {}
+  void Show(const CardCopyProgress& progress) {
+    const std::string text = ProgressText(progress);
+    if (on_terminal_) {
+      std::fprintf(stderr, "\r%s\033[K", text.c_str());
+      open_ = true;
+    } else if (const int tenth =
+                   progress.bytes_total == 0
+                       ? 10
+                       : static_cast<int>(progress.bytes_done * 10 / progress.bytes_total);
+               tenth > last_tenth_) {
+      last_tenth_ = tenth;
+      std::fprintf(stderr, "%s\n", text.c_str());
+    }
+  }
+  void End() {
+    if (open_) std::fputc('\n', stderr);
+    open_ = false;
+  }
+
+ private:
+  const bool on_terminal_;
+  bool open_ = false;
+  int last_tenth_ = -1;
+};
+
+// The stop signals are blocked in every thread from the program's start (tovalin_cli_main);
+// this thread takes them, and the copy stops at its next block. A file in the making keeps its
+// temporary name, for the next run to write again.
+class StopWatcher {
+ public:
+  StopWatcher() : watcher_([this] { Watch(); }) {}
+  ~StopWatcher() {
+    finished_ = true;
+    watcher_.join();
+  }
+  StopWatcher(const StopWatcher&) = delete;
+  StopWatcher& operator=(const StopWatcher&) = delete;
+  bool asked() const { return asked_; }
+
+ private:
+  void Watch() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&signals, stop);
+    const timespec tick{0, 100'000'000};
+    while (!finished_) {
+      if (sigtimedwait(&signals, nullptr, &tick) >= 0) asked_ = true;
+    }
+  }
+
+  std::atomic<bool> finished_{false};
+  std::atomic<bool> asked_{false};
+  std::thread watcher_;
+};
+
+}  // namespace
+
+int RunCardCopy(const CardCopyPaths& paths) {
+  const StopWatcher stop;
+  CopyProgressLine line(isatty(STDERR_FILENO));
+  CardCopyEvents events;
+  events.progress = [&](const CardCopyProgress& progress) { line.Show(progress); };
+  events.stop_asked = [&] { return stop.asked(); };
+  const CardCopyOutcome outcome = CopyCard(paths.card, paths.destination, events);
+  line.End();
+  for (const std::string& problem : outcome.problems) {
+    std::fprintf(stderr, "tovalin-cli: %s\n", problem.c_str());
+  }
+  if (!outcome.failure.empty()) std::fprintf(stderr, "tovalin-cli: %s\n", outcome.failure.c_str());
+  if (!outcome.destination.empty()) {
+    std::fprintf(stderr, "tovalin-cli: %s: %zu files copied and verified, %zu verified before%s\n",
+                 outcome.destination.c_str(), outcome.files_copied, outcome.files_kept,
+                 outcome.ok ? "; the card's copy is whole" : "");
+  }
+  // Standard output carries the copy's folder, as it carries a conversion's results.
+  if (outcome.ok) std::printf("%s\n", outcome.destination.c_str());
+  return outcome.ok ? kExitCopied : kExitFailed;
+}
