@@ -640,8 +640,9 @@ ConversionChoices MainWindow::Choices() const {
 }
 
 SampleRequest MainWindow::RowRequest(const ConversionChoices& choices, int row) const {
-  const std::filesystem::path source = list_->Queue().Row(row).source;
-  return {choices, source, EstimateSeconds(list_->RowSeconds(row), source)};
+  const QueueRow& listed = list_->Queue().Row(row);
+  return {choices, listed.source, listed.parts,
+          EstimateSeconds(list_->RowSeconds(row), listed.source)};
 }
 
 void MainWindow::ShowEstimates() {
