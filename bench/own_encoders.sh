@@ -5,7 +5,7 @@
 # the source, and the wall-clock and CPU seconds and peak memory of the quickest of RUNS runs
 # of each (default 3; ours and the stock tool's in turn, as the machine's speed drifts).
 # SPEED=fastest|fast|small runs ours at that --speed and the stock tool at the same preset
-# (x264/x265 veryfast, faster, slow; SVT-AV1 12, 11, 8); balanced, the default, at none.
+# (x264/x265 ultrafast, veryfast, slow; SVT-AV1 13, 11, 8); balanced, the default, at none.
 # Usage: [RUNS=N] [SPEED=S] bench/own_encoders.sh [BUILD_FOLDER [SECONDS [FORMAT...]]]
 #   (default build/, 20 s, h264 h265 av1; on two cores a run of the three takes 10 minutes)
 set -euo pipefail
@@ -16,8 +16,8 @@ seconds=${2:-20}
 runs=${RUNS:-3}
 speed=${SPEED:-balanced}
 case $speed in
-  fastest) x26x_preset=(-preset veryfast) svt_preset=(-preset 12) ;;
-  fast) x26x_preset=(-preset faster) svt_preset=(-preset 11) ;;
+  fastest) x26x_preset=(-preset ultrafast) svt_preset=(-preset 13) ;;
+  fast) x26x_preset=(-preset veryfast) svt_preset=(-preset 11) ;;
   balanced) x26x_preset=() svt_preset=() ;;
   small) x26x_preset=(-preset slow) svt_preset=(-preset 8) ;;
   *) echo "unknown speed: $speed" >&2; exit 2 ;;

@@ -20,11 +20,16 @@ void AddFolder(const std::filesystem::path& folder, bool join, CliSources& found
       // Each file alone has the shot's date only where it starts the shot.
       for (const RecordingPart& part : recording.parts) {
         const bool first = &part == &recording.parts.front();
-        found.sources.push_back({part.file, {}, first ? recording.recorded_at : std::string()});
+        found.sources.push_back({part.file,
+                                 {},
+                                 first ? recording.recorded_at : std::string(),
+                                 recording.camera_make,
+                                 recording.camera_model});
       }
     } else {
-      found.sources.push_back(
-          {recording.parts.front().file, SourcePartsOf(recording), recording.recorded_at});
+      found.sources.push_back({recording.parts.front().file, SourcePartsOf(recording),
+                               recording.recorded_at, recording.camera_make,
+                               recording.camera_model});
     }
   }
 }
@@ -41,7 +46,7 @@ CliSources FindCliSources(const std::vector<std::filesystem::path>& arguments, b
     } else if (std::string problem = RecordingProblem(argument); !problem.empty()) {
       found.problems.emplace_back(argument, problem);
     } else {
-      found.sources.push_back({argument, {}, {}});
+      found.sources.push_back({argument, {}, {}, {}, {}});
     }
   }
   return found;

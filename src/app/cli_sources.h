@@ -16,6 +16,8 @@ struct CliSource {
   std::filesystem::path path;     // the recording's first file: the result is named after it
   std::vector<SourcePart> parts;  // every file of a split recording; empty: `path` is all of it
   std::string shot_date;          // the card's date of the shot; empty: none
+  std::string camera_make;        // as the card names the camera; empty: unknown
+  std::string camera_model;
 };
 
 struct CliSources {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "batch/output_naming.h"
+#include "batch/size_estimate.h"
 #include "engine/format_table.h"
 #include "engine/recording_date.h"
 #include "engine/recording_place.h"
@@ -13,10 +14,11 @@
 
 namespace {
 
-// The stretch of `part` that plays, in microseconds, from its pictures' times.
+// The stretch of `part` that plays, in microseconds, from its pictures' times; an MP4 or MOV
+// file, whose ends are not read so, as its container tells.
 int64_t PlayingLength(const SourcePart& part) {
   const StreamEnds ends = ReadStreamEnds(part.file);
-  if (!ends.has_pictures) return 0;
+  if (!ends.has_pictures) return static_cast<int64_t>(RecordingSeconds(part.file) * 1e6);
   const int64_t start = std::max(ends.first_picture_us, part.in_time.value_or(INT64_MIN));
   const int64_t end =
       std::min(ends.last_picture_us + ends.picture_us, part.out_time.value_or(INT64_MAX));

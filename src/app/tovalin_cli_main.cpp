@@ -53,6 +53,8 @@ std::vector<QueuedRow> RowsOf(const std::vector<CliSource>& sources,
     row.source = std::filesystem::absolute(source.path);
     row.parts = source.parts;
     row.shot_date = source.shot_date;
+    row.camera_make = source.camera_make;
+    row.camera_model = source.camera_model;
     row.choices = choices;
     rows.push_back(std::move(row));
   }

@@ -60,13 +60,3 @@ struct ConversionChoices {
 
 // The encoder's side of the choices; a size that follows the recording is left at 0x0.
 EncodingChoices EncodingOf(const ConversionChoices& choices);
-
-// The option lists' texts (option_lists.h) as values, for the window, the command line and the
-// settings file. None where a text means nothing.
-std::optional<PictureSize> ParsePictureSize(std::string_view text);  // "1280x720"
-struct PictureRate {
-  RateChoice rate = RateChoice::kAsAsked;
-  float fps = 0.0f;
-};
-std::optional<PictureRate> ParsePictureRate(std::string_view text);  // "25", "Same as recording"
-int32_t ParseQuality(std::string_view text);  // "" usual, "0" at the bit rate, else the factor

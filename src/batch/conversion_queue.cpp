@@ -44,7 +44,8 @@ std::vector<QueuedRow> ConversionQueue::WaitingRows(const ConversionChoices& cho
   for (QueueRow& row : rows_) {
     if (!row.ticked || row.state != RowState::kWaiting) continue;
     row.queued_with = choices;
-    waiting.push_back({row.id, row.title, row.source, row.parts, row.shot_date, choices});
+    waiting.push_back({row.id, row.title, row.source, row.parts, row.shot_date, row.camera_make,
+                       row.camera_model, choices});
   }
   return waiting;
 }

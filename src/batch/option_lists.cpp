@@ -17,6 +17,13 @@ std::optional<Preset> FindPreset(std::string_view menu_text) {
 
 namespace {
 
+std::optional<long> WholeNumber(std::string_view text) {
+  long number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return number;
+}
+
 int32_t WholeNumberOf(std::string_view text) {
   int32_t number = 0;
   std::from_chars(text.data(), text.data() + text.size(), number);
@@ -44,4 +51,30 @@ void ApplyPreset(const Preset& preset, ConversionChoices& choices) {
   choices.quality = ParseQuality(preset.quality);
   choices.key_interval = WholeNumberOf(preset.key_interval);
   choices.audio_kilobits = AudioKilobitsOf(kAudioBitrateList[preset.audio_bitrate]);
+}
+
+std::optional<PictureSize> ParsePictureSize(std::string_view text) {
+  const size_t x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  const std::optional<long> width = WholeNumber(text.substr(0, x));
+  const std::optional<long> height = WholeNumber(text.substr(x + 1));
+  if (!width || !height || *width <= 0 || *height <= 0) return std::nullopt;
+  return PictureSize{static_cast<int32_t>(*width), static_cast<int32_t>(*height)};
+}
+
+std::optional<PictureRate> ParsePictureRate(std::string_view text) {
+  if (text == kFpsSameAsRecording) return PictureRate{RateChoice::kSameAsRecording, 0.0f};
+  if (text == kFpsOnePerField) return PictureRate{RateChoice::kOnePerField, 0.0f};
+  float fps = 0.0f;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fps);
+  if (error != std::errc() || end != text.data() + text.size() || !(fps > 0.0f)) {
+    return std::nullopt;
+  }
+  return PictureRate{RateChoice::kAsAsked, fps};
+}
+
+int32_t ParseQuality(std::string_view text) {
+  if (text.empty()) return kUsualQuality;
+  const std::optional<long> factor = WholeNumber(text);
+  return factor && *factor > 0 ? static_cast<int32_t>(*factor) : kAtBitRate;
 }

@@ -109,6 +109,16 @@ static_assert(kFormatList[kPresetTable[18].format] == "MKV AV1");
 // The preset with this menu text, compared without regard to case.
 std::optional<Preset> FindPreset(std::string_view menu_text);
 
+// The lists' texts as values, for the window, the command line and the
+// settings file. None where a text means nothing.
+std::optional<PictureSize> ParsePictureSize(std::string_view text);  // "1280x720"
+struct PictureRate {
+  RateChoice rate = RateChoice::kAsAsked;
+  float fps = 0.0f;
+};
+std::optional<PictureRate> ParsePictureRate(std::string_view text);  // "25", "Same as recording"
+int32_t ParseQuality(std::string_view text);  // "" usual, "0" at the bit rate, else the factor
+
 // What a preset sets; deinterlacing and where results go stay as they were.
 void ApplyPreset(const Preset& preset, ConversionChoices& choices);
 

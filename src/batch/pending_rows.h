@@ -21,6 +21,10 @@ struct QueuedRow {
   std::filesystem::path source;
   std::vector<SourcePart> parts;  // a recording the camera split; empty: `source` is all of it
   std::string shot_date;  // from a card's playlist ("2021-01-17T17:33:17+05:30"); empty: none
+  // The camera as the card names it (a clip's sidecar); empty: unknown. A maker the picture
+  // stream names comes first.
+  std::string camera_make;
+  std::string camera_model;
   ConversionChoices choices;
 };
 

@@ -62,7 +62,9 @@ class RowConversion {
         temporary_(temporary),
         choices_(row.choices),
         parts_(row.parts),
-        shot_date_(row.shot_date) {
+        shot_date_(row.shot_date),
+        card_make_(row.camera_make),
+        camera_model_(row.camera_model) {
     outcome_.row_id = row.id;
     outcome_.title = row.title;
     outcome_.source = row.source;
@@ -119,6 +121,8 @@ class RowConversion {
   const ConversionChoices choices_;
   const std::vector<SourcePart> parts_;
   const std::string shot_date_;
+  const std::string card_make_;
+  const std::string camera_model_;
   RowOutcome outcome_;
   const FormatRow* format_ = nullptr;
   SourceSurvey survey_;
@@ -195,6 +199,7 @@ bool RowConversion::Prepare() {
   place_ = ReadRecordingPlace(outcome_.source);
   if (place_) outcome_.place = place_->Text();
   camera_make_ = ReadCameraMake(outcome_.source);
+  if (!camera_make_ && !card_make_.empty()) camera_make_ = card_make_;
   if (!survey_.opened) return Fail("not a recording");
   if (!survey_.has_picture) return Fail(kPictureUnreadable);
   if (survey_.names_sound && !survey_.has_sound) return Fail(kSoundUnreadable);
@@ -464,7 +469,8 @@ void RowConversion::PutResultInPlace() {
 
 // Only where there is something to tell: a recording without date, place or make gets none.
 void RowConversion::WriteSidecar() {
-  const SidecarFacts facts{recorded_, place_, camera_make_};
+  SidecarFacts facts{recorded_, place_, camera_make_, std::nullopt};
+  if (!camera_model_.empty()) facts.camera_model = camera_model_;
   if (!facts.empty()) AddNote(WriteXmpSidecar(outcome_.output, facts));
 }
 
@@ -485,6 +491,7 @@ ResultMetadata RowConversion::Metadata() const {
   if (recorded_) metadata.creation_time = recorded_->IsoText();
   if (place_) metadata.location = place_->Iso6709();
   if (camera_make_) metadata.camera_make = *camera_make_;
+  metadata.camera_model = camera_model_;
   return metadata;
 }
 

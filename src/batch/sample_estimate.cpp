@@ -9,7 +9,7 @@
 #include "batch/temporary_folder.h"
 #include "engine/job_runner.h"
 #include "engine/source_survey.h"
-#include "inspect/key_pictures.h"
+#include "inspect/stream_ends.h"
 
 namespace {
 

@@ -21,7 +21,7 @@ std::string XmpAngle(double angle, char positive, char negative) {
   return text;
 }
 
-// Text for an XML attribute: the make comes from the recording.
+// Text for an XML attribute: the make and model come from the recording and its card.
 std::string Escaped(const std::string& text) {
   std::string escaped;
   for (char c : text) {
@@ -73,6 +73,7 @@ std::string XmpPacket(const SidecarFacts& facts) {
   }
   if (facts.place) attributes += PlaceAttributes(*facts.place);
   if (facts.camera_make) attributes += Attribute("tiff:Make", *facts.camera_make);
+  if (facts.camera_model) attributes += Attribute("tiff:Model", *facts.camera_model);
   return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
          "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
          " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"

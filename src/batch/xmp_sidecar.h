@@ -15,8 +15,9 @@ struct SidecarFacts {
   std::optional<RecordingDate> recorded;
   std::optional<RecordingPlace> place;
   std::optional<std::string> camera_make;
+  std::optional<std::string> camera_model;
 
-  bool empty() const { return !recorded && !place && !camera_make; }
+  bool empty() const { return !recorded && !place && !camera_make && !camera_model; }
 };
 
 // The XMP packet for `facts`.

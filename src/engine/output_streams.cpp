@@ -70,16 +70,18 @@ void SetEncoderThreads(int threads, AVCodecContext& codec) {
 
 // Each speed as the encoders' own presets name it. Balanced sets none, which keeps each
 // encoder's default and the results of before: x264's and x265's "medium", SVT-AV1's 10
-// (FFmpeg 5.1 with SVT-AV1 1.4 gives the same bytes with and without "-preset 10"). The other
-// steps of SVT-AV1 are taken to spread its time as x264's do.
+// (FFmpeg 5.1 with SVT-AV1 1.4 gives the same bytes with and without "-preset 10"). Fastest is
+// x264's "ultrafast": on a 10 s 1080p clip "veryfast" took 0.42 of medium's CPU time and
+// "superfast" 0.34, "ultrafast" 0.20. SVT-AV1's 13, 11 and 8 took 0.52, 0.68 and 1.7 of its
+// default's time on the same clip.
 struct SpeedPreset {
   EncoderSpeed speed;
   const char* x26x;  // x264 and x265
   int svt_av1;
 };
 constexpr SpeedPreset kSpeedPresets[] = {
-    {EncoderSpeed::kFastest, "veryfast", 12},
-    {EncoderSpeed::kFast, "faster", 11},
+    {EncoderSpeed::kFastest, "ultrafast", 13},
+    {EncoderSpeed::kFast, "veryfast", 11},
     {EncoderSpeed::kSmallFile, "slow", 8},
 };
 

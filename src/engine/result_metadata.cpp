@@ -47,7 +47,7 @@ std::string UtcText(const std::string& date) {
 }
 
 // The creation time keeps only the moment (the muxer writes it in UTC); the keys keep the local
-// time, the offset, the place as the map readers take it, and the make. Photo libraries that
+// time, the offset, the place as the map readers take it, the make and model. Photo libraries that
 // find no offset take the time as UTC or as their own zone, and file the clip hours off.
 void WriteQuickTimeKeys(const ResultMetadata& metadata, AVFormatContext& container) {
   Set(container, "location", metadata.location);
@@ -61,6 +61,7 @@ void WriteQuickTimeKeys(const ResultMetadata& metadata, AVFormatContext& contain
   }
   Set(container, "com.apple.quicktime.location.ISO6709", metadata.location);
   Set(container, "com.apple.quicktime.make", metadata.camera_make);
+  Set(container, "com.apple.quicktime.model", metadata.camera_model);
 }
 
 // Beside the UTC date the muxer writes from the creation time.
@@ -70,6 +71,7 @@ void WriteMatroskaTags(const ResultMetadata& metadata, AVFormatContext& containe
   }
   Set(container, "LOCATION", metadata.location);
   Set(container, "MAKE", metadata.camera_make);
+  Set(container, "MODEL", metadata.camera_model);
 }
 
 }  // namespace

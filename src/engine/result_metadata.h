@@ -2,7 +2,7 @@
 
 // What a result tells of its recording, for the photo libraries and players that file videos by
 // when and where they were shot: the moment with the camera clock's offset, the place and the
-// camera's make. Each container keeps what it has a field for.
+// camera's make and model. Each container keeps what it has a field for.
 
 #include <string>
 
@@ -13,9 +13,12 @@ struct ResultMetadata {
   std::string creation_time;
   // ISO 6709 ("+27.5916+086.5640+8850.0/"); empty: none.
   std::string location;
-  std::string camera_make;  // "Panasonic"; empty: unknown
+  std::string camera_make;   // "Panasonic"; empty: unknown
+  std::string camera_model;  // "ILCE-7M4"; empty: unknown
 
-  bool empty() const { return creation_time.empty() && location.empty() && camera_make.empty(); }
+  bool empty() const {
+    return creation_time.empty() && location.empty() && camera_make.empty() && camera_model.empty();
+  }
 };
 
 // Puts `metadata` into a new output's container metadata, before its header is written. An MP4

@@ -109,3 +109,30 @@ StreamEnds ReadStreamEnds(const std::filesystem::path& file) {
   ends.picture_us = av_rescale_q(ShortestStep(tail), time_base, microseconds);
   return ends;
 }
+
+std::optional<uintmax_t> FirstKeyPictureIn(const std::filesystem::path& file, uintmax_t from,
+                                           uintmax_t to) {
+  AVFormatContext* opened = nullptr;
+  // On failure the library frees the context itself.
+  if (avformat_open_input(&opened, LocalFileUrl(file).c_str(), nullptr, nullptr) != 0) {
+    return std::nullopt;
+  }
+  const InputPtr input(opened);
+  const int video = FirstVideoStream(input.get());
+  if (video < 0) return std::nullopt;
+  if (from > 0 &&
+      av_seek_frame(input.get(), -1, static_cast<int64_t>(from), AVSEEK_FLAG_BYTE) < 0) {
+    return std::nullopt;
+  }
+  const PacketPtr packet(av_packet_alloc());
+  while (packet && av_read_frame(input.get(), packet.get()) >= 0) {
+    const int64_t position = packet->pos;
+    const bool key = packet->stream_index == video && (packet->flags & AV_PKT_FLAG_KEY) != 0;
+    av_packet_unref(packet.get());
+    if (position >= 0 && static_cast<uintmax_t>(position) >= to) break;
+    if (key && position >= 0 && static_cast<uintmax_t>(position) >= from) {
+      return static_cast<uintmax_t>(position);
+    }
+  }
+  return std::nullopt;
+}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -19,3 +20,9 @@ struct StreamEnds {
 };
 
 StreamEnds ReadStreamEnds(const std::filesystem::path& file);
+
+// Where a stretch cut out of a recording can start playing: the byte position of the first key
+// picture whose packet starts in [from, to) of a transport stream; none when that stretch holds
+// none or the file cannot be read.
+std::optional<uintmax_t> FirstKeyPictureIn(const std::filesystem::path& file, uintmax_t from,
+                                           uintmax_t to);

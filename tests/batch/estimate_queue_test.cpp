@@ -1,6 +1,7 @@
 // Sample estimates made on a thread of their own, each once, and stopped with the queue.
 
 #include "batch/estimate_queue.h"
+#include "batch/option_lists.h"
 
 #include <gtest/gtest.h>
 

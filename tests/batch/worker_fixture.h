@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "batch/conversion_queue.h"
+#include "batch/option_lists.h"
 #include "batch/run_batch.h"
 #include "engine/job_runner.h"
 #include "support/media_probe.h"
