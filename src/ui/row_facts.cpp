@@ -58,6 +58,8 @@ QueueRow DescribeRecording(const FileFacts& facts, const Recording& recording) {
   const QString first = QString::fromStdString(recording.parts.front().file.string());
   QueueRow row = DescribeFile(facts, first);
   row.shot_date = recording.recorded_at;
+  row.camera_make = recording.camera_make;
+  row.camera_model = recording.camera_model;
   if (row.recorded.empty() && !recording.recorded_at.empty()) {
     row.recorded = PlaylistDateText(recording.recorded_at).toStdString();
   }
