@@ -28,6 +28,7 @@ struct QueueRow {
   double duration_seconds = 0.0;
   uintmax_t source_bytes = 0;
   std::string recorded;  // "2021-01-17 17:33:17+05:30"; empty: unknown
+  std::string place;     // "27.5916° N, 86.5640° E, 8850 m"; empty: unknown
   std::string settings;  // what the recording is, e.g. "1920x1080i 25 (16 Mbit/s)"
   std::string problem;   // why it cannot be converted; empty: it can
 

@@ -27,6 +27,12 @@ void BatchClock::Start(std::vector<int64_t> row_bytes, int64_t now_ms) {
   batch_start_ms_ = row_start_ms_ = now_ms;
 }
 
+void BatchClock::Replan(std::vector<int64_t> rows_to_go) {
+  row_bytes_.resize(std::min(row_, row_bytes_.size()));
+  for (int64_t bytes : rows_to_go) row_bytes_.push_back(std::max<int64_t>(bytes, 1));
+  total_bytes_ = std::accumulate(row_bytes_.begin(), row_bytes_.end(), int64_t{0});
+}
+
 void BatchClock::RowStarted(int64_t now_ms) {
   row_start_ms_ = now_ms;
 }

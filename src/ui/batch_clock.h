@@ -21,6 +21,9 @@ class BatchClock {
  public:
   // The source sizes of the rows to convert, in bytes, in the order they are converted.
   void Start(std::vector<int64_t> row_bytes, int64_t now_ms);
+  // The rows not finished yet, the one in hand first, as they now stand: rows join or leave
+  // a batch while it runs.
+  void Replan(std::vector<int64_t> rows_to_go);
   void RowStarted(int64_t now_ms);
   void RowFinished();
   // `row_fraction`: how much of the row in hand is done, 0 to 1.

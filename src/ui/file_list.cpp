@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -15,36 +16,12 @@
 #include <QStyleOptionViewItem>
 #include <QUrl>
 #include <algorithm>
-#include <array>
 
-#include "batch/recording_parts.h"
 #include "batch/size_estimate.h"
-#include "inspect/recording_date.h"
-#include "inspect/recording_place.h"
-#include "inspect/stream_probe.h"
-#include "ui/icons.h"
-#include "ui/recording_rows.h"
 #include "ui/row_log_view.h"
 
 namespace {
 
-// The row's mark is kept with its first column.
-constexpr int kImageRole = Qt::UserRole;
-// A column's value for sorting, where its text would sort wrongly.
-constexpr int kSortRole = Qt::UserRole + 1;
-// Messages about the row, shown with its "Done" column.
-constexpr int kNotesRole = Qt::UserRole + 2;
-// The media libraries' messages while the row last converted.
-constexpr int kLogRole = Qt::UserRole + 3;
-// The files a row joins, kept with its path.
-constexpr int kPartsRole = Qt::UserRole + 4;
-// Column kPath: the shot's date from its card's playlist, in its ISO form.
-constexpr int kShotDateRole = Qt::UserRole + 5;
-
-// By column index (batch/controls.h).
-constexpr std::array<const char*, column::kCount> kHeadings = {
-    "Title",    "Settings", "Duration", "Done", "path",
-    "Recorded", "Format",   "Result",   "Size", "Estimate"};
 // Left to right on screen; the path stays hidden.
 constexpr int kShownOrder[] = {column::kTitle,    column::kFormat,     column::kDone,
                                column::kDuration, column::kSourceSize, column::kEstimate,
@@ -53,137 +30,26 @@ constexpr int kShownOrder[] = {column::kTitle,    column::kFormat,     column::k
 constexpr int kTickBoxMargin = 3;
 constexpr int kTitleWidth = 150;
 
-QIcon RowIcon(int image) {
-  return image == kRowChecked ? QIcon(TickImage()) : QIcon(EmptyBoxImage());
-}
-
-// Sorts by each column's sort key where it has one, else by text as people read numbers.
-class ListRow : public QTreeWidgetItem {
- public:
-  ListRow() { setFlags(flags() & ~Qt::ItemIsDropEnabled); }
-  bool operator<(const QTreeWidgetItem& other) const override {
-    const int sorted = treeWidget() ? treeWidget()->sortColumn() : 0;
-    const QVariant mine = data(sorted, kSortRole);
-    const QVariant theirs = other.data(sorted, kSortRole);
-    if (mine.isValid() && theirs.isValid()) return mine.toLongLong() < theirs.toLongLong();
-    return CompareNames(text(sorted), other.text(sorted)) < 0;
-  }
-};
-
-// The day alone fits beside the other columns; the time and its zone show on hovering.
-void ShowRecorded(QTreeWidgetItem& item, const QString& recorded) {
-  item.setText(column::kRecorded, recorded.left(10));
-  item.setToolTip(column::kRecorded, recorded);
-}
-
-void ShowPlace(QTreeWidgetItem& item, const QString& place) {
-  if (place.isEmpty()) return;
-  const QString date = item.toolTip(column::kRecorded);
-  item.setToolTip(column::kRecorded, date.isEmpty() ? place : date + '\n' + place);
-}
-
-// A card's date is kept for the result and shown where the picture stream gave none.
-void KeepShotDate(QTreeWidgetItem& item, const std::string& recorded_at) {
-  if (recorded_at.empty()) return;
-  item.setData(column::kPath, kShotDateRole, QString::fromStdString(recorded_at));
-  if (!item.text(column::kRecorded).isEmpty()) return;
-  const QString place = item.toolTip(column::kRecorded);
-  ShowRecorded(item, PlaylistDateText(recorded_at));
-  ShowPlace(item, place);
-}
-
-void ShowSourceSize(QTreeWidgetItem& item, const QString& path) {
-  const QFileInfo file(path);
-  if (!file.isFile()) return;
-  item.setText(column::kSourceSize, SizeText(file.size()));
-  item.setData(column::kSourceSize, kSortRole, file.size());
-}
-
-QString DoneToolTip(const QTreeWidgetItem& item) {
-  QStringList lines{item.text(column::kDone)};
-  lines << item.data(column::kDone, kNotesRole).toStringList();
-  return lines.join('\n');
-}
-
-// The run of digits starting at `at`, without its leading zeros.
-QStringView DigitRun(QStringView text, qsizetype& at) {
-  const qsizetype start = at;
-  while (at < text.size() && text[at].isDigit()) ++at;
-  QStringView run = text.sliced(start, at - start);
-  while (run.size() > 1 && run.front() == u'0') run = run.sliced(1);
-  return run;
-}
-
 QString CleanPath(const QString& path) {
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+bool CanConvertAgain(RowState state) {
+  return state == RowState::kDone || state == RowState::kFailed || state == RowState::kCancelled ||
+         state == RowState::kSkipped;
+}
+
 }  // namespace
-
-// QCollator's numeric mode would do this, but only where Qt was built with ICU and the
-// locale in use has a collation; file managers order names so on every desktop.
-int CompareNames(QStringView a, QStringView b) {
-  qsizetype i = 0;
-  qsizetype j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (a[i].isDigit() && b[j].isDigit()) {
-      const QStringView left = DigitRun(a, i);
-      const QStringView right = DigitRun(b, j);
-      if (left.size() != right.size()) return left.size() < right.size() ? -1 : 1;
-      if (const int order = left.compare(right); order != 0) return order;
-      continue;
-    }
-    const char32_t left = a[i].toCaseFolded().unicode();
-    const char32_t right = b[j].toCaseFolded().unicode();
-    if (left != right) return left < right ? -1 : 1;
-    ++i;
-    ++j;
-  }
-  return (a.size() - i > 0) - (b.size() - j > 0);
-}
-
-FileFacts MediaFileFacts(PreviewSurface* preview) {
-  return {
-      [preview](const std::filesystem::path& path, int32_t& seconds) {
-        return StreamProbe(path, preview, seconds);
-      },
-      AskMediaInfo,
-      [](const std::filesystem::path& path) {
-        const std::optional<RecordingDate> date = ReadRecordingDate(path);
-        return date ? date->Text() : std::string();
-      },
-      [](const std::filesystem::path& path) {
-        const std::optional<RecordingPlace> place = ReadRecordingPlace(path);
-        return place ? place->Text() : std::string();
-      },
-  };
-}
-
-std::string RecordingProblem(int probe_result, const MediaFacts& media) {
-  if (probe_result != 0 || media.width.empty() || media.height.empty()) return "not a recording";
-  return {};
-}
-
-bool HasCamcorderEnding(const QString& path) {
-  return path.endsWith(QLatin1String("MTS"), Qt::CaseInsensitive) ||
-         path.endsWith(QLatin1String("M2TS"), Qt::CaseInsensitive);
-}
 
 QString SizeText(int64_t bytes) {
   return QString::fromStdString(ByteCountText(bytes));
 }
 
-QStringList InNameOrder(QStringList paths) {
-  std::stable_sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) {
-    return CompareNames(QFileInfo(a).fileName(), QFileInfo(b).fileName()) < 0;
-  });
-  return paths;
-}
-
 FileList::FileList(QWidget* parent, FileFacts facts)
-    : QTreeWidget(parent),
+    : QTreeView(parent),
       facts_(std::move(facts)),
       open_folder_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
+  setModel(&queue_);
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);
@@ -201,19 +67,18 @@ FileList::FileList(QWidget* parent, FileFacts facts)
   setDragDropMode(QAbstractItemView::DragDrop);
   setDefaultDropAction(Qt::MoveAction);
   setDropIndicatorShown(true);
-  invisibleRootItem()->setFlags(invisibleRootItem()->flags() | Qt::ItemIsDropEnabled);
   SetUpHeader();
   CreateActions();
-  connect(this, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
-  connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this] { UpdateActions(); });
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { UpdateActions(); });
+  connect(&queue_, &QAbstractItemModel::dataChanged, this, [this] { UpdateActions(); });
+  connect(&queue_, &QueueModel::RowsChanged, this, &FileList::RowsChanged);
   connect(this, &FileList::RowsChanged, this, [this] { UpdateActions(); });
 }
 
 void FileList::SetUpHeader() {
-  setColumnCount(column::kCount);
-  QStringList headings;
-  for (const char* heading : kHeadings) headings << QString::fromLatin1(heading);
-  setHeaderLabels(headings);
   QHeaderView* heading_row = header();
   heading_row->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   heading_row->setStretchLastSection(true);
@@ -247,41 +112,67 @@ void FileList::CreateActions() {
   connect(move_down_, &QAction::triggered, this, [this] { MoveCurrentRow(1); });
   open_folder_action_ = new QAction(QStringLiteral("&Open Folder"), this);
   connect(open_folder_action_, &QAction::triggered, this, [this] {
-    const QTreeWidgetItem* item = currentItem();
-    if (!item || item->text(column::kResult).isEmpty() || !open_folder_) return;
-    open_folder_(QUrl::fromLocalFile(QFileInfo(item->text(column::kResult)).absolutePath()));
+    const int row = CurrentRow();
+    const QString result = RowText(row, column::kResult);
+    if (row < 0 || result.isEmpty() || !open_folder_) return;
+    open_folder_(QUrl::fromLocalFile(QFileInfo(result).absolutePath()));
   });
   show_log_action_ = new QAction(QStringLiteral("Show &Log"), this);
   connect(show_log_action_, &QAction::triggered, this, [this] {
-    const QTreeWidgetItem* item = currentItem();
-    if (!item || item->data(column::kTitle, kLogRole).toString().isEmpty()) return;
-    ShowRowLog(this, item->text(column::kTitle), item->data(column::kTitle, kLogRole).toString());
+    const int row = CurrentRow();
+    if (row < 0 || queue_.Log(row).isEmpty()) return;
+    ShowRowLog(this, RowText(row, column::kTitle), queue_.Log(row));
   });
   convert_separately_ = new QAction(QStringLiteral("Convert &Separately"), this);
   connect(convert_separately_, &QAction::triggered, this, [this] {
-    if (QTreeWidgetItem* item = currentItem()) ConvertSeparately(indexOfTopLevelItem(item));
+    if (const int row = CurrentRow(); row >= 0) ConvertSeparately(row);
   });
-  addActions(
-      {remove_, move_up_, move_down_, open_folder_action_, show_log_action_, convert_separately_});
+  convert_again_ = new QAction(QStringLiteral("Convert &Again"), this);
+  connect(convert_again_, &QAction::triggered, this, [this] {
+    for (int id : SelectedIds()) queue_.ConvertAgain(id);
+    if (const int row = CurrentRow(); row >= 0) queue_.ConvertAgain(queue_.IdAt(row));
+  });
+  addActions({remove_, move_up_, move_down_, open_folder_action_, show_log_action_,
+              convert_separately_, convert_again_});
   UpdateActions();
 }
 
 void FileList::UpdateActions() {
-  QTreeWidgetItem* item = currentItem();
-  const int row = item ? indexOfTopLevelItem(item) : -1;
-  remove_->setEnabled(!selectedItems().isEmpty());
+  const int row = CurrentRow();
+  remove_->setEnabled(selectionModel()->hasSelection());
   move_up_->setEnabled(row > 0);
   move_down_->setEnabled(row >= 0 && row + 1 < RowCount());
-  open_folder_action_->setEnabled(item && !item->text(column::kResult).isEmpty());
-  show_log_action_->setEnabled(item && !item->data(column::kTitle, kLogRole).toString().isEmpty());
+  open_folder_action_->setEnabled(row >= 0 && !RowText(row, column::kResult).isEmpty());
+  show_log_action_->setEnabled(row >= 0 && !queue_.Log(row).isEmpty());
   convert_separately_->setEnabled(row >= 0 && !RowParts(row).empty());
+  convert_again_->setEnabled(row >= 0 && CanConvertAgain(queue_.Row(row).state));
+}
+
+QModelIndex FileList::IndexOf(int row, int column) const {
+  return queue_.index(row, column);
+}
+
+int FileList::CurrentRow() const {
+  const QModelIndex current = currentIndex();
+  return current.isValid() ? current.row() : -1;
+}
+
+void FileList::SetCurrentRow(int row) {
+  setCurrentIndex(IndexOf(row));
+}
+
+QRect FileList::RowRect(int row) const {
+  const QRect title = visualRect(IndexOf(row));
+  if (!title.isValid()) return {};
+  return QRect(0, title.top(), viewport()->width(), title.height());
 }
 
 int FileList::RowOf(const QString& path) const {
   const QString clean = CleanPath(path);
   for (int row = 0; row < RowCount(); ++row) {
-    if (CleanPath(RowText(row, column::kPath)) == clean) return row;
-    for (const SourcePart& part : RowParts(row)) {
+    const QueueRow& listed = queue_.Row(row);
+    if (CleanPath(QString::fromStdString(listed.source.string())) == clean) return row;
+    for (const SourcePart& part : listed.parts) {
       if (CleanPath(QString::fromStdString(part.file.string())) == clean) return row;
     }
   }
@@ -289,14 +180,18 @@ int FileList::RowOf(const QString& path) const {
 }
 
 std::vector<SourcePart> FileList::RowParts(int row) const {
-  const QTreeWidgetItem* item = topLevelItem(row);
-  if (!item) return {};
-  return item->data(column::kPath, kPartsRole).value<std::vector<SourcePart>>();
+  if (row < 0 || row >= RowCount()) return {};
+  return queue_.Row(row).parts;
 }
 
 std::string FileList::RowShotDate(int row) const {
-  const QTreeWidgetItem* item = topLevelItem(row);
-  return item ? item->data(column::kPath, kShotDateRole).toString().toStdString() : std::string();
+  if (row < 0 || row >= RowCount()) return {};
+  return queue_.Row(row).shot_date;
+}
+
+bool FileList::AddRow(QueueRow row) {
+  queue_.Insert(std::move(row), RowCount());
+  return true;
 }
 
 bool FileList::AddFileToList(const QString& path) {
@@ -304,59 +199,17 @@ bool FileList::AddFileToList(const QString& path) {
   // A folder is no recording, whatever its name.
   if (QFileInfo(path).isDir()) return false;
   if (RowOf(path) >= 0) return false;
-  const int slash = path.lastIndexOf('/');
-  auto* item = new ListRow;
-  item->setText(column::kTitle, path.mid(slash + 1));
-  item->setToolTip(column::kTitle, path);
-  addTopLevelItem(item);
-  const int row = RowCount() - 1;
-
-  const std::filesystem::path file = path.toStdString();
-  int32_t seconds = 0;
-  const int probed = facts_.probe ? facts_.probe(file, seconds) : -1;
-  if (probed != 0) seconds = 0;
-  const MediaFacts media = facts_.media_info ? facts_.media_info(file) : MediaFacts{};
-  const std::string problem = RecordingProblem(probed, media);
-
-  SetRowImage(row, problem.empty() ? kRowChecked : kRowUnchecked);
-  item->setText(column::kPath, path);
-  SetRowText(row, column::kDone, QStringLiteral("0 %"));
-  item->setText(column::kDuration, QString::fromStdString(DurationText(seconds)));
-  item->setData(column::kDuration, kSortRole, seconds);
-  item->setText(column::kSettings,
-                QString::fromStdString(problem.empty() ? SettingsText(media) : problem));
-  ShowSourceSize(*item, path);
-  if (facts_.recorded) ShowRecorded(*item, QString::fromStdString(facts_.recorded(file)));
-  if (facts_.place) ShowPlace(*item, QString::fromStdString(facts_.place(file)));
-  return true;
+  return AddRow(DescribeFile(facts_, path));
 }
 
 bool FileList::AddRecordingToList(const Recording& recording) {
   if (recording.parts.empty()) return false;
   const QString first = QString::fromStdString(recording.parts.front().file.string());
-  if (recording.parts.size() == 1) {
-    if (!AddFileToList(first)) return false;
-    KeepShotDate(*topLevelItem(RowCount() - 1), recording.recorded_at);
-    return true;
-  }
-  const std::vector<SourcePart> parts = SourcePartsOf(recording);
-  for (const SourcePart& part : parts) {
+  if (!HasCamcorderEnding(first) || QFileInfo(first).isDir()) return false;
+  for (const RecordingPart& part : recording.parts) {
     if (RowOf(QString::fromStdString(part.file.string())) >= 0) return false;
   }
-  if (!AddFileToList(first)) return false;
-  QTreeWidgetItem* item = topLevelItem(RowCount() - 1);
-  item->setData(column::kPath, kPartsRole, QVariant::fromValue(parts));
-  KeepShotDate(*item, recording.recorded_at);
-  item->setToolTip(column::kTitle, JoinedFilesToolTip(parts));
-  const QString settings = item->text(column::kSettings);
-  item->setText(column::kSettings, settings + QStringLiteral("; ") + JoinedFilesText(parts));
-  item->setToolTip(column::kSettings, item->text(column::kSettings));
-  const int seconds = static_cast<int>(recording.duration_us / 1000000);
-  item->setText(column::kDuration, QString::fromStdString(DurationText(seconds)));
-  item->setData(column::kDuration, kSortRole, seconds);
-  item->setText(column::kSourceSize, SizeText(static_cast<int64_t>(recording.size_bytes)));
-  item->setData(column::kSourceSize, kSortRole, static_cast<qint64>(recording.size_bytes));
-  return true;
+  return AddRow(DescribeRecording(facts_, recording));
 }
 
 bool FileList::AddFolderRows(const QString& folder) {
@@ -371,7 +224,7 @@ bool FileList::AddFolderRows(const QString& folder) {
 }
 
 void FileList::AddFolder(const QString& folder) {
-  if (AddFolderRows(folder)) emit RowsChanged();
+  AddFolderRows(folder);
 }
 
 bool FileList::AddPaths(const QStringList& paths) {
@@ -387,56 +240,64 @@ void FileList::AddFiles(const QStringList& paths) {
 }
 
 void FileList::AddFilesInOrder(const QStringList& paths) {
-  if (AddPaths(paths)) emit RowsChanged();
+  AddPaths(paths);
+}
+
+bool FileList::Withdraw(int id) {
+  if (withdraw_ && !withdraw_(id)) return false;
+  return queue_.Remove(id);
 }
 
 void FileList::ConvertSeparately(int row) {
   const std::vector<SourcePart> parts = RowParts(row);
   if (parts.empty()) return;
-  const int image = RowImage(row);
-  delete takeTopLevelItem(row);
+  const bool ticked = queue_.Row(row).ticked;
+  if (!Withdraw(queue_.IdAt(row))) return;
   int place = row;
   for (const SourcePart& part : parts) {
-    if (!AddFileToList(QString::fromStdString(part.file.string()))) continue;
-    QTreeWidgetItem* item = takeTopLevelItem(RowCount() - 1);
-    insertTopLevelItem(place, item);
-    if (RowImage(place) == kRowChecked) SetRowImage(place, image);
+    const QString path = QString::fromStdString(part.file.string());
+    if (!HasCamcorderEnding(path) || RowOf(path) >= 0) continue;
+    QueueRow separate = DescribeFile(facts_, path);
+    separate.ticked = separate.ticked && ticked;
+    queue_.Insert(std::move(separate), place);
     ++place;
   }
-  if (place > row) setCurrentItem(topLevelItem(row));
-  emit RowsChanged();
+  if (place > row) SetCurrentRow(row);
 }
 
 void FileList::SelectAll() {
-  for (int row = 0; row < RowCount(); ++row) SetRowImage(row, kRowChecked);
+  for (int row = 0; row < RowCount(); ++row) queue_.SetTicked(row, true);
 }
 
 void FileList::UnselectAll() {
-  for (int row = 0; row < RowCount(); ++row) SetRowImage(row, kRowUnchecked);
+  for (int row = 0; row < RowCount(); ++row) queue_.SetTicked(row, false);
 }
 
 void FileList::ClearList() {
-  clear();
-  emit RowsChanged();
+  std::vector<int> ids;
+  for (int row = 0; row < RowCount(); ++row) ids.push_back(queue_.IdAt(row));
+  for (int id : ids) Withdraw(id);
+}
+
+std::vector<int> FileList::SelectedIds() const {
+  std::vector<int> ids;
+  for (const QModelIndex& index : selectionModel()->selectedRows()) {
+    ids.push_back(queue_.IdAt(index.row()));
+  }
+  return ids;
 }
 
 void FileList::RemoveSelectedRows() {
-  const QList<QTreeWidgetItem*> chosen = selectedItems();
-  if (chosen.isEmpty()) return;
-  for (QTreeWidgetItem* item : chosen) delete item;
-  emit RowsChanged();
+  for (int id : SelectedIds()) Withdraw(id);
 }
 
 void FileList::MoveCurrentRow(int step) {
-  QTreeWidgetItem* item = currentItem();
-  if (!item) return;
-  const int from = indexOfTopLevelItem(item);
+  const int from = CurrentRow();
+  if (from < 0) return;
   const int to = std::clamp(from + step, 0, RowCount() - 1);
   if (to == from) return;
-  takeTopLevelItem(from);
-  insertTopLevelItem(to, item);
-  setCurrentItem(item);
-  emit RowsChanged();
+  queue_.Move(queue_.IdAt(from), to);
+  SetCurrentRow(to);
 }
 
 void FileList::SortByColumn(int column) {
@@ -445,75 +306,39 @@ void FileList::SortByColumn(int column) {
                                                                               : Qt::AscendingOrder;
   sorted_column_ = column;
   header()->setSortIndicatorShown(true);
+  header()->setSortIndicator(column, sort_order_);
   // Sorts once: rows added or moved later stay where they are put.
-  sortItems(column, sort_order_);
-  emit RowsChanged();
+  queue_.SortBy(column, sort_order_);
 }
 
 int FileList::RowCount() const {
-  return topLevelItemCount();
+  return queue_.rowCount();
 }
 
 int FileList::RowImage(int row) const {
-  const QTreeWidgetItem* item = topLevelItem(row);
-  return item ? item->data(column::kTitle, kImageRole).toInt() : kRowUnchecked;
+  if (row < 0 || row >= RowCount()) return kRowUnchecked;
+  return queue_.Row(row).ticked ? kRowChecked : kRowUnchecked;
 }
 
 void FileList::SetRowImage(int row, int image) {
-  QTreeWidgetItem* item = topLevelItem(row);
-  if (!item) return;
-  item->setData(column::kTitle, kImageRole, image);
-  item->setIcon(column::kTitle, RowIcon(image));
+  queue_.SetTicked(row, image == kRowChecked);
 }
 
 QString FileList::RowText(int row, int column) const {
-  const QTreeWidgetItem* item = topLevelItem(row);
-  return item ? item->text(column) : QString();
+  return queue_.data(IndexOf(row, column), Qt::DisplayRole).toString();
 }
 
-void FileList::SetRowText(int row, int column, const QString& text) {
-  QTreeWidgetItem* item = topLevelItem(row);
-  if (!item) return;
-  item->setText(column, text);
-  if (column == column::kDone) {
-    // A new batch starts the row's story afresh.
-    if (text == QLatin1String("0 %")) item->setData(column::kDone, kNotesRole, QVariant());
-    item->setToolTip(column::kDone, DoneToolTip(*item));
-  } else if (column == column::kResult) {
-    item->setToolTip(column::kResult, text);
-    UpdateActions();
-  }
-}
-
-void FileList::SetRowLog(int row, const QString& log) {
-  QTreeWidgetItem* item = topLevelItem(row);
-  if (!item) return;
-  item->setData(column::kTitle, kLogRole, log);
-  UpdateActions();
-}
-
-void FileList::AddRowNote(int row, const QString& note) {
-  QTreeWidgetItem* item = topLevelItem(row);
-  if (!item) return;
-  QStringList notes = item->data(column::kDone, kNotesRole).toStringList();
-  if (notes.contains(note)) return;
-  notes << note;
-  item->setData(column::kDone, kNotesRole, notes);
-  item->setToolTip(column::kDone, DoneToolTip(*item));
-}
-
-void FileList::SetRowSortKey(int row, int column, qint64 key) {
-  if (QTreeWidgetItem* item = topLevelItem(row)) item->setData(column, kSortRole, key);
+QString FileList::RowToolTip(int row, int column) const {
+  return queue_.data(IndexOf(row, column), Qt::ToolTipRole).toString();
 }
 
 int FileList::RowSeconds(int row) const {
-  const QTreeWidgetItem* item = topLevelItem(row);
-  return item ? item->data(column::kDuration, kSortRole).toInt() : 0;
+  if (row < 0 || row >= RowCount()) return 0;
+  return static_cast<int>(queue_.Row(row).duration_seconds);
 }
 
 void FileList::EnsureRowVisible(int row) {
-  if (QTreeWidgetItem* item = topLevelItem(row))
-    scrollToItem(item, QAbstractItemView::EnsureVisible);
+  scrollTo(IndexOf(row), QAbstractItemView::EnsureVisible);
 }
 
 void FileList::ToggleRow(int row) {
@@ -522,47 +347,46 @@ void FileList::ToggleRow(int row) {
 
 QList<int> FileList::ColumnWidths() const {
   QList<int> widths;
-  for (int index = 0; index < columnCount(); ++index) widths << header()->sectionSize(index);
+  for (int index = 0; index < column::kCount; ++index) widths << header()->sectionSize(index);
   return widths;
 }
 
 void FileList::SetColumnWidths(const QList<int>& widths) {
-  for (int index = 0; index < std::min<int>(widths.size(), columnCount()); ++index) {
+  for (int index = 0; index < std::min<int>(widths.size(), column::kCount); ++index) {
     if (widths[index] > 0 && !isColumnHidden(index)) setColumnWidth(index, widths[index]);
   }
 }
 
 QRect FileList::TickBoxRect(int row) const {
-  const QTreeWidgetItem* item = topLevelItem(row);
-  if (!item) return {};
+  const QModelIndex index = IndexOf(row);
+  if (!index.isValid()) return {};
   QStyleOptionViewItem option;
   initViewItemOption(&option);
-  const QModelIndex index = indexFromItem(item, column::kTitle);
   option.rect = visualRect(index);
   option.features |= QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasDisplay;
-  option.icon = item->icon(column::kTitle);
-  option.text = item->text(column::kTitle);
+  option.icon = index.data(Qt::DecorationRole).value<QIcon>();
+  option.text = index.data(Qt::DisplayRole).toString();
   option.index = index;
   return style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
 }
 
 int FileList::TickBoxAt(const QPoint& position) const {
-  QTreeWidgetItem* item = itemAt(position);
-  if (!item) return -1;
-  const int row = indexOfTopLevelItem(item);
+  const QModelIndex index = indexAt(position);
+  if (!index.isValid()) return -1;
+  const int row = index.row();
   const QRect box =
       TickBoxRect(row).adjusted(-kTickBoxMargin, -kTickBoxMargin, kTickBoxMargin, kTickBoxMargin);
   return box.contains(position) ? row : -1;
 }
 
 void FileList::mousePressEvent(QMouseEvent* event) {
-  QTreeWidget::mousePressEvent(event);
+  QTreeView::mousePressEvent(event);
   pressed_box_row_ =
       event->button() == Qt::LeftButton ? TickBoxAt(event->position().toPoint()) : -1;
 }
 
 void FileList::mouseReleaseEvent(QMouseEvent* event) {
-  QTreeWidget::mouseReleaseEvent(event);
+  QTreeView::mouseReleaseEvent(event);
   // Like a check box: the release must land on the box the press landed on.
   const int row = pressed_box_row_;
   pressed_box_row_ = -1;
@@ -573,21 +397,21 @@ void FileList::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void FileList::mouseDoubleClickEvent(QMouseEvent* event) {
-  QTreeWidget::mouseDoubleClickEvent(event);
+  QTreeView::mouseDoubleClickEvent(event);
   // On the tick box the double click's first click has toggled the row already, and the
   // second click is no click of its own: a double click toggles once wherever it lands.
   pressed_box_row_ = -1;
   if (TickBoxAt(event->position().toPoint()) >= 0) return;
   // The row with the keyboard focus toggles, and only while it is also selected.
-  QTreeWidgetItem* item = currentItem();
-  if (!item || !item->isSelected()) return;
-  ToggleRow(indexOfTopLevelItem(item));
+  const int row = CurrentRow();
+  if (row < 0 || !selectionModel()->isRowSelected(row)) return;
+  ToggleRow(row);
 }
 
 void FileList::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Space:
-      if (QTreeWidgetItem* item = currentItem()) ToggleRow(indexOfTopLevelItem(item));
+      if (const int row = CurrentRow(); row >= 0) ToggleRow(row);
       event->accept();
       return;
     // The actions' shortcuts, for when the window is not the active one.
@@ -610,7 +434,7 @@ void FileList::keyPressEvent(QKeyEvent* event) {
     default:
       break;
   }
-  QTreeWidget::keyPressEvent(event);
+  QTreeView::keyPressEvent(event);
 }
 
 void FileList::contextMenuEvent(QContextMenuEvent* event) {
@@ -620,13 +444,13 @@ void FileList::contextMenuEvent(QContextMenuEvent* event) {
   menu.addSeparator();
   menu.addActions({open_folder_action_, show_log_action_});
   menu.addSeparator();
-  menu.addAction(convert_separately_);
+  menu.addActions({convert_separately_, convert_again_});
   menu.exec(event->globalPos());
 }
 
 void FileList::dragEnterEvent(QDragEnterEvent* event) {
   if (event->source() == this) {
-    QTreeWidget::dragEnterEvent(event);
+    QTreeView::dragEnterEvent(event);
   } else if (event->mimeData()->hasUrls()) {
     event->acceptProposedAction();
   } else {
@@ -636,7 +460,7 @@ void FileList::dragEnterEvent(QDragEnterEvent* event) {
 
 void FileList::dragMoveEvent(QDragMoveEvent* event) {
   if (event->source() == this) {
-    QTreeWidget::dragMoveEvent(event);
+    QTreeView::dragMoveEvent(event);
   } else if (event->mimeData()->hasUrls()) {
     event->acceptProposedAction();
   } else {
@@ -644,14 +468,29 @@ void FileList::dragMoveEvent(QDragMoveEvent* event) {
   }
 }
 
+int FileList::DropRow(QDropEvent* event) const {
+  const QModelIndex over = indexAt(event->position().toPoint());
+  if (!over.isValid()) return RowCount();
+  const QRect place = visualRect(over);
+  // The lower half of a row puts the dragged rows after it.
+  return event->position().toPoint().y() > place.center().y() ? over.row() + 1 : over.row();
+}
+
 void FileList::dropEvent(QDropEvent* event) {
-  if (!isEnabled()) {
-    event->ignore();
-    return;
-  }
   if (event->source() == this) {
-    QTreeWidget::dropEvent(event);
-    emit RowsChanged();
+    // The rows are moved here, in the queue: the view's own move would copy and remove them.
+    int target = DropRow(event);
+    std::vector<int> ids = SelectedIds();
+    std::sort(ids.begin(), ids.end(),
+              [this](int a, int b) { return queue_.PositionOf(a) < queue_.PositionOf(b); });
+    for (int id : ids) {
+      const int from = queue_.PositionOf(id);
+      const int to = from < target ? target - 1 : target;
+      queue_.Move(id, std::clamp(to, 0, RowCount() - 1));
+      target = queue_.PositionOf(id) + 1;
+    }
+    event->setDropAction(Qt::CopyAction);  // nothing for the view to remove afterwards
+    event->accept();
     return;
   }
   if (!event->mimeData()->hasUrls()) {

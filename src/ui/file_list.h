@@ -1,65 +1,47 @@
 #pragma once
 
-// The list of camcorder files waiting to be converted. Each row shows the file's name, the
-// format it is converted to, how far it is (or why it failed), its duration, its size and the
-// result's estimated size, the day the camera recorded it, its picture and bit rate, and the
-// result's path once written; the full path is kept in a hidden column. The image in front of
-// the name says whether the row is to be converted. Files are added at the end, in name
-// order; rows can be removed, moved and sorted. Only the window's thread touches it.
+// The list of recordings to convert: a view of the queue (ui/queue_model.h). Each row shows
+// the file's name, the format it was queued with, its state (waiting, how far it is, done, or
+// why it failed), its duration, its size and the result's estimated size, the day the camera
+// recorded it, its picture and bit rate, and its own result once written; the full path is
+// kept in a hidden column. The image in front of the name says whether the row is to be
+// converted. Files are added at the end, in name order; rows can be removed, moved and
+// sorted, while a batch runs too. Only the window's thread touches it.
 
 #include <QStringList>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "batch/controls.h"
 #include "inspect/card_scan.h"
 #include "ui/addresses.h"
 #include "ui/media_facts.h"
+#include "ui/name_order.h"
+#include "ui/queue_model.h"
+#include "ui/row_facts.h"
+#include "ui/window_ids.h"
 
-struct PreviewSurface;
 class QAction;
 
-// How an added file is described; replaceable so that tests can give their own answers.
-struct FileFacts {
-  // Gives 0 and the duration in whole seconds, or -1 when the file cannot be read.
-  std::function<int(const std::filesystem::path&, int32_t& seconds)> probe;
-  std::function<MediaFacts(const std::filesystem::path&)> media_info;
-  // The camera's recording date as "2021-01-17 17:33:17+05:30", or empty.
-  std::function<std::string(const std::filesystem::path&)> recorded;
-  // Where the camera was, as "27.5916° N, 86.5640° E, 8850 m", or empty.
-  std::function<std::string(const std::filesystem::path&)> place;
-};
-
 inline constexpr int kRecordedColumn = column::kRecorded;
-
-// The stream probe (which also blanks the preview), MediaInfo and the camera's date.
-FileFacts MediaFileFacts(PreviewSurface* preview);
-
-// Whether a path names a camcorder file: it ends, in any case, in "MTS" or "M2TS".
-bool HasCamcorderEnding(const QString& path);
-
-// Why an added file cannot be converted, for its "Settings" column ("not a recording"), or
-// empty when it can: from the stream probe's result and MediaInfo's answers.
-std::string RecordingProblem(int probe_result, const MediaFacts& media);
 
 // A byte count as people read it: "830 KB", "12.4 MB", "4.2 GB" (powers of 1000).
 QString SizeText(int64_t bytes);
 
-// Paths in the order a file manager lists their names: "clip2" before "clip10", "a" before
-// "B".
-QStringList InNameOrder(QStringList paths);
-// Below, equal to or above 0 as `a` comes before, with or after `b` in that order.
-int CompareNames(QStringView a, QStringView b);
-
-class FileList : public QTreeWidget {
+class FileList : public QTreeView {
   Q_OBJECT
 
  public:
   FileList(QWidget* parent, FileFacts facts);
+
+  QueueModel& Queue() { return queue_; }
+  const QueueModel& Queue() const { return queue_; }
+
+  // Asked before a row leaves the list: false keeps it (a running batch has taken it).
+  void SetWithdrawal(std::function<bool(int id)> withdraw) { withdraw_ = std::move(withdraw); }
 
   // Checks, probes and describes one file and puts its row at the end, ticked. A file that is
   // no recording is put there unticked, with the reason in place of its settings. A path
@@ -88,12 +70,11 @@ class FileList : public QTreeWidget {
   // Moves the current row `step` places up (negative) or down, as far as the list allows.
   void MoveCurrentRow(int step);
 
-  // The rows as the conversion worker and the progress monitor see them.
   int RowCount() const;
   int RowImage(int row) const;  // kRowChecked or kRowUnchecked
   void SetRowImage(int row, int image);
   QString RowText(int row, int column) const;
-  void SetRowText(int row, int column, const QString& text);
+  QString RowToolTip(int row, int column) const;
   // The files of a row that joins a recording's files; empty for a row of one file.
   std::vector<SourcePart> RowParts(int row) const;
   // The shot's date as its card's playlist gives it; empty when none.
@@ -101,16 +82,15 @@ class FileList : public QTreeWidget {
   // The row listing the file at `path`, alone or joined (relative paths from the working
   // folder); -1 for none.
   int RowOf(const QString& path) const;
-  // The media libraries' messages while the row converted, for "Show Log" to show.
-  void SetRowLog(int row, const QString& log);
-  // A message about the row (the engine's words, say), shown with its "Done" column's text.
-  void AddRowNote(int row, const QString& note);
-  // The row's value for sorting in `column` when its text would sort wrongly (sizes, times).
-  void SetRowSortKey(int row, int column, qint64 key);
   // The row's duration in whole seconds, as the stream probe found it; 0 when unknown.
   int RowSeconds(int row) const;
   void EnsureRowVisible(int row);
   void ToggleRow(int row);
+  QModelIndex IndexOf(int row, int column = column::kTitle) const;
+  int CurrentRow() const;
+  void SetCurrentRow(int row);
+  // The whole row's place in the viewport.
+  QRect RowRect(int row) const;
 
   // The widths of the columns, hidden ones included, to keep from one run to the next.
   QList<int> ColumnWidths() const;
@@ -127,9 +107,10 @@ class FileList : public QTreeWidget {
   QAction* OpenFolderAction() const { return open_folder_action_; }
   QAction* ShowLogAction() const { return show_log_action_; }
   QAction* ConvertSeparatelyAction() const { return convert_separately_; }
+  QAction* ConvertAgainAction() const { return convert_again_; }
 
  signals:
-  // Rows were added, removed, moved or sorted.
+  // Rows were added, removed, moved, sorted, ticked or set waiting again.
   void RowsChanged();
   // What reading a folder left out, and how its recordings were listed instead.
   void FolderNotes(const QStringList& notes);
@@ -153,11 +134,19 @@ class FileList : public QTreeWidget {
   // Adds each path, a folder's recordings for a folder; true when a row was added.
   bool AddPaths(const QStringList& paths);
   bool AddFolderRows(const QString& folder);
+  bool AddRow(QueueRow row);
+  // Takes the row out of the list unless a running batch has it; true when it went.
+  bool Withdraw(int id);
   // The row of the tick box a press landed on; -1 for none.
   int TickBoxAt(const QPoint& position) const;
+  // Where rows dragged within the list land.
+  int DropRow(QDropEvent* event) const;
+  std::vector<int> SelectedIds() const;
 
+  QueueModel queue_;
   FileFacts facts_;
   UrlOpener open_folder_;
+  std::function<bool(int id)> withdraw_;
   int pressed_box_row_ = -1;
   int sorted_column_ = -1;
   Qt::SortOrder sort_order_ = Qt::AscendingOrder;
@@ -167,4 +156,5 @@ class FileList : public QTreeWidget {
   QAction* open_folder_action_ = nullptr;
   QAction* show_log_action_ = nullptr;
   QAction* convert_separately_ = nullptr;
+  QAction* convert_again_ = nullptr;
 };

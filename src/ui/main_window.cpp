@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,12 +27,13 @@
 #include <cctype>
 #include <chrono>
 
-#include "batch/conversion_worker.h"
 #include "batch/option_lists.h"
-#include "batch/row_choices.h"
+#include "batch/progress_text.h"
+#include "batch/run_batch.h"
 #include "batch/size_estimate.h"
 #include "engine/job_runner.h"
 #include "ui/about_box.h"
+#include "ui/background_priority.h"
 #include "ui/desktop_notification.h"
 #include "ui/icons.h"
 #include "ui/preview_frame.h"
@@ -45,7 +47,6 @@ constexpr int kClientWidth = 429;  // dialog units
 constexpr int kClientHeight = 283;
 
 enum class Kind {
-  kDefaultButton,
   kButton,
   kPreviewFrame,
   kFileList,
@@ -71,7 +72,7 @@ struct ControlSpec {
 };
 
 constexpr ControlSpec kControlTable[] = {
-    {1003, Kind::kDefaultButton, "&Convert!", 343, 241, 79, 22, "Convert"},
+    {1003, Kind::kButton, "&Convert!", 343, 241, 79, 22, "Convert"},
     {2, Kind::kButton, "Cancel", 263, 241, 76, 22, "Cancel the conversion"},
     {1000, Kind::kPreviewFrame, "", 263, 6, 159, 102, "Preview"},
     {1001, Kind::kFileList, "", 7, 7, 249, 133, "Files to convert"},
@@ -224,8 +225,10 @@ bool AskToStopConversion(QWidget* parent) {
                                  "Stop the conversion and quit?"),
                   QMessageBox::Yes | QMessageBox::No, parent);
   box.setDefaultButton(QMessageBox::No);
-  // A batch that ends while the question is open leaves nothing to stop.
+  // A batch that ends, or is stopped otherwise, while the question is open leaves nothing to
+  // ask about.
   if (auto* window = qobject_cast<MainWindow*>(parent)) {
+    QObject::connect(window, &MainWindow::Stopping, &box, &QMessageBox::reject);
     QObject::connect(window, &MainWindow::BatchEnded, &box, &QMessageBox::reject);
   }
   return box.exec() == QMessageBox::Yes;
@@ -237,14 +240,10 @@ bool AskToCancelConversion(QWidget* parent) {
                   parent);
   box.setDefaultButton(QMessageBox::No);
   if (auto* window = qobject_cast<MainWindow*>(parent)) {
+    QObject::connect(window, &MainWindow::Stopping, &box, &QMessageBox::reject);
     QObject::connect(window, &MainWindow::BatchEnded, &box, &QMessageBox::reject);
   }
   return box.exec() == QMessageBox::Yes;
-}
-
-bool ChangesTheList(int id) {
-  return id == command::kAddFile || id == command::kAddFolder || id == command::kClearList ||
-         id == command::kSelectAll || id == command::kUnselectAll;
 }
 
 }  // namespace
@@ -305,9 +304,8 @@ MainWindow::MainWindow(WindowSetup setup)
   CreateMenu();
   CreateControls();
 
-  engine_ = InitEngine(status_, &preview_, [this](const std::string& text, const std::string&) {
-    NoteFromEngine(text);
-  });
+  // The engine's messages reach the window as the batch's events, about their row.
+  engine_ = InitEngine(status_, &preview_);
   // Without SDL there is no preview, and nothing else changes.
   preview_frame_->AttachSurface(preview_);
   CreateStatusBar();
@@ -318,7 +316,12 @@ MainWindow::MainWindow(WindowSetup setup)
 }
 
 MainWindow::~MainWindow() {
-  if (IsConverting()) StopConversion();
+  // Gone without closing (by its owner): the batch is stopped and waited for here, the one
+  // place where nothing is left to keep responsive.
+  if (IsConverting()) {
+    RequestStop();
+    batch_thread_.join();
+  }
   SaveOnce();
 }
 
@@ -335,7 +338,7 @@ void MainWindow::CreateMenu() {
       }
       QAction* action = pull_down->addAction(QString::fromLatin1(item.text));
       action->setObjectName(QString::number(item.command_id));
-      controls_.RegisterCommand(item.command_id, action);
+      commands_.insert(item.command_id, action);
       const int id = item.command_id;
       connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
     }
@@ -356,10 +359,11 @@ void MainWindow::CreateControls() {
     const QString text = QString::fromLatin1(spec.text);
     QWidget* widget = nullptr;
     switch (spec.kind) {
-      case Kind::kDefaultButton:
       case Kind::kButton: {
         auto* button = new QPushButton(text, client_);
-        button->setDefault(spec.kind == Kind::kDefaultButton);
+        // No button answers Enter: typed into a field, it would start or stop a batch.
+        button->setAutoDefault(false);
+        button->setDefault(false);
         const int id = spec.id;
         connect(button, &QPushButton::clicked, this, [this, id] { RunCommand(id); });
         widget = button;
@@ -372,6 +376,8 @@ void MainWindow::CreateControls() {
         FileFacts facts;
         if (setup_.services.file_facts) facts = setup_.services.file_facts(&preview_);
         widget = list_ = new FileList(client_, std::move(facts));
+        // A row the batch has taken stays; one it has yet to take leaves the batch with it.
+        list_->SetWithdrawal([this](int id) { return !pending_ || pending_->Withdraw(id); });
         break;
       }
       case Kind::kProgressBar: {
@@ -441,7 +447,7 @@ void MainWindow::CreateControls() {
     placed_.push_back({widget, widget->geometry(), FollowOf(spec)});
     if (spec.id != 0) {
       widget->setObjectName(QString::number(spec.id));
-      controls_.Register(spec.id, widget);
+      widgets_.insert(spec.id, widget);
     }
   }
   for (const ControlSpec& spec : kControlTable) {
@@ -460,7 +466,7 @@ void MainWindow::CreateControls() {
   deinterlace_ = static_cast<QComboBox*>(Control(control::kDeinterlace));
   key_interval_ = new QLineEdit(client_);
   key_interval_->hide();
-  controls_.Register(control::kKeyInterval, key_interval_);
+  widgets_.insert(control::kKeyInterval, key_interval_);
   Control(control::kCancel)->setEnabled(false);
 }
 
@@ -562,15 +568,12 @@ void MainWindow::SaveWindowShape() {
 }
 
 void MainWindow::RunCommand(int id) {
-  // The worker converts the rows it found at "Convert!": the list keeps still until it ends.
-  if (ChangesTheList(id) && IsConverting()) return;
   switch (id) {
     case control::kConvert:
       StartConversion();
       return;
     case control::kCancel:
-      status_.cancel_batch = true;
-      status_.abort_job = true;
+      RequestStop();
       return;
     case command::kQuit:
     case command::kMenuQuit:
@@ -625,91 +628,133 @@ void MainWindow::ConnectEstimates() {
   connect(format_, &QComboBox::currentIndexChanged, this, [this] { ShowFormatControls(); });
   // Another format picked by hand is no longer the preset's target.
   connect(format_, &QComboBox::activated, this, [this] { key_interval_->clear(); });
-  connect(list_, &FileList::RowsChanged, this, show);
+  connect(list_, &FileList::RowsChanged, this, [this] { RowsChanged(); });
   connect(list_, &FileList::FolderNotes, this, [this](const QStringList& notes) {
     if (setup_.services.show_folder_notes) setup_.services.show_folder_notes(this, notes);
   });
 }
 
-SampleRequest MainWindow::RowRequest(const RowChoices& choices, int row) const {
-  const std::filesystem::path source = list_->RowText(row, column::kPath).toStdString();
-  return {choices, source, EstimateSeconds(list_->RowSeconds(row), source)};
+ConversionChoices MainWindow::Choices() const {
+  return ChoicesOf({format_, size_, fps_, video_bitrate_, audio_bitrate_, aspect_, quality_,
+                    key_interval_, deinterlace_, save_beside_, output_folder_});
+}
+
+SampleRequest MainWindow::RowRequest(const ConversionChoices& choices, int row) const {
+  const QueueRow& listed = list_->Queue().Row(row);
+  return {choices, listed.source, listed.parts,
+          EstimateSeconds(list_->RowSeconds(row), listed.source)};
 }
 
 void MainWindow::ShowEstimates() {
-  const RowChoices choices = ReadRowChoices(controls_);
+  const ConversionChoices choices = Choices();
   std::vector<SampleRequest> requests;
+  QueueModel& queue = list_->Queue();
   for (int row = 0; row < list_->RowCount(); ++row) {
     requests.push_back(RowRequest(choices, row));
     const EstimateAnswer answer = estimates_->Answer(requests.back());
     const QString text = answer.bytes   ? QString::fromStdString(ByteCountText(*answer.bytes))
                          : answer.known ? QString()
                                         : QStringLiteral("…");
-    list_->SetRowText(row, column::kEstimate, text);
-    list_->SetRowSortKey(row, column::kEstimate, answer.bytes.value_or(0));
+    queue.SetEstimate(row, text, answer.bytes.value_or(0));
   }
   estimates_->Ask(requests);
 }
 
-QString MainWindow::SpaceShortfallOfBatch() {
-  const RowChoices choices = ReadRowChoices(controls_);
+QString MainWindow::SpaceShortfallOfBatch(const ConversionChoices& choices) {
   std::vector<SpaceNeed> needs;
   int64_t intermediate = 0;
+  const QueueModel& queue = list_->Queue();
   for (int row = 0; row < list_->RowCount(); ++row) {
-    if (list_->RowImage(row) != kRowChecked) continue;
-    const std::filesystem::path source = list_->RowText(row, column::kPath).toStdString();
-    const double seconds = EstimateSeconds(list_->RowSeconds(row), source);
+    const QueueRow& listed = queue.Row(row);
+    if (!listed.ticked || listed.state != RowState::kWaiting) continue;
+    const SampleRequest request = RowRequest(choices, row);
     // A sample estimate counts once it is known.
-    const int64_t bytes = estimates_->Answer(RowRequest(choices, row)).bytes.value_or(0);
-    needs.push_back({choices.beside_source ? source.parent_path() : choices.output_folder, bytes});
+    const int64_t bytes = estimates_->Answer(request).bytes.value_or(0);
+    needs.push_back({choices.placing.beside_source ? request.source.parent_path()
+                                                   : choices.placing.output_folder,
+                     bytes});
     // Rows go one after another: the intermediate files of one row at a time.
-    intermediate = std::max(intermediate, EstimateIntermediateBytes(bytes, seconds));
+    intermediate =
+        std::max(intermediate, EstimateIntermediateBytes(bytes, request.duration_seconds));
   }
   needs.push_back({QDir::tempPath().toStdString(), intermediate});
   return QString::fromStdString(SpaceShortfall(needs));
 }
 
 void MainWindow::StartConversion() {
-  // One batch at a time: "Convert!" stays disabled until the worker's thread has ended.
+  // One batch at a time: "Convert!" stays disabled until the batch's thread has ended.
   if (IsConverting()) return;
+  const ConversionChoices choices = Choices();
   // Found out now, not when the disk is full halfway through the batch.
-  if (const QString shortfall = SpaceShortfallOfBatch(); !shortfall.isEmpty()) {
+  if (const QString shortfall = SpaceShortfallOfBatch(choices); !shortfall.isEmpty()) {
     batch_outcome_->setText(QStringLiteral("Not started: ") + shortfall);
     return;
   }
-  controls_.HoldForBatch(true);
+  batch_choices_ = choices;
+  std::vector<QueuedRow> rows = list_->Queue().QueueWaiting(choices);
+  std::vector<int64_t> row_bytes;
+  for (const QueuedRow& row : rows) {
+    const int position = list_->Queue().PositionOf(row.id);
+    row_bytes.push_back(static_cast<int64_t>(list_->Queue().Row(position).source_bytes));
+  }
+  pending_ = std::make_unique<PendingRows>(std::move(rows));
+  HoldForBatch(true);
   estimates_->Hold(true);
   tally_ = {};
   batch_outcome_->clear();
-  std::vector<int64_t> row_bytes;
-  for (int row = 0; row < list_->RowCount(); ++row) {
-    if (list_->RowImage(row) != kRowChecked) continue;
-    row_bytes.push_back(QFileInfo(list_->RowText(row, column::kPath)).size());
-  }
   clock_.Start(std::move(row_bytes), since_open_.elapsed());
+  row_fraction_ = 0.0;
+  row_in_hand_ = 0;
   times_timer_.start();
   status_.cancel_batch = false;
-  status_.monitor_running = true;
-  worker_done_ = false;
-  worker_ = std::thread([this] {
-    // Called on this thread; the tally is kept on the window's, in the order the rows end.
-    WorkerHooks hooks;
-    hooks.keep_library_log = true;
-    hooks.row_finished = [this](const RowOutcome& outcome) {
-      QMetaObject::invokeMethod(
-          this, [this, outcome] { RowFinished(outcome); }, Qt::QueuedConnection);
-    };
-    ConversionWorker(*engine_, controls_, hooks);
-    worker_done_ = true;
+  status_.abort_job = false;
+  batch_thread_ = std::thread([this] {
+    LowerThisThreadsPriority();
+    BatchRequest request;
+    request.keep_library_log = true;
+    RunBatch(*engine_, *pending_, request, posted_events_);
+    // The window joins the thread when it hears of its end, which is at once.
     QMetaObject::invokeMethod(
-        this, [this] { WorkerFinished(); }, Qt::QueuedConnection);
+        this, [this] { BatchThreadEnded(); }, Qt::QueuedConnection);
   });
 }
 
+void MainWindow::HoldForBatch(bool hold) {
+  for (QWidget* held : std::initializer_list<QWidget*>{
+           convert_, save_beside_, Control(control::kSaveHere), browse_, format_, size_, fps_,
+           video_bitrate_, audio_bitrate_, aspect_, deinterlace_, quality_}) {
+    held->setEnabled(!hold);
+  }
+  for (auto command = commands_.cbegin(); command != commands_.cend(); ++command) {
+    if (command.key() >= command::kFirstPreset && command.key() <= command::kLastPreset) {
+      command.value()->setEnabled(!hold);
+    }
+  }
+  Control(control::kCancel)->setEnabled(hold);
+  if (hold) return;
+  browse_->setEnabled(!save_beside_->isChecked());
+  ShowFormatControls();
+}
+
+void MainWindow::RowsChanged() {
+  if (IsConverting() && !stopping_) {
+    QueueModel& queue = list_->Queue();
+    std::vector<QueuedRow> rows = queue.QueueWaiting(batch_choices_);
+    std::vector<int64_t> rows_to_go;
+    if (const int in_hand = queue.PositionOf(row_in_hand_); in_hand >= 0) {
+      rows_to_go.push_back(static_cast<int64_t>(queue.Row(in_hand).source_bytes));
+    }
+    for (const QueuedRow& row : rows) {
+      rows_to_go.push_back(static_cast<int64_t>(queue.Row(queue.PositionOf(row.id)).source_bytes));
+    }
+    clock_.Replan(std::move(rows_to_go));
+    pending_->Replace(std::move(rows));
+  }
+  ShowEstimates();
+}
+
 void MainWindow::ShowBatchTimes() {
-  const int64_t size = status_.input_size;
-  const double fraction = size > 0 ? static_cast<double>(status_.read_position) / size : 0.0;
-  const BatchTimes times = clock_.At(since_open_.elapsed(), fraction);
+  const BatchTimes times = clock_.At(since_open_.elapsed(), row_fraction_);
   const auto left = [](const std::optional<int64_t>& ms) {
     return ms ? QStringLiteral(", %1 left").arg(QString::fromStdString(DurationClockText(*ms)))
               : QString();
@@ -726,39 +771,93 @@ void MainWindow::ShowBatchTimes() {
       QStringLiteral("%1 % - %2").arg(times.batch_percent).arg(QLatin1String(kWindowTitle)));
 }
 
-void MainWindow::RowFinished(const RowOutcome& outcome) {
-  list_->SetRowLog(outcome.row, QString::fromStdString(outcome.log));
+void MainWindow::ShowIdleProgress() {
+  ShowFileInHand(QString());
+  static_cast<QLabel*>(Control(control::kPercent))->setText(QStringLiteral("0%"));
+  static_cast<QProgressBar*>(Control(control::kProgressBar))->setValue(0);
+  if (!stopping_) static_cast<QLabel*>(Control(control::kPhase))->clear();
+}
+
+void MainWindow::ShowFileInHand(const QString& title) {
+  // A long file name is cut in its middle, between whole characters, and shown whole on
+  // hovering: the label's width is fixed by the window's layout.
+  auto* label = static_cast<QLabel*>(Control(control::kProcessing));
+  const QString text = QStringLiteral("Processing: ") + title;
+  const QString shown = label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width());
+  label->setText(shown);
+  label->setToolTip(shown == text ? QString() : text);
+}
+
+void MainWindow::RowStarted(const RowOutcome& row) {
+  row_in_hand_ = row.row_id;
+  row_fraction_ = 0.0;
+  list_->Queue().RowStarted(row, batch_choices_);
+  clock_.RowStarted(since_open_.elapsed());
+  if (const int position = list_->Queue().PositionOf(row.row_id); position >= 0) {
+    list_->EnsureRowVisible(position);
+  }
+  ShowFileInHand(QString::fromStdString(row.title));
+}
+
+void MainWindow::RowPhase(int row_id, const std::string& phase) {
+  list_->Queue().RowPhase(row_id, phase);
+  if (!stopping_) {
+    static_cast<QLabel*>(Control(control::kPhase))->setText(QString::fromStdString(phase));
+  }
+}
+
+void MainWindow::RowProgressed(int row_id, const RowProgress& progress) {
+  list_->Queue().RowProgressed(row_id, progress);
+  row_fraction_ = progress.percent / 100.0;
+  static_cast<QProgressBar*>(Control(control::kProgressBar))->setValue(progress.percent);
+  static_cast<QLabel*>(Control(control::kPercent))
+      ->setText(QString::fromStdString(PercentageText(progress.percent)));
+  if (!stopping_) {
+    static_cast<QLabel*>(Control(control::kPhase))
+        ->setText(QString::fromStdString(StatisticsText(progress.frames_per_second)));
+  }
+}
+
+void MainWindow::Message(int row_id, const std::string& text, const std::string& /*title*/) {
+  list_->Queue().AddNote(row_id, QString::fromStdString(text));
+}
+
+void MainWindow::RowFinished(const RowOutcome& row) {
+  list_->Queue().RowFinished(row);
+  row_in_hand_ = 0;
+  row_fraction_ = 0.0;
   clock_.RowFinished();
   clock_.RowStarted(since_open_.elapsed());
-  if (outcome.converted) {
+  if (row.converted) {
     ++tally_.converted;
-  } else if (outcome.cancelled) {
+  } else if (row.cancelled) {
     tally_.cancelled = true;
   } else {
     ++tally_.failed;
   }
+  ShowIdleProgress();
 }
 
-void MainWindow::NoteFromEngine(const std::string& text) {
-  // Queued, never waited for: the worker goes on while the window's thread adds the note.
-  const int row = status_.current_row;
-  QMetaObject::invokeMethod(
-      this, [this, row, note = QString::fromStdString(text)] { list_->AddRowNote(row, note); },
-      Qt::QueuedConnection);
-}
-
-void MainWindow::WorkerFinished() {
-  // Closing may have stopped and joined the worker first.
-  if (!worker_.joinable()) return;
-  worker_.join();
-  controls_.HoldForBatch(false);
-  ShowFormatControls();
+void MainWindow::BatchThreadEnded() {
+  // The destructor may have stopped and joined the thread first.
+  if (!batch_thread_.joinable()) return;
+  batch_thread_.join();
+  pending_.reset();
+  list_->Queue().ForgetQueued();
+  if (status_.cancel_batch) tally_.cancelled = true;
+  stopping_ = false;
+  row_in_hand_ = 0;
+  HoldForBatch(false);
   estimates_->Hold(false);
   times_timer_.stop();
+  status_parts_[1]->clear();
+  status_parts_[2]->clear();
   setWindowTitle(QString::fromLatin1(kWindowTitle));
-  if (status_.cancel_batch) tally_.cancelled = true;
+  ShowIdleProgress();
   ShowBatchOutcome();
   emit BatchEnded();
+  if (close_when_ended_) close();
+  if (quit_when_ended_) QCoreApplication::exit(0);
 }
 
 void MainWindow::ShowBatchOutcome() {
@@ -774,21 +873,16 @@ void MainWindow::ShowBatchOutcome() {
   }
 }
 
-void MainWindow::StopConversion() {
+void MainWindow::RequestStop() {
+  if (!IsConverting()) return;
   status_.cancel_batch = true;
   status_.abort_job = true;
-  // The engine ends its output cleanly and the worker removes its files; meanwhile it and the
-  // progress monitor still wait on the controls, so their calls are served here.
-  while (!worker_done_) {
-    controls_.ServeWaitingCalls();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (worker_.joinable()) worker_.join();
-  controls_.HoldForBatch(false);
-  ShowFormatControls();
-  times_timer_.stop();
-  setWindowTitle(QString::fromLatin1(kWindowTitle));
-  emit BatchEnded();
+  if (pending_) pending_->Clear();
+  if (stopping_) return;
+  stopping_ = true;
+  static_cast<QLabel*>(Control(control::kPhase))->setText(QStringLiteral("Stopping…"));
+  Control(control::kCancel)->setEnabled(false);
+  emit Stopping();
 }
 
 void MainWindow::SaveOnce() {
@@ -815,7 +909,8 @@ void MainWindow::CloseWithoutAsking() {
   // Qt ignores a close() within closeEvent: with the question open, stopping the batch is
   // enough, since that closes the question and the close in hand goes on.
   if (asking_to_stop_) {
-    if (IsConverting()) StopConversion();
+    RequestStop();
+    close_when_ended_ = true;
     return;
   }
   close();
@@ -829,35 +924,54 @@ void MainWindow::QuitNow() {
     auto* dialog = qobject_cast<QDialog*>(widget);
     if (dialog && dialog != this && dialog->isVisible()) dialog->reject();
   }
+  // A batch being stopped ends first, within a moment, and then the program.
+  if (IsConverting()) {
+    quit_when_ended_ = true;
+    return;
+  }
   QCoreApplication::exit(0);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (IsConverting() && ask_before_closing_) {
+  if (IsConverting() && ask_before_closing_ && !stopping_) {
     asking_to_stop_ = true;
     const bool stop = setup_.services.confirm_stop && setup_.services.confirm_stop(this);
     asking_to_stop_ = false;
     // The question runs the event loop: the batch may have ended meanwhile, and then there is
     // nothing left to stop and the window closes as asked, whatever the answer.
-    if (!stop && IsConverting()) {
+    if (!stop && IsConverting() && !stopping_) {
       event->ignore();
       return;
     }
   }
-  if (IsConverting()) StopConversion();
+  if (IsConverting()) {
+    // The window closes once the batch's thread has cleaned up and ended; it stays responsive
+    // meanwhile, saying "Stopping…".
+    RequestStop();
+    close_when_ended_ = true;
+    event->ignore();
+    return;
+  }
   SaveOnce();
   event->accept();
 }
 
 void MainWindow::reject() {
-  if (IsConverting() && setup_.services.confirm_cancel && !setup_.services.confirm_cancel(this)) {
+  if (!IsConverting() || stopping_) return;
+  if (setup_.services.confirm_cancel && !setup_.services.confirm_cancel(this)) return;
+  RequestStop();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
     return;
   }
-  RunCommand(control::kCancel);
+  QDialog::keyPressEvent(event);
 }
 
 void MainWindow::AddFilesInOrder(const QStringList& paths) {
-  if (!IsConverting()) list_->AddFilesInOrder(paths);
+  list_->AddFilesInOrder(paths);
 }
 
 void MainWindow::AddFilesFromDialog() {

@@ -1,11 +1,15 @@
 #pragma once
 
 // Tovalin's one window: the file list, the preview, the progress display, the output folder,
-// the output options and the buttons, with a menu bar and a status bar. It owns the engine and
-// the preview surface, starts the conversion worker and lends it its controls.
+// the output options and the buttons, with a menu bar and a status bar. It owns the engine,
+// the preview surface and the queue the list shows. A batch runs on a thread of its own from
+// values the window hands it (the waiting rows and their choices), and the window hears of it
+// only through the batch's events, posted to its own thread: nothing the batch does waits for
+// the window, and the window never waits for the batch.
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -18,17 +22,20 @@
 #include <thread>
 #include <vector>
 
-#include "batch/conversion_worker.h"
+#include "batch/batch_events.h"
+#include "batch/conversion_choices.h"
 #include "batch/estimate_queue.h"
+#include "batch/pending_rows.h"
 #include "engine/engine.h"
 #include "preview/preview_surface.h"
 #include "ui/addresses.h"
 #include "ui/batch_clock.h"
 #include "ui/dialog_units.h"
 #include "ui/file_list.h"
+#include "ui/queued_batch_events.h"
 #include "ui/settings_file.h"
-#include "ui/window_commands.h"
-#include "ui/window_controls.h"
+#include "ui/window_choices.h"
+#include "ui/window_ids.h"
 
 class PreviewFrame;
 class QAction;
@@ -55,7 +62,8 @@ struct WindowServices {
   // A line on the desktop's notification service, where one runs; it must not wait for it.
   std::function<void(const QString& summary, const QString& body)> notify;
   // Closing while a file is converted: true to stop the conversion and quit. The window's
-  // BatchEnded signal makes the question moot: the desktop's box then closes itself.
+  // Stopping and BatchEnded signals make the question moot: the desktop's box then closes
+  // itself.
   std::function<bool(QWidget* parent)> confirm_stop;
   // Esc during a conversion: true to cancel the batch. Closes itself, as above.
   std::function<bool(QWidget* parent)> confirm_cancel;
@@ -85,7 +93,7 @@ std::filesystem::path CommonVideoFolder();
 int StoredOptionPosition(std::span<const std::string_view> entries, std::string_view stored,
                          int default_position);
 
-class MainWindow : public QDialog {
+class MainWindow : public QDialog, private BatchEvents {
   Q_OBJECT
 
  public:
@@ -95,33 +103,40 @@ class MainWindow : public QDialog {
   // Carries out a command by its id, as its button or menu item does.
   void RunCommand(int id);
 
-  // Closes as the close box does, but without asking: a running batch is cancelled and
-  // cleaned up, and the settings are saved.
+  // Closes as the close box does, but without asking: a running batch is stopped, and the
+  // window closes, its settings saved, once the batch's thread has cleaned up and ended.
   void CloseWithoutAsking();
   // For a quit signal from outside: closes without asking, closes whatever dialog is open and
-  // ends every event loop, so that no dialog keeps the program running.
+  // ends every event loop once the batch has ended, so that no dialog keeps the program
+  // running.
   void QuitNow();
 
-  // Lists files in the order given, as a command line names them.
+  // Lists files in the order given, as a command line names them; during a batch they join it.
   void AddFilesInOrder(const QStringList& paths);
 
-  // True from "Convert!" until the worker's thread has finished.
-  bool IsConverting() const { return worker_.joinable(); }
+  // True from "Convert!" until the batch's thread has ended and been joined.
+  bool IsConverting() const { return batch_thread_.joinable(); }
+  // From a stop request until the batch's thread has ended.
+  bool IsStopping() const { return stopping_; }
 
-  QWidget* Control(int id) const { return controls_.Widget(id); }
-  QAction* CommandAction(int command_id) const { return controls_.Command(command_id); }
+  // The typed choices the option boxes show now.
+  ConversionChoices Choices() const;
+
+  QWidget* Control(int id) const { return widgets_.value(id, nullptr); }
+  QAction* CommandAction(int command_id) const { return commands_.value(command_id, nullptr); }
   FileList* file_list() const { return list_; }
   PreviewFrame* preview_frame() const { return preview_frame_; }
   QMenuBar* menu_bar() const { return menu_bar_; }
   QStatusBar* status_bar() const { return status_bar_; }
   QWidget* client_area() const { return client_; }
   const DialogUnits& units() const { return units_; }
-  Controls& controls() { return controls_; }
   ConversionStatus& status() { return status_; }
   PreviewSurface& preview_surface() { return preview_; }
 
  signals:
-  // The worker's thread has ended and been joined.
+  // A stop was asked for: the batch is ending the row in hand.
+  void Stopping();
+  // The batch's thread has ended and been joined.
   void BatchEnded();
 
  protected:
@@ -131,6 +146,8 @@ class MainWindow : public QDialog {
   // Esc is the dialog's "Cancel" command, as in any dialog with a Cancel button; during a
   // conversion it asks first, since a slip of the finger would throw away a long run.
   void reject() override;
+  // Enter in a field or on a button starts nothing: only "Convert!" itself does.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void CreateControls();
@@ -143,25 +160,39 @@ class MainWindow : public QDialog {
   void SaveWindowShape();
 
   void StartConversion();
+  // Options, presets and "Convert!" stay as they were when the batch started, and "Cancel"
+  // is on, until it ends; the list stays open to changes.
+  void HoldForBatch(bool hold);
   void ConnectEstimates();
   // Each row's estimated result size in its "Estimate" column, for the options shown; "…"
   // while a sample is being converted for it.
   void ShowEstimates();
-  SampleRequest RowRequest(const RowChoices& choices, int row) const;
-  // Why the checked rows' results would not fit where they go; empty when they would.
-  QString SpaceShortfallOfBatch();
+  SampleRequest RowRequest(const ConversionChoices& choices, int row) const;
+  // Why the ticked waiting rows' results would not fit where they go; empty when they would.
+  QString SpaceShortfallOfBatch(const ConversionChoices& choices);
+  // Rows added, removed, moved, ticked or set waiting again: a running batch takes them as
+  // they now stand.
+  void RowsChanged();
   // Elapsed and left times of the row and the batch in the status bar, the batch's progress
   // in the title.
   void ShowBatchTimes();
-  void RowFinished(const RowOutcome& outcome);
-  // A message of the engine about the row in hand, from the worker's thread.
-  void NoteFromEngine(const std::string& text);
-  void WorkerFinished();
+  // The progress area and the status bar's times as they are while nothing runs.
+  void ShowIdleProgress();
+  void ShowFileInHand(const QString& title);
+  // The batch's events, on the window's thread.
+  void RowStarted(const RowOutcome& row) override;
+  void RowPhase(int row_id, const std::string& phase) override;
+  void RowProgressed(int row_id, const RowProgress& progress) override;
+  void Message(int row_id, const std::string& text, const std::string& title) override;
+  void RowFinished(const RowOutcome& row) override;
+  // The batch's thread has ended: joined at once, since it has nothing left to do.
+  void BatchThreadEnded();
   // "N converted, M failed", or "Cancelled", in the status bar's first part and on the
   // desktop's notification service.
   void ShowBatchOutcome();
-  // Cancels the batch and waits for the worker, serving its calls on the controls meanwhile.
-  void StopConversion();
+  // Asks the batch to stop with the row in hand and shows "Stopping…"; the batch's thread
+  // then cleans up and ends on its own.
+  void RequestStop();
   void SaveOnce();
 
   void AddFilesFromDialog();
@@ -174,7 +205,8 @@ class MainWindow : public QDialog {
   ConversionStatus status_;
   PreviewSurface preview_;
   std::unique_ptr<Engine> engine_;
-  WindowControls controls_;
+  QHash<int, QWidget*> widgets_;
+  QHash<int, QAction*> commands_;
   DialogUnits units_;
 
   // A control's place at the window's smallest size, and how it follows a larger one.
@@ -214,8 +246,17 @@ class MainWindow : public QDialog {
     bool cancelled = false;
   };
 
-  std::thread worker_;
-  std::atomic<bool> worker_done_{false};
+  QueuedBatchEvents posted_events_{this, *this};
+  // What a running batch has yet to take, shared with its thread, and the choices it was
+  // started with, which rows joining it take too.
+  std::unique_ptr<PendingRows> pending_;
+  ConversionChoices batch_choices_;
+  std::thread batch_thread_;
+  bool stopping_ = false;
+  bool close_when_ended_ = false;
+  bool quit_when_ended_ = false;
+  int row_in_hand_ = 0;  // its id; 0 between rows
+  double row_fraction_ = 0.0;
   BatchTally tally_;
   BatchClock clock_;
   QElapsedTimer since_open_;

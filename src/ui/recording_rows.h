@@ -2,7 +2,7 @@
 
 // How a recording that the camera split over several files shows in the file list: one row
 // named after its first file, saying which files it joins, with their length and size
-// together, and the parts the worker reads in order.
+// together, and the parts the batch reads in order.
 
 #include <QMetaType>
 #include <QString>

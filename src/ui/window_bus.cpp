@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <utility>
 
-#include "batch/controls.h"
 #include "ui/file_list.h"
 #include "ui/main_window.h"
+#include "ui/window_ids.h"
 
 namespace {
 

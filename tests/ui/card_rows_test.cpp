@@ -51,8 +51,7 @@ TEST_F(CardRowsTest, AddFolderGivesARowPerShotAndTheSplitShotJoinsItsFiles) {
     bytes += static_cast<int64_t>(fs::file_size(clip.stream));
   EXPECT_EQ(List().RowText(0, column::kSourceSize), SizeText(bytes));
   EXPECT_EQ(List().RowText(0, column::kRecorded), "2021-01-17");
-  EXPECT_TRUE(
-      List().topLevelItem(0)->toolTip(column::kTitle).contains(Path(card.shots[0][2].stream)));
+  EXPECT_TRUE(List().RowToolTip(0, column::kTitle).contains(Path(card.shots[0][2].stream)));
   EXPECT_TRUE(List().RowParts(1).empty());
   EXPECT_EQ(List().RowText(1, column::kDuration), "00:02");
   EXPECT_TRUE(folder_notes.isEmpty()) << folder_notes.join('\n').toStdString();
@@ -65,9 +64,9 @@ TEST_F(CardRowsTest, AddFolderGivesARowPerShotAndTheSplitShotJoinsItsFiles) {
 
 TEST_F(CardRowsTest, ConvertSeparatelyPutsARowForEachFileInThePlaceOfTheJoinedRow) {
   AddCardThroughMenu();
-  List().setCurrentItem(List().topLevelItem(1));
+  List().SetCurrentRow(1);
   EXPECT_FALSE(List().ConvertSeparatelyAction()->isEnabled());
-  List().setCurrentItem(List().topLevelItem(0));
+  List().SetCurrentRow(0);
   ASSERT_TRUE(List().ConvertSeparatelyAction()->isEnabled());
   List().ConvertSeparatelyAction()->trigger();
   EXPECT_EQ(Titles(), QStringList({"00000.MTS", "00001.MTS", "00002.MTS", "00003.MTS"}));

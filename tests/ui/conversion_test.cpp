@@ -1,5 +1,5 @@
-// Whole conversions driven through the window's own commands, with the worker and the
-// progress monitor writing into its controls from their threads.
+// Whole conversions driven through the window's own commands, the batch telling the window
+// through events posted to its thread.
 
 #include <QApplication>
 #include <QDialog>
@@ -7,7 +7,9 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
 
@@ -26,12 +28,10 @@ struct Sightings {
   int highest_progress = 0;
   bool statistics = false;
   bool cancel_enabled = false;
+  // Any moment of the batch at which the list or its commands were out of reach.
   bool list_disabled = false;
-  bool add_file_disabled = false;
+  bool list_command_disabled = false;
   bool convert_enabled = false;
-  // Any moment of the batch at which the rows could have been changed.
-  bool list_enabled = false;
-  bool list_command_enabled = false;
   QStringList done_texts;
   bool dialog_opened = false;  // a modal dialog appeared, which someone would have to answer
   QStringList titles;          // the window's titles with the batch's progress
@@ -41,7 +41,7 @@ struct Sightings {
 class ConversionTest : public WindowTest {
  protected:
   ConversionTest() {
-    // The worker's private folder goes where the test can see it.
+    // The batch's private folder goes where the test can see it.
     std::filesystem::create_directories(temporary());
     old_tmpdir_ = qgetenv("TMPDIR");
     qputenv("TMPDIR", QByteArray::fromStdString(temporary().string()));
@@ -79,7 +79,7 @@ class ConversionTest : public WindowTest {
 
   bool TemporaryFolderEmpty() const { return std::filesystem::is_empty(temporary()); }
 
-  // Presses "Convert!" and watches until the worker's thread has finished.
+  // Presses "Convert!" and watches until the batch's thread has ended.
   Sightings ConvertAndWatch(const std::function<void(const Sightings&)>& meanwhile = {}) {
     Sightings seen;
     QTimer watch;
@@ -91,7 +91,6 @@ class ConversionTest : public WindowTest {
       seen.statistics |= LabelText(control::kPhase).startsWith("Statistics: ");
       seen.cancel_enabled |= Enabled(control::kCancel);
       seen.list_disabled |= !Enabled(control::kFileList);
-      seen.add_file_disabled |= !window->CommandAction(command::kAddFile)->isEnabled();
       seen.convert_enabled |= Enabled(control::kConvert);
       seen.dialog_opened |= QApplication::activeModalWidget() != nullptr;
       if (!seen.titles.contains(window->windowTitle())) seen.titles << window->windowTitle();
@@ -101,10 +100,9 @@ class ConversionTest : public WindowTest {
             ->text();
       };
       seen.times_shown |= part(1).startsWith("File ") && part(2).contains(" left");
-      seen.list_enabled |= Enabled(control::kFileList);
       for (int command_id : {command::kAddFile, command::kAddFolder, command::kClearList,
                              command::kSelectAll, command::kUnselectAll}) {
-        seen.list_command_enabled |= window->CommandAction(command_id)->isEnabled();
+        seen.list_command_disabled |= !window->CommandAction(command_id)->isEnabled();
       }
       for (int row = 0; row < List().RowCount(); ++row) {
         const QString done = List().RowText(row, column::kDone);
@@ -130,13 +128,20 @@ class ConversionTest : public WindowTest {
     EXPECT_TRUE(window->CommandAction(command::kAddFile)->isEnabled());
     EXPECT_TRUE(window->CommandAction(command::kAddFolder)->isEnabled());
     EXPECT_TRUE(window->CommandAction(command::kClearList)->isEnabled());
+    // Nothing runs, so nothing is left to run.
+    EXPECT_EQ(StatusPart(1), "");
+    EXPECT_EQ(StatusPart(2), "");
+  }
+
+  QString StatusPart(int index) const {
+    return window->status_bar()->findChild<QLabel*>(QStringLiteral("part%1").arg(index))->text();
   }
 
  private:
   QByteArray old_tmpdir_;
 };
 
-TEST_F(ConversionTest, ConvertsACheckedClipWhileTheMonitorShowsProgress) {
+TEST_F(ConversionTest, ConvertsACheckedClipWhileTheWindowShowsItsProgress) {
   Open();
   EXPECT_EQ(Selected(control::kFormat), "Avi");
   AddThroughDialog({Path(Source("avchd.mts", "holiday.mts"))});
@@ -153,13 +158,14 @@ TEST_F(ConversionTest, ConvertsACheckedClipWhileTheMonitorShowsProgress) {
   EXPECT_GT(seen.highest_progress, 0);
   EXPECT_TRUE(seen.statistics);
   EXPECT_TRUE(seen.cancel_enabled);
-  EXPECT_TRUE(seen.list_disabled);
-  EXPECT_TRUE(seen.add_file_disabled);
+  EXPECT_FALSE(seen.list_disabled);
+  EXPECT_FALSE(seen.list_command_disabled);
   EXPECT_FALSE(seen.convert_enabled);
-  // The "Done" column keeps the monitor's last percentage.
-  const QString done = List().RowText(0, column::kDone);
-  EXPECT_TRUE(done.endsWith(" %")) << done.toStdString();
-  EXPECT_NE(done, "0 %");
+  // The "Done" column showed how far the row was while it converted, and says it is done.
+  EXPECT_TRUE(std::any_of(seen.done_texts.begin(), seen.done_texts.end(), [](const QString& text) {
+    return text.endsWith(" %") && text != "0 %";
+  })) << seen.done_texts.join(" | ").toStdString();
+  EXPECT_EQ(List().RowText(0, column::kDone), "Done");
   ExpectIdleWindow();
   EXPECT_TRUE(Enabled(control::kBrowse));  // with "Save here: " the "..." comes back
   EXPECT_TRUE(TemporaryFolderEmpty());
@@ -219,7 +225,7 @@ TEST_F(ConversionTest, UncheckedRowsAreLeftAloneAndAnEmptyBatchEndsAtOnce) {
   Trigger(command::kUnselectAll);
   ConvertAndWatch();
   EXPECT_TRUE(Results().empty());
-  const QRect place = List().visualItemRect(List().topLevelItem(1));
+  const QRect place = List().RowRect(1);
   QTest::mouseDClick(List().viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
   // A cancel while nothing runs is forgotten by the next "Convert!".
   QTest::keyClick(window.get(), Qt::Key_Escape);
@@ -246,20 +252,44 @@ TEST_F(ConversionTest, EscAsksBeforeCancellingAndANoLetsTheBatchGoOn) {
   EXPECT_EQ(cancel_questions, 1);
 }
 
+TEST_F(ConversionTest, EscAnsweredYesStopsTheBatchAndSaysSoAtOnce) {
+  Open();
+  AddThroughDialog({Path(Source("avchd.mts", "clip.mts"))});
+  QString said_at_once;
+  ConvertAndWatch([&](const Sightings& seen) {
+    if (!said_at_once.isEmpty() || !seen.statistics) return;
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    said_at_once = LabelText(control::kPhase);
+  });
+  EXPECT_EQ(cancel_questions, 1);
+  EXPECT_EQ(said_at_once, "Stopping…");
+  EXPECT_EQ(List().RowText(0, column::kDone), "Cancelled");
+  EXPECT_EQ(BatchOutcome(), "Cancelled");
+  EXPECT_TRUE(TemporaryFolderEmpty());
+  ExpectIdleWindow();
+}
+
 TEST_F(ConversionTest, CancelStopsTheFileInHandAndEveryLaterOne) {
   Open();
   AddThroughDialog(
       {Path(Source("avchd.mts", "later.mts")), Path(Source("avchd.mts", "first.mts"))});
   bool cancelled = false;
+  QString said_at_once;
   ConvertAndWatch([&](const Sightings& seen) {
     if (cancelled || !seen.statistics) return;
     cancelled = true;
     Click(control::kCancel);
+    said_at_once = LabelText(control::kPhase);
+    EXPECT_FALSE(Enabled(control::kCancel));
   });
   EXPECT_TRUE(cancelled);
+  EXPECT_EQ(said_at_once, "Stopping…");
   EXPECT_TRUE(Results().empty());
   EXPECT_TRUE(TemporaryFolderEmpty());
   EXPECT_EQ(List().RowText(0, column::kDone), "Cancelled");
+  EXPECT_EQ(List().RowText(1, column::kDone), "Waiting");
+  // The later row was never converted with the batch's choices.
+  EXPECT_EQ(List().RowText(1, column::kFormat), "");
   ExpectIdleWindow();
   EXPECT_EQ(BatchOutcome(), "Cancelled");
 }
@@ -283,11 +313,13 @@ TEST_F(ConversionTest, ClosingDuringAConversionAsksAndStopsItCleanlyOnlyOnYes) {
                ReadSetting(settings, "output", "fps") != "");
 
   stop_answer = true;
-  EXPECT_TRUE(window->close());
+  // The window stays until the batch's thread has cleaned up, saying so.
+  window->close();
   EXPECT_EQ(stop_questions, 2);
-  EXPECT_FALSE(window->IsConverting());
-  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(LabelText(control::kPhase), "Stopping…");
   EXPECT_TRUE(window->status().cancel_batch);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, kConversionTimeoutMs));
+  EXPECT_FALSE(window->IsConverting());
   EXPECT_TRUE(Results().empty());
   EXPECT_TRUE(TemporaryFolderEmpty());
   EXPECT_EQ(ReadSetting(settings, "output", "format"), "Avi");
@@ -304,43 +336,133 @@ TEST_F(ConversionTest, GoingAwayDuringAConversionStopsItWithoutAsking) {
   EXPECT_EQ(ReadSetting(settings, "output", "size"), "320x240");
 }
 
-TEST_F(ConversionTest, TheRowsOfARunningBatchCannotBeChanged) {
+// The list stays a list during a batch: it scrolls and selects, a row the batch has yet to
+// take can be removed or moved, new rows join the batch, and the row in hand stays put.
+TEST_F(ConversionTest, RowsCanBeAddedRemovedAndMovedWhileABatchRunsAndTheListScrolls) {
   Open();
-  AddThroughDialog(
-      {Path(Source("anamorphic.mts", "second.mts")), Path(Source("anamorphic.mts", "first.mts"))});
-  const std::filesystem::path late = Source("anamorphic.mts", "late.mts");
-  int tries = 0;
+  QStringList paths{Path(Source("avchd.mts", "a_first.mts")),
+                    Path(Source("anamorphic.mts", "b_removed.mts")),
+                    Path(Source("anamorphic.mts", "c_moved.mts")),
+                    Path(Source("anamorphic.mts", "e_unticked.mts"))};
+  // Enough rows that the list scrolls; they are no recordings and enter unticked.
+  for (int filler = 10; filler < 24; ++filler) {
+    paths << Path(Source("not_media.mts", "z_filler_" + std::to_string(filler) + ".mts"));
+  }
+  AddThroughDialog(paths);
+  const std::filesystem::path late = Source("anamorphic.mts", "d_late.mts");
+  const auto row_of = [this](const QString& title) { return Titles().indexOf(title); };
+  QStringList converting_order;
+  bool changed = false;
+  int scrolled_from = -1;
+  int scrolled_to = -1;
+  bool in_hand_kept = false;
   const Sightings seen = ConvertAndWatch([&](const Sightings&) {
-    ++tries;
-    // Every way of adding, clearing or ticking rows, tried while the batch runs.
-    files_to_choose = {Path(late)};
-    window->RunCommand(command::kAddFile);
-    Trigger(command::kAddFile);
-    window->RunCommand(command::kClearList);
-    window->RunCommand(command::kUnselectAll);
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(Path(late))});
-    const QPoint middle = List().viewport()->rect().center();
-    QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(List().viewport(), &drop);
-    List().setCurrentItem(List().topLevelItem(0));
+    for (int row = 0; row < List().RowCount(); ++row) {
+      const QString title = List().RowText(row, column::kTitle);
+      if (List().RowText(row, column::kDone).endsWith(" %") && !converting_order.contains(title)) {
+        converting_order << title;
+      }
+    }
+    if (changed || List().RowText(row_of("a_first.mts"), column::kDone) == "Waiting") return;
+    changed = true;
+    // The row in hand cannot be removed.
+    List().setFocus();
+    List().SetCurrentRow(row_of("a_first.mts"));
+    QTest::keyClick(&List(), Qt::Key_Delete);
+    in_hand_kept = row_of("a_first.mts") >= 0;
+    // One the batch has yet to take can.
+    List().SetCurrentRow(row_of("b_removed.mts"));
+    List().RemoveAction()->trigger();
+    // One unticked leaves the batch and stays listed.
+    List().SetCurrentRow(row_of("e_unticked.mts"));
     QTest::keyClick(&List(), Qt::Key_Space);
+    // A file added now joins the batch, and is moved to the top of the list.
+    AddThroughDialog({Path(late)});
+    List().SetCurrentRow(row_of("d_late.mts"));
+    List().MoveCurrentRow(-List().RowCount());
+    // The wheel scrolls the list.
+    QScrollBar* bar = List().verticalScrollBar();
+    bar->setValue(bar->minimum());
+    scrolled_from = bar->value();
+    const QPointF middle = List().viewport()->rect().center();
+    QWheelEvent wheel(middle, List().viewport()->mapToGlobal(middle), QPoint(), QPoint(0, -360),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(List().viewport(), &wheel);
+    scrolled_to = bar->value();
   });
-  EXPECT_GT(tries, 0);
-  EXPECT_FALSE(seen.list_enabled);
-  EXPECT_FALSE(seen.list_command_enabled);
-  EXPECT_FALSE(seen.convert_enabled);
-  EXPECT_EQ(file_dialogs, 1);  // the one before the batch
-  EXPECT_EQ(Titles(), QStringList({"first.mts", "second.mts"}));
-  EXPECT_EQ(List().RowImage(0), kRowChecked);
-  EXPECT_EQ(List().RowImage(1), kRowChecked);
-  // Each row converted once, and the late file not at all.
-  EXPECT_EQ(Results(), (std::vector<std::string>{"first.avi", "second.avi"}));
-  EXPECT_EQ(BatchOutcome(), "2 converted, 0 failed");
-  ExpectIdleWindow();
-  Trigger(command::kAddFile);
+  ASSERT_TRUE(changed);
+  EXPECT_TRUE(in_hand_kept);
+  EXPECT_FALSE(seen.list_disabled);
+  EXPECT_FALSE(seen.list_command_disabled);
+  EXPECT_GT(scrolled_to, scrolled_from);
   EXPECT_EQ(file_dialogs, 2);
-  EXPECT_EQ(List().RowCount(), 3);
+  EXPECT_EQ(Titles().mid(0, 3), QStringList({"d_late.mts", "a_first.mts", "c_moved.mts"}));
+  EXPECT_EQ(row_of("b_removed.mts"), -1);
+  EXPECT_EQ(List().RowText(row_of("e_unticked.mts"), column::kDone), "Waiting");
+  EXPECT_EQ(List().RowText(row_of("e_unticked.mts"), column::kFormat), "");
+  EXPECT_EQ(Results(), (std::vector<std::string>{"a_first.avi", "c_moved.avi", "d_late.avi"}));
+  // The moved row went before the one it was moved above.
+  EXPECT_EQ(converting_order, QStringList({"a_first.mts", "d_late.mts", "c_moved.mts"}));
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(List().RowText(row, column::kDone), "Done") << row;
+    EXPECT_EQ(List().RowText(row, column::kFormat), "Avi") << row;
+  }
+  EXPECT_EQ(BatchOutcome(), "3 converted, 0 failed");
+  ExpectIdleWindow();
+}
+
+// "Convert!" converts the rows that wait; a done row waits again only when asked, and then
+// shows nothing of its last run until the new one reaches it.
+TEST_F(ConversionTest, ADoneRowIsNotConvertedAgainByConvertButByConvertAgain) {
+  Open();
+  AddThroughDialog({Path(Source("anamorphic.mts", "clip.mts"))});
+  EXPECT_EQ(List().RowText(0, column::kFormat), "");
+  ConvertAndWatch();
+  ASSERT_EQ(Results(), std::vector<std::string>{"clip.avi"});
+  EXPECT_EQ(List().RowText(0, column::kDone), "Done");
+  EXPECT_EQ(List().RowText(0, column::kFormat), "Avi");
+  EXPECT_EQ(List().RowText(0, column::kResult), Path(results() / "clip.avi"));
+
+  ConvertAndWatch();
+  EXPECT_EQ(Results(), std::vector<std::string>{"clip.avi"});
+  EXPECT_EQ(BatchOutcome(), "0 converted, 0 failed");
+  EXPECT_EQ(List().RowText(0, column::kDone), "Done");
+
+  List().SetCurrentRow(0);
+  ASSERT_TRUE(List().ConvertAgainAction()->isEnabled());
+  List().ConvertAgainAction()->trigger();
+  EXPECT_EQ(List().RowText(0, column::kDone), "Waiting");
+  EXPECT_EQ(List().RowText(0, column::kResult), "");
+  EXPECT_EQ(List().RowText(0, column::kFormat), "");
+  EXPECT_FALSE(List().ConvertAgainAction()->isEnabled());
+  ConvertAndWatch();
+  EXPECT_EQ(Results().size(), 2u);
+  EXPECT_EQ(BatchOutcome(), "1 converted, 0 failed");
+  EXPECT_EQ(List().RowText(0, column::kDone), "Done");
+}
+
+// Enter typed into any field, after a batch or before one, starts nothing: only "Convert!".
+TEST_F(ConversionTest, EnterInAFieldStartsNoBatch) {
+  WriteSettings("[output]\npath=" + results().string() +
+                "\nsavemode=1\nformat=MP4 H.264\nsize=320x240\naudiobitrate=64\n");
+  Open();
+  AddThroughDialog({Path(Source("anamorphic.mts", "clip.mts"))});
+  for (int id : {control::kVideoBitRate, control::kQuality, control::kOutputFolder,
+                 control::kFormat, control::kSize, control::kFrameRate, control::kAudioBitRate,
+                 control::kAspect, control::kDeinterlace, control::kFileList}) {
+    SCOPED_TRACE(id);
+    QWidget* field = Get(id);
+    ASSERT_TRUE(field->isEnabled());
+    field->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(field); edit && !edit->isReadOnly()) {
+      QTest::keyClicks(edit, "12");
+    }
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Enter);
+    EXPECT_FALSE(window->IsConverting());
+  }
+  EXPECT_TRUE(Results().empty());
+  EXPECT_EQ(List().RowText(0, column::kDone), "Waiting");
 }
 
 TEST_F(ConversionTest, TheStatusBarCountsConvertedAndFailedRowsOfEachBatch) {
@@ -370,11 +492,10 @@ TEST_F(ConversionTest, AFailedRowCarriesItsReasonAndTheBatchGoesOnWithoutAClick)
   EXPECT_FALSE(seen.dialog_opened);
   EXPECT_EQ(Results(), (std::vector<std::string>{"a_good.avi", "c_good.avi"}));
   EXPECT_EQ(List().RowText(1, column::kDone), "Failed: not an AVCHD/transport-stream recording");
-  EXPECT_EQ(List().topLevelItem(1)->toolTip(column::kDone),
-            "Failed: not an AVCHD/transport-stream recording");
+  EXPECT_EQ(List().RowToolTip(1, column::kDone), "Failed: not an AVCHD/transport-stream recording");
   EXPECT_EQ(List().RowText(1, column::kResult), "");
   for (int row : {0, 2}) {
-    EXPECT_EQ(List().RowText(row, column::kDone), "100 %") << row;
+    EXPECT_EQ(List().RowText(row, column::kDone), "Done") << row;
     EXPECT_EQ(DecodeErrors(List().RowText(row, column::kResult).toStdString()), "") << row;
   }
   EXPECT_EQ(BatchOutcome(), "2 converted, 1 failed: see the list");
@@ -388,10 +509,10 @@ TEST_F(ConversionTest, AConvertedRowShowsTheLibrariesLogOnRequest) {
   InstallLibraryLog();
   Open();
   AddThroughDialog({Path(Source("avchd.mts", "holiday.mts"))});
-  List().setCurrentItem(List().topLevelItem(0));
+  List().SetCurrentRow(0);
   EXPECT_FALSE(List().ShowLogAction()->isEnabled());
   ConvertAndWatch();
-  List().setCurrentItem(List().topLevelItem(0));
+  List().SetCurrentRow(0);
   ASSERT_TRUE(List().ShowLogAction()->isEnabled());
   List().ShowLogAction()->trigger();
   QDialog* view = nullptr;
@@ -489,7 +610,7 @@ TEST_F(ConversionTest, ABatchThatEndsWhileTheQuitQuestionIsOpenLeavesNothingToSt
           QTest::qWaitFor([this] { return !window->IsConverting(); }, kConversionTimeoutMs));
     };
     stop_answer = answer;
-    EXPECT_TRUE(window->close());
+    window->close();
     EXPECT_EQ(stop_questions, 1);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->IsConverting());
@@ -534,7 +655,8 @@ TEST_F(ConversionTest, AQuitSignalClosesWithoutAskingAndStopsTheBatchCleanly) {
                       kConversionTimeoutMs));
   window->CloseWithoutAsking();
   EXPECT_EQ(stop_questions, 0);
-  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(LabelText(control::kPhase), "Stopping…");
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, kConversionTimeoutMs));
   EXPECT_FALSE(window->IsConverting());
   EXPECT_TRUE(Results().empty());
   EXPECT_TRUE(TemporaryFolderEmpty());
@@ -548,8 +670,8 @@ TEST_F(ConversionTest, AQuitSignalWhileTheQuitQuestionIsOpenClosesTheWindow) {
   ASSERT_TRUE(window->IsConverting());
   while_asked = [this] { window->CloseWithoutAsking(); };
   stop_answer = false;
-  EXPECT_TRUE(window->close());
-  EXPECT_FALSE(window->isVisible());
+  window->close();
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, kConversionTimeoutMs));
   EXPECT_FALSE(window->IsConverting());
   EXPECT_TRUE(Results().empty());
   EXPECT_TRUE(TemporaryFolderEmpty());

@@ -98,8 +98,8 @@ TEST_F(FileListTest, FilesChosenTogetherGoAtTheEndInNameOrderTickedAndDescribed)
   for (int row = 0; row < 3; ++row) EXPECT_EQ(List().RowImage(row), kRowChecked) << row;
 
   EXPECT_EQ(List().RowText(1, column::kPath), Path(ClipPath("anamorphic.mts")));
-  EXPECT_EQ(List().topLevelItem(1)->toolTip(column::kTitle), Path(ClipPath("anamorphic.mts")));
-  EXPECT_EQ(List().RowText(1, column::kDone), "0 %");
+  EXPECT_EQ(List().RowToolTip(1, column::kTitle), Path(ClipPath("anamorphic.mts")));
+  EXPECT_EQ(List().RowText(1, column::kDone), "Waiting");
   EXPECT_EQ(List().RowText(1, column::kDuration), "00:02");
   EXPECT_EQ(List().RowText(2, column::kDuration), "00:03");
   EXPECT_TRUE(List().RowText(1, column::kSettings).startsWith("1440x1080 ("));
@@ -108,8 +108,8 @@ TEST_F(FileListTest, FilesChosenTogetherGoAtTheEndInNameOrderTickedAndDescribed)
             SizeText(static_cast<int64_t>(std::filesystem::file_size(ClipPath("avchd.mts")))));
 
   QStringList headings;
-  for (int index = 0; index < List().columnCount(); ++index) {
-    headings << List().headerItem()->text(index);
+  for (int index = 0; index < List().model()->columnCount(); ++index) {
+    headings << List().model()->headerData(index, Qt::Horizontal).toString();
   }
   EXPECT_EQ(headings, QStringList({"Title", "Settings", "Duration", "Done", "path", "Recorded",
                                    "Format", "Result", "Size", "Estimate"}));
@@ -150,7 +150,7 @@ TEST_F(FileListTest, TheRecordedColumnShowsTheCamerasDateWhereThereIsOne) {
                     Path(ClipPath("not_media.mts"))});
   ASSERT_EQ(List().RowCount(), 3);
   EXPECT_EQ(List().RowText(0, kRecordedColumn), "2021-01-17");
-  EXPECT_EQ(List().topLevelItem(0)->toolTip(kRecordedColumn), "2021-01-17 17:33:17+05:30");
+  EXPECT_EQ(List().RowToolTip(0, kRecordedColumn), "2021-01-17 17:33:17+05:30");
   EXPECT_EQ(List().RowText(1, kRecordedColumn), "");
   EXPECT_EQ(List().RowText(2, kRecordedColumn), "");
   EXPECT_FALSE(List().isColumnHidden(kRecordedColumn));
@@ -160,13 +160,13 @@ TEST_F(FileListTest, HoveringOverTheRecordedColumnShowsTheCamerasPlaceBelowTheTi
   Open();
   AddThroughDialog({Path(ClipPath("placed.mts"))});
   ASSERT_EQ(List().RowCount(), 1);
-  EXPECT_EQ(List().topLevelItem(0)->toolTip(kRecordedColumn),
+  EXPECT_EQ(List().RowToolTip(0, kRecordedColumn),
             QString::fromUtf8("2021-01-17 17:33:17+05:30\n33.8568° S, 151.2153° E, 58 m"));
 }
 
 TEST_F(FileListTest, ColumnsCanBeResizedAndKeepTheirWidthsFromOneRunToTheNext) {
   Open();
-  for (int index = 0; index < List().columnCount(); ++index) {
+  for (int index = 0; index < List().model()->columnCount(); ++index) {
     EXPECT_EQ(List().header()->sectionResizeMode(index), QHeaderView::Interactive) << index;
   }
   List().setColumnWidth(column::kTitle, 233);
@@ -211,7 +211,7 @@ TEST_F(FileListTest, AFileThatIsNoRecordingSaysSoAndEntersUnticked) {
     EXPECT_EQ(List().RowImage(row), kRowUnchecked) << row;
     EXPECT_EQ(List().RowText(row, column::kSettings), "not a recording");
     EXPECT_EQ(List().RowText(row, column::kDuration), "00:00");
-    EXPECT_EQ(List().RowText(row, column::kDone), "0 %");
+    EXPECT_EQ(List().RowText(row, column::kDone), "Waiting");
   }
 }
 
@@ -259,7 +259,7 @@ class ArrangedList : public WindowTest {
   }
   void Choose(int row) {
     List().setFocus();
-    List().setCurrentItem(List().topLevelItem(row));
+    List().SetCurrentRow(row);
   }
 };
 
@@ -348,7 +348,7 @@ TEST_F(FileListTest, ADoubleClickTogglesTheRowItLandsOn) {
   for (const char* file : {"a.mts", "b.mts"}) std::ofstream(scratch / file) << "x";
   AddThroughDialog({Path(scratch / "a.mts"), Path(scratch / "b.mts")});
   const auto double_click = [this](int row) {
-    const QRect place = List().visualItemRect(List().topLevelItem(row));
+    const QRect place = List().RowRect(row);
     QTest::mouseDClick(List().viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
   };
   double_click(1);
@@ -378,9 +378,9 @@ TEST_F(FileListTest, SelectAllUnselectAllAndClearListTouchEveryRow) {
   EXPECT_EQ(images(), (std::vector<int>{kRowChecked, kRowChecked, kRowChecked}));
   Trigger(command::kClearList);
   EXPECT_EQ(List().RowCount(), 0);
-  // The worker may ask after rows that are gone.
-  EXPECT_EQ(window->controls().RowImage(0), kRowUnchecked);
-  EXPECT_EQ(window->controls().RowText(0, column::kPath), "");
+  // Rows that are gone read as unticked and empty.
+  EXPECT_EQ(List().RowImage(0), kRowUnchecked);
+  EXPECT_EQ(List().RowText(0, column::kPath), "");
 }
 
 TEST_F(FileListTest, EnterAndEscInTheListNeitherConvertNorCancel) {
@@ -403,7 +403,7 @@ TEST_F(FileListTest, OneClickOnTheTickBoxTogglesItAndElsewhereOnlySelects) {
   AddThroughDialog({Path(scratch / "a.mts"), Path(scratch / "b.mts")});
   QWidget* viewport = List().viewport();
   const QPoint box = List().TickBoxRect(1).center();
-  ASSERT_TRUE(List().visualItemRect(List().topLevelItem(1)).contains(box));
+  ASSERT_TRUE(List().RowRect(1).contains(box));
 
   QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, box);
   EXPECT_EQ(List().RowImage(1), kRowUnchecked);
@@ -412,12 +412,12 @@ TEST_F(FileListTest, OneClickOnTheTickBoxTogglesItAndElsewhereOnlySelects) {
   EXPECT_EQ(List().RowImage(1), kRowChecked);
 
   // A press on the box that is let go elsewhere, and a click on the row's text, change nothing.
-  const QRect row = List().visualItemRect(List().topLevelItem(1));
+  const QRect row = List().RowRect(1);
   QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, box);
   QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, row.center());
   QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, row.center());
   EXPECT_EQ(List().RowImage(1), kRowChecked);
-  EXPECT_EQ(List().currentItem(), List().topLevelItem(1));
+  EXPECT_EQ(List().CurrentRow(), 1);
 
   // A double click on the box, as the desktop delivers it, toggles it once.
   QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, box);
@@ -433,7 +433,7 @@ TEST_F(FileListTest, SpaceTogglesTheCurrentRow) {
   for (const char* file : {"a.mts", "b.mts"}) std::ofstream(scratch / file) << "x";
   AddThroughDialog({Path(scratch / "a.mts"), Path(scratch / "b.mts")});
   List().setFocus();
-  List().setCurrentItem(List().topLevelItem(1));
+  List().SetCurrentRow(1);
   QTest::keyClick(&List(), Qt::Key_Space);
   EXPECT_EQ(List().RowImage(1), kRowUnchecked);
   EXPECT_EQ(List().RowImage(0), kRowChecked);

@@ -10,17 +10,18 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <cstdlib>
 #include <thread>
 
 #include "batch/option_lists.h"
-#include "batch/row_choices.h"
 #include "ui/about_box.h"
 #include "ui/addresses.h"
 #include "ui/dialog_units.h"
 #include "ui/icons.h"
 #include "ui/preview_frame.h"
+#include "ui/queued_batch_events.h"
 #include "window_fixture.h"
 
 namespace {
@@ -63,8 +64,9 @@ TEST(DialogUnitsTest, FollowTheFontsAverageLetterAndHeight) {
 TEST(OptionListsTest, TheSizeListHoldsEachSizeOnceByWidthThenHeight) {
   EXPECT_EQ(kSizeList.back(), "Same as recording");  // added after the others
   for (size_t position = 1; position + 1 < kSizeList.size(); ++position) {
-    const PictureSize before = ParsePictureSize(std::string(kSizeList[position - 1]));
-    const PictureSize here = ParsePictureSize(std::string(kSizeList[position]));
+    const PictureSize before = ParsePictureSize(kSizeList[position - 1]).value_or(PictureSize{});
+    const PictureSize here = ParsePictureSize(kSizeList[position]).value_or(PictureSize{});
+    ASSERT_GT(here.width, 0) << kSizeList[position];
     EXPECT_LT(std::pair(before.width, before.height), std::pair(here.width, here.height))
         << kSizeList[position];
   }
@@ -199,7 +201,11 @@ TEST_F(MainWindowTest, OpensAtItsSmallestSizeWithEveryControlInItsPlaceCentred) 
     if (auto* group = qobject_cast<QGroupBox*>(widget)) text = group->title();
     EXPECT_EQ(text, expected.text);
   }
-  EXPECT_TRUE(Get<QPushButton>(control::kConvert)->isDefault());
+  // Enter typed into a field must not start a batch: no button is the default.
+  for (QPushButton* button : shown.findChildren<QPushButton*>()) {
+    EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
+    EXPECT_FALSE(button->autoDefault()) << button->text().toStdString();
+  }
   EXPECT_FALSE(Enabled(control::kCancel));
   EXPECT_TRUE(Get<QLineEdit>(control::kOutputFolder)->isReadOnly());
   EXPECT_EQ(Get<QProgressBar>(control::kProgressBar)->minimum(), 0);
@@ -469,7 +475,7 @@ TEST_F(MainWindowTest, EachDeinterlaceChoiceReachesTheRowsAndIsKept) {
     SCOPED_TRACE(test.choice);
     Open();
     Get<QComboBox>(control::kDeinterlace)->setCurrentText(test.choice);
-    EXPECT_EQ(ReadRowChoices(window->controls()).deinterlace, test.mode);
+    EXPECT_EQ(window->Choices().deinterlace, test.mode);
     window.reset();
     EXPECT_EQ(ReadSetting(settings, "output", "deinterlace"), test.stored);
     Open();
@@ -584,7 +590,7 @@ TEST_F(MainWindowTest, AStreamingPresetsKeyIntervalLastsUntilAnotherFormatIsPick
   // Other boxes leave it as it is.
   Get<QLineEdit>(control::kQuality)->setText("20");
   Get<QComboBox>(control::kSize)->setCurrentText("640x480");
-  EXPECT_EQ(ReadRowChoices(window->controls()).key_interval, "2");
+  EXPECT_EQ(window->Choices().key_interval, 2);
   QComboBox* format = Get<QComboBox>(control::kFormat);
   format->setFocus();
   QTest::keyClick(format, Qt::Key_Down);
@@ -710,12 +716,13 @@ TEST_F(MainWindowTest, ThePreviewBoxSwitchesThePreviewAtOnce) {
   EXPECT_FALSE(window->status().preview_enabled);
 }
 
+// Esc is the Cancel command: with no batch to cancel it neither asks nor closes the window.
 TEST_F(MainWindowTest, EscIsTheCancelCommandAndLeavesTheWindowOpen) {
   Open();
   QTest::keyClick(window.get(), Qt::Key_Escape);
   EXPECT_TRUE(window->isVisible());
-  EXPECT_TRUE(window->status().cancel_batch);
-  EXPECT_TRUE(window->status().abort_job);
+  EXPECT_EQ(cancel_questions, 0);
+  EXPECT_FALSE(window->IsStopping());
 }
 
 TEST_F(MainWindowTest, TheAboutBoxNamesTheProgramItsVersionLicenceAndSiteAndClosesWithOk) {
@@ -742,25 +749,49 @@ TEST_F(MainWindowTest, TheAboutBoxNamesTheProgramItsVersionLicenceAndSiteAndClos
   EXPECT_TRUE(opened_pages.empty());
 }
 
-TEST_F(MainWindowTest, OtherThreadsReachTheControlsThroughTheWindowsThread) {
-  Open();
-  std::string format;
-  int rows = -1;
-  std::atomic<bool> done{false};
-  std::thread other([&] {
-    Controls& controls = window->controls();
-    controls.SetText(control::kPhase, "Audio decoding...");
-    controls.SetProgress(42);
-    format = controls.Text(control::kFormat);
-    rows = controls.RowCount();
-    done = true;
+// The batch's thread tells the window through events posted to the window's thread: each
+// arrives there, in order, and the batch's thread never waits for the window to take it.
+TEST(QueuedBatchEventsTest, EventsFromAnotherThreadArriveInOrderOnTheReceiversThread) {
+  struct Heard : BatchEvents {
+    void RowStarted(const RowOutcome& row) override { Note("started " + row.title); }
+    void RowPhase(int row_id, const std::string& phase) override {
+      Note(std::to_string(row_id) + " " + phase);
+    }
+    void RowProgressed(int row_id, const RowProgress& progress) override {
+      Note(std::to_string(row_id) + " at " + std::to_string(progress.percent));
+    }
+    void Message(int row_id, const std::string& text, const std::string&) override {
+      Note(std::to_string(row_id) + " says " + text);
+    }
+    void RowFinished(const RowOutcome& row) override { Note("finished " + row.title); }
+    void Note(const std::string& what) {
+      on_receivers_thread &= QThread::currentThread() == QCoreApplication::instance()->thread();
+      told.push_back(what);
+    }
+    bool on_receivers_thread = true;
+    std::vector<std::string> told;
+  };
+  QObject receiver;
+  Heard heard;
+  QueuedBatchEvents posted(&receiver, heard);
+  std::thread batch([&posted] {
+    RowOutcome row;
+    row.row_id = 7;
+    row.title = "clip.mts";
+    posted.RowStarted(row);
+    posted.RowPhase(7, "Reading the sound");
+    posted.RowProgressed(7, {42, 25});
+    posted.Message(7, "damaged packet", "Warning");
+    posted.RowFinished(row);
   });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
-  other.join();
-  EXPECT_EQ(LabelText(control::kPhase), "Audio decoding...");
-  EXPECT_EQ(Get<QProgressBar>(control::kProgressBar)->value(), 42);
-  EXPECT_EQ(format, "MPG2");
-  EXPECT_EQ(rows, 0);
+  // Joined before the receiver's thread has run its event loop at all: nothing waited on it.
+  batch.join();
+  EXPECT_TRUE(heard.told.empty());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(heard.on_receivers_thread);
+  EXPECT_EQ(heard.told,
+            (std::vector<std::string>{"started clip.mts", "7 Reading the sound", "7 at 42",
+                                      "7 says damaged packet", "finished clip.mts"}));
 }
 
 }  // namespace

@@ -25,10 +25,10 @@
 #include <thread>
 #include <vector>
 
-#include "batch/controls.h"
 #include "support/media_probe.h"
 #include "ui/file_list.h"
 #include "ui/main_window.h"
+#include "ui/window_ids.h"
 
 // How many pixels of a picture are not (nearly) black.
 inline int BrightPixels(const QImage& image) {

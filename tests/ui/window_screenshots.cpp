@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "batch/controls.h"
 #include "ui/file_list.h"
 #include "ui/main_window.h"
 #include "ui/media_facts.h"
+#include "ui/window_ids.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   window.resize(1280, 800);
   window.show();
   // Kept settings take no 0 for the video bit rate: constant quality is picked each time.
-  window.controls().SetText(control::kVideoBitRate, "0");
+  qobject_cast<QLineEdit*>(window.Control(control::kVideoBitRate))->setText("0");
   window.AddFilesInOrder(PlaceRecordings(argv[1], folder));
   // The window lists the text file unticked, saying why; ticked anyway, its row fails.
   window.file_list()->SetRowImage(0, kRowChecked);
