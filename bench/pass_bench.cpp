@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/job_runner.h"
-#include "engine/pass_requests.h"
+#include "engine/job/job_runner.h"
+#include "engine/job/pass_requests.h"
 
 namespace {
 

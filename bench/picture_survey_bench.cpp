@@ -15,9 +15,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "engine/field_check.h"
-#include "engine/filter_chain.h"
-#include "engine/picture_kind_survey.h"
+#include "engine/input/field_check.h"
+#include "engine/picture/filter_chain.h"
+#include "engine/input/picture_kind_survey.h"
 
 namespace {
 

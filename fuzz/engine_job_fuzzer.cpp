@@ -10,9 +10,9 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "engine/job_runner.h"
-#include "engine/pass_requests.h"
-#include "engine/recording_check.h"
+#include "engine/job/job_runner.h"
+#include "engine/job/pass_requests.h"
+#include "engine/input/recording_check.h"
 #include "fuzz_scratch.h"
 
 namespace {

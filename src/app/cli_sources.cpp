@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "batch/recording_parts.h"
-#include "engine/recording_check.h"
+#include "engine/input/recording_check.h"
 #include "inspect/reading_stop.h"
 
 namespace {

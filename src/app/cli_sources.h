@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/job_request.h"
+#include "engine/job/job_request.h"
 #include "inspect/card_scan.h"
 
 struct CliSource {

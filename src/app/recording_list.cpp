@@ -7,7 +7,7 @@
 
 #include "batch/output_naming.h"
 #include "batch/size_estimate.h"
-#include "engine/format_table.h"
+#include "engine/job/format_table.h"
 #include "inspect/recording_date.h"
 #include "inspect/recording_place.h"
 #include "inspect/stream_ends.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/format_table.h"
-#include "engine/job_request.h"
-#include "engine/pass_requests.h"
+#include "engine/job/format_table.h"
+#include "engine/job/job_request.h"
+#include "engine/job/pass_requests.h"
 
 // The biggest video bit rate any format's encoder is given, kbit/s.
 inline constexpr int32_t kMaxVideoKilobits = 19000;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "batch/conversion_choices.h"
-#include "engine/conversion_status.h"
+#include "engine/job/conversion_status.h"
 
 struct SampleRequest {
   ConversionChoices choices;

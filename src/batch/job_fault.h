@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/job_outcome.h"
+#include "engine/job/job_outcome.h"
 
 // Why a job that did not make its file fails the row; `source_fault` stands for every fault
 // of the recording itself. Empty for a job that made its file. `folder`: where the job wrote,

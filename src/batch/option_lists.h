@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "batch/conversion_choices.h"
-#include "engine/format_table.h"
+#include "engine/job/format_table.h"
 
 // Entries in the order the window shows them, each once; sizes go by width, then height (the
 // recording's own size, added later, comes last), and the rates after the two that follow the

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "batch/conversion_choices.h"
-#include "engine/job_request.h"
+#include "engine/job/job_request.h"
 
 // A row as the batch converts it: the recording and the choices it was queued with.
 struct QueuedRow {

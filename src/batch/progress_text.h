@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/conversion_status.h"
+#include "engine/job/conversion_status.h"
 
 // The whole percentage read so far; the last stretch of a file reads 100.
 int ProgressPercentage(int64_t read_position, int64_t input_size);

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "engine/job_request.h"
+#include "engine/job/job_request.h"
 #include "inspect/card_recordings.h"
 
 // The recording's files as the engine reads them.

@@ -9,7 +9,7 @@
 
 #include "batch/batch_events.h"
 #include "batch/pending_rows.h"
-#include "engine/engine.h"
+#include "engine/job/engine.h"
 
 struct BatchRequest {
   // Private to the batch; empty: the batch makes its own and removes it at the end.

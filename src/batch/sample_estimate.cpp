@@ -7,7 +7,7 @@
 #include "batch/run_batch.h"
 #include "batch/size_estimate.h"
 #include "batch/temporary_folder.h"
-#include "engine/job_runner.h"
+#include "engine/job/job_runner.h"
 #include "inspect/source_survey.h"
 #include "inspect/stream_ends.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "batch/conversion_choices.h"
-#include "engine/conversion_status.h"
-#include "engine/job_request.h"
+#include "engine/job/conversion_status.h"
+#include "engine/job/job_request.h"
 
 // The estimated bytes of `source` converted with `choices`, `duration_seconds` long; none when
 // no sample could be converted (not a recording, or stopped). The samples are made in a

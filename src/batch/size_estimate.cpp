@@ -6,7 +6,7 @@
 #include <map>
 #include <system_error>
 
-#include "engine/format_table.h"
+#include "engine/job/format_table.h"
 #include "inspect/stream_ends.h"
 #include "inspect/stream_probe.h"
 

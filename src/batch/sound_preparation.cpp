@@ -9,8 +9,8 @@
 #include "batch/job_fault.h"
 #include "batch/sound_codec_stretches.h"
 #include "batch/wav_joining.h"
-#include "engine/job_runner.h"
-#include "engine/pass_requests.h"
+#include "engine/job/job_runner.h"
+#include "engine/job/pass_requests.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/format_table.h"
+#include "engine/job/engine.h"
+#include "engine/job/format_table.h"
 
 struct SoundSource {
   std::filesystem::path recording;

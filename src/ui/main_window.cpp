@@ -31,7 +31,7 @@
 #include "batch/progress_text.h"
 #include "batch/run_batch.h"
 #include "batch/size_estimate.h"
-#include "engine/job_runner.h"
+#include "engine/job/job_runner.h"
 #include "ui/about_box.h"
 #include "ui/background_priority.h"
 #include "ui/desktop_notification.h"

@@ -26,7 +26,7 @@
 #include "batch/conversion_choices.h"
 #include "batch/estimate_queue.h"
 #include "batch/pending_rows.h"
-#include "engine/engine.h"
+#include "engine/job/engine.h"
 #include "preview/preview_surface.h"
 #include "ui/addresses.h"
 #include "ui/batch_clock.h"

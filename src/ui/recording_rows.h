@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/job_request.h"
+#include "engine/job/job_request.h"
 
 // "joins 00000.MTS, 00001.MTS, 00002.MTS": for the row's Settings text.
 QString JoinedFilesText(const std::vector<SourcePart>& parts);

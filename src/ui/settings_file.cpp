@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/job_request.h"
+#include "engine/job/job_request.h"
 
 namespace {
 

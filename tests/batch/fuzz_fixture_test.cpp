@@ -9,9 +9,9 @@
 #include <iterator>
 #include <string>
 
-#include "engine/job_runner.h"
-#include "engine/pass_requests.h"
-#include "engine/recording_check.h"
+#include "engine/job/job_runner.h"
+#include "engine/job/pass_requests.h"
+#include "engine/input/recording_check.h"
 #include "support/media_probe.h"
 
 namespace {

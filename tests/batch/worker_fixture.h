@@ -12,7 +12,7 @@
 #include "batch/conversion_queue.h"
 #include "batch/option_lists.h"
 #include "batch/run_batch.h"
-#include "engine/job_runner.h"
+#include "engine/job/job_runner.h"
 #include "support/media_probe.h"
 
 // Who a test batch tells besides the queue: once a row starts, and once it is done.

@@ -1,4 +1,4 @@
-#include "engine/conversion_status.h"
+#include "engine/job/conversion_status.h"
 
 #include <gtest/gtest.h>
 

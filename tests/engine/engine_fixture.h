@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/input_opening.h"
-#include "engine/job_runner.h"
+#include "engine/input/input_opening.h"
+#include "engine/job/job_runner.h"
 #include "support/media_probe.h"
 
 // An engine of its own for each test, with its messages captured and a scratch folder.

@@ -1,4 +1,4 @@
-#include "engine/format_table.h"
+#include "engine/job/format_table.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "engine/codec_choices.h"
+#include "engine/job/codec_choices.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/input_opening.h"
+#include "engine/input/input_opening.h"
 
 #include <cmath>
 

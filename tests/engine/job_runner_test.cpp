@@ -1,11 +1,11 @@
-#include "engine/job_runner.h"
+#include "engine/job/job_runner.h"
 
 #include <fstream>
 #include <iterator>
 
 #include "engine/engine_fixture.h"
-#include "engine/format_table.h"
-#include "engine/pass_requests.h"
+#include "engine/job/format_table.h"
+#include "engine/job/pass_requests.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/option_store.h"
+#include "engine/job/option_store.h"
 
 #include <gtest/gtest.h>
 

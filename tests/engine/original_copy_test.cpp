@@ -10,7 +10,7 @@ extern "C" {
 }
 
 #include "engine/engine_fixture.h"
-#include "engine/pass_requests.h"
+#include "engine/job/pass_requests.h"
 #include "inspect/source_survey.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/output_setup.h"
+#include "engine/output/output_setup.h"
 
 #include <fstream>
 #include <map>
@@ -9,10 +9,10 @@ extern "C" {
 }
 
 #include "engine/engine_fixture.h"
-#include "engine/format_table.h"
-#include "engine/input_opening.h"
-#include "engine/job_plan.h"
-#include "engine/pass_requests.h"
+#include "engine/job/format_table.h"
+#include "engine/input/input_opening.h"
+#include "engine/job/job_plan.h"
+#include "engine/job/pass_requests.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/picture_geometry.h"
+#include "engine/job/picture_geometry.h"
 
 #include <gtest/gtest.h>
 

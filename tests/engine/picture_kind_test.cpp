@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/picture_kind_survey.h"
+#include "engine/input/picture_kind_survey.h"
 #include "engine/three_passes.h"
 #include "support/picture_score.h"
 

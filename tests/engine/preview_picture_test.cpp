@@ -1,4 +1,4 @@
-#include "engine/preview_picture.h"
+#include "engine/picture/preview_picture.h"
 
 #include <ostream>
 #include <string>

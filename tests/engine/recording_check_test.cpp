@@ -1,4 +1,4 @@
-#include "engine/recording_check.h"
+#include "engine/input/recording_check.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

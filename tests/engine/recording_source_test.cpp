@@ -1,4 +1,4 @@
-#include "engine/recording_source.h"
+#include "engine/input/recording_source.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "engine/engine_fixture.h"
-#include "engine/pass_requests.h"
+#include "engine/job/pass_requests.h"
 
 // A format's row, and what a prober should find in its result.
 struct OutputFormat {

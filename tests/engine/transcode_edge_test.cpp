@@ -3,8 +3,8 @@
 #include <thread>
 
 #include "engine/three_passes.h"
-#include "engine/transcode_loop.h"
-#include "engine/video_output.h"
+#include "engine/run/transcode_loop.h"
+#include "engine/picture/video_output.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "engine/three_passes.h"
-#include "engine/transcode_run.h"
+#include "engine/run/transcode_run.h"
 
 namespace {
 

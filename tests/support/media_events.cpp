@@ -9,7 +9,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include "engine/av_handles.h"
+#include "engine/run/av_handles.h"
 
 namespace {
 
