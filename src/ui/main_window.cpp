@@ -249,7 +249,7 @@ bool AskToCancelConversion(QWidget* parent) {
 }  // namespace
 
 QString CamcorderFileFilter() {
-  return QStringLiteral("MTS, M2TS files (*.mts *.MTS *.m2ts *.M2TS)");
+  return QStringLiteral("Camcorder recordings (*.mts *.MTS *.m2ts *.M2TS *.mp4 *.MP4 *.mov *.MOV)");
 }
 
 WindowServices DesktopServices() {

@@ -31,8 +31,11 @@ std::string RecordingProblem(int probe_result, const MediaFacts& media) {
 }
 
 bool HasCamcorderEnding(const QString& path) {
-  return path.endsWith(QLatin1String("MTS"), Qt::CaseInsensitive) ||
-         path.endsWith(QLatin1String("M2TS"), Qt::CaseInsensitive);
+  // AVCHD's transport streams, and the MP4 and MOV files of today's cameras.
+  for (const char* ending : {"MTS", "M2TS", "MP4", "MOV"}) {
+    if (path.endsWith(QLatin1String(ending), Qt::CaseInsensitive)) return true;
+  }
+  return false;
 }
 
 QueueRow DescribeFile(const FileFacts& facts, const QString& path) {

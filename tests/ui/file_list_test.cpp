@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(CamcorderEndingTest, WantsMtsOrM2tsAtTheEndInAnyCase) {
+TEST(CamcorderEndingTest, WantsMtsM2tsMp4OrMovAtTheEndInAnyCase) {
   struct Case {
     const char* path;
     bool wanted;
@@ -23,7 +23,9 @@ TEST(CamcorderEndingTest, WantsMtsOrM2tsAtTheEndInAnyCase) {
            Case{"/v/CLIP.M2TS", true},
            Case{"/v/clip.m2ts", true},
            Case{"/v/clipmts", true},  // only the letters count
-           Case{"/v/clip.mp4", false},
+           Case{"/v/C0001.MP4", true},
+           Case{"/v/MVI_0001.mov", true},
+           Case{"/v/clip.mkv", false},
            Case{"/v/clip.ts", false},
            Case{"/v/clip.mts.part", false},
            Case{"/v/clip.m2t", false},
@@ -444,12 +446,13 @@ TEST_F(FileListTest, SpaceTogglesTheCurrentRow) {
 
 TEST(FileFilterTest, NamesBothCasesOfBothEndings) {
   const QString filter = CamcorderFileFilter();
-  for (const char* pattern : {"*.mts", "*.MTS", "*.m2ts", "*.M2TS"}) {
+  for (const char* pattern :
+       {"*.mts", "*.MTS", "*.m2ts", "*.M2TS", "*.mp4", "*.MP4", "*.mov", "*.MOV"}) {
     EXPECT_TRUE(filter.contains(QString::fromLatin1(pattern) + QLatin1Char(' ')) ||
                 filter.contains(QString::fromLatin1(pattern) + QLatin1Char(')')))
         << pattern;
   }
-  EXPECT_TRUE(filter.startsWith("MTS, M2TS files ("));
+  EXPECT_TRUE(filter.startsWith("Camcorder recordings ("));
 }
 
 }  // namespace
