@@ -70,6 +70,11 @@ void EstimateQueue::Hold(bool held) {
   {
     std::lock_guard guard(lock_);
     held_ = held;
+    // The sample in hand stops too, and is made again once the batch is over.
+    if (held && !in_hand_.empty()) {
+      status_.cancel_batch = true;
+      status_.abort_job = true;
+    }
   }
   wake_.notify_all();
 }
@@ -84,12 +89,19 @@ void EstimateQueue::Work() {
       request = waiting_.front();
       waiting_.erase(waiting_.begin());
       in_hand_ = KeyOf(request);
+      status_.cancel_batch = false;
+      status_.abort_job = false;
     }
     const std::optional<int64_t> bytes = EstimateRowBytes(
         request.choices, request.source, request.duration_seconds, status_, request.parts);
     {
       std::lock_guard guard(lock_);
-      if (ending_) return;  // stopped: the estimate may be cut short
+      if (ending_) return;         // stopped: the estimate may be cut short
+      if (status_.cancel_batch) {  // held for a batch: asked again, first, once it is over
+        waiting_.insert(waiting_.begin(), request);
+        in_hand_.clear();
+        continue;
+      }
       known_[in_hand_] = bytes;
       in_hand_.clear();
     }

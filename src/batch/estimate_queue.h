@@ -45,7 +45,8 @@ class EstimateQueue {
   // Replaces what waits with the requests not known yet, made in this order. Those the bit
   // rates tell are known at once.
   void Ask(const std::vector<SampleRequest>& requests);
-  // While held, no estimate is started: a batch has the cores to itself. One in hand ends.
+  // While held, no estimate is started and the one in hand stops, to be made again once let
+  // go: a batch has the cores to itself.
   void Hold(bool held);
 
  private:

@@ -1,7 +1,6 @@
 // Sample estimates made on a thread of their own, each once, and stopped with the queue.
 
 #include "batch/estimate_queue.h"
-#include "batch/option_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "batch/option_lists.h"
 #include "support/media_probe.h"
 
 namespace {
@@ -76,6 +76,20 @@ TEST(EstimateQueueTest, AHeldQueueWaitsForTheBatch) {
   EXPECT_FALSE(queue.Answer(good).known);
   queue.Hold(false);
   EXPECT_TRUE(AllKnown(queue, {good}));
+}
+
+// A batch that starts while a sample is made stops it: the sample is made again, whole, after.
+TEST(EstimateQueueTest, ASampleInHandStopsForABatchAndIsMadeAgainAfter) {
+  EstimateQueue queue({});
+  const SampleRequest sampled = Request("long.mts", "640x360");
+  queue.Ask({sampled});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  queue.Hold(true);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_FALSE(queue.Answer(sampled).known);
+  queue.Hold(false);
+  ASSERT_TRUE(AllKnown(queue, {sampled}));
+  EXPECT_GT(queue.Answer(sampled).bytes.value_or(0), 0);
 }
 
 // A stopped encoder still flushes the pictures it holds: a moment, not the rest of the sample.
