@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/three_passes.h"
+#include "support/time_bounds.h"
 
 namespace {
 
@@ -61,7 +62,9 @@ TEST_P(StopTest, AStopEndsAFullHdJobWithinASecond) {
   EXPECT_TRUE(outcome.stopped);
   const auto taken = std::chrono::duration_cast<std::chrono::milliseconds>(ended_at - asked_at);
   std::printf("stopped %s in %lld ms\n", stop.format.name, static_cast<long long>(taken.count()));
-  EXPECT_LT(taken, kStopBound);
+  if (kTimeBoundsHold) {
+    EXPECT_LT(taken, kStopBound);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, StopTest,

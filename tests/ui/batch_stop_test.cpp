@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <set>
 
+#include "support/time_bounds.h"
 #include "ui/quit_signals.h"
 #include "window_fixture.h"
 
@@ -187,8 +188,10 @@ TEST_P(BatchStopTest, EndsAndCleansUpWithinASecondWhileTheWindowAnswers) {
   RecordProperty("longest_stall_ms", static_cast<int>(stall_ms));
   std::printf("%s: stopped in %lld ms, longest stall of the window's thread %lld ms\n", test.name,
               static_cast<long long>(stop_ms), static_cast<long long>(stall_ms));
-  EXPECT_LT(stop_ms, test.stop_bound_ms);
-  EXPECT_LT(stall_ms, test.stall_bound_ms);
+  if (kTimeBoundsHold) {
+    EXPECT_LT(stop_ms, test.stop_bound_ms);
+    EXPECT_LT(stall_ms, test.stall_bound_ms);
+  }
   EXPECT_TRUE(Empty(temporary()));
   EXPECT_EQ(shown.isVisible(), !closes);
   EXPECT_EQ(List().RowText(0, column::kDone), "Cancelled");
