@@ -316,7 +316,8 @@ bool RowConversion::MakeSoundBesidePicture(const SoundSource& source) {
 
 bool RowConversion::TakeSound(const ReadySound& sound) {
   if (!sound.failure.empty()) return Fail(sound.failure);
-  if (sound.file.empty()) return false;
+  // A row is never told failed without its reason: only a cancel leaves no sound unexplained.
+  if (sound.file.empty()) return Cancelled() ? false : Fail(kSoundUnreadable);
   mux_audio_ = sound.file;
   sound_start_ = sound.start;
   sound_clock_damaged_ = sound.clock_damaged;
