@@ -81,11 +81,12 @@ bool Started(pid_t process) {
 }
 
 // A signal while the program's libraries load (the first tenth of a second or more) cancels
-// like any other, rather than ending the program by the default action.
+// like any other, rather than ending the program by the default action. The recording takes
+// longer than the latest signal to convert: a tiny one is done within 60 ms.
 TEST(CliStopTest, AStopSignalAsTheProgramStartsCancels) {
   for (const int after_ms : {10, 30, 60}) {
     ScratchDir scratch;
-    fs::copy_file(ClipPath("tiny.ts"), scratch / "clip.mts");
+    fs::copy_file(ClipPath("avchd.mts"), scratch / "clip.mts");
     const pid_t child = StartCli(scratch, {"--format", "avi", "--size", "128x96", "clip.mts"});
     int status = 0;
     const double seconds = SecondsToStop(

@@ -185,14 +185,15 @@ TEST_F(FileListTest, OnlyCamcorderEndingsAreAddedAndEachDescribedByItsAnswers) {
   probe_answer = 0;
   Open();
   QStringList paths;
-  for (const char* name :
-       {"clip.MTS", "clip.mts", "CLIP.M2TS", "clipmts", "clip.mp4", "clip.ts", "notes.txt"}) {
+  for (const char* name : {"clip.MTS", "clip.mts", "CLIP.M2TS", "clipmts", "C0001.MP4",
+                           "MVI_0001.mov", "clip.ts", "clip.mkv", "notes.txt"}) {
     std::ofstream(scratch / name) << "not a recording";
     paths << Path(scratch / name);
   }
   AddThroughDialog(paths);
-  EXPECT_EQ(List().RowCount(), 4);
-  for (const char* title : {"clipmts", "CLIP.M2TS", "clip.mts", "clip.MTS"}) {
+  EXPECT_EQ(List().RowCount(), 6);
+  for (const char* title :
+       {"clipmts", "CLIP.M2TS", "clip.mts", "clip.MTS", "C0001.MP4", "MVI_0001.mov"}) {
     EXPECT_TRUE(Titles().contains(title)) << title;
   }
   for (int row = 0; row < List().RowCount(); ++row) {

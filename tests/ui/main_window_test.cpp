@@ -558,9 +558,12 @@ TEST_F(MainWindowTest, EachPresetSetsTheSevenOptionsAndNothingElse) {
            PresetCase{32790, "MP4 H.264", 26, "16/9", "Same as recording", "9000", "128", "", "2"},
            PresetCase{32791, "MP4 H.265", 26, "16/9", "Same as recording", "9000", "192"},
            PresetCase{32792, "MKV AV1", 26, "16/9", "Same as recording", "9000", "128"},
-           PresetCase{32793, "MP4 H.264", 27, "16/9", "Same as recording", "9000", "128", "", "2"},
-           PresetCase{32794, "MP4 H.265", 27, "16/9", "Same as recording", "9000", "192"},
-           PresetCase{32795, "MKV AV1", 27, "16/9", "Same as recording", "9000", "128"},
+           PresetCase{32793, "MP4 H.264", kSizeOfRecording, "16/9", "Same as recording", "9000",
+                      "128", "", "2"},
+           PresetCase{32794, "MP4 H.265", kSizeOfRecording, "16/9", "Same as recording", "9000",
+                      "192"},
+           PresetCase{32795, "MKV AV1", kSizeOfRecording, "16/9", "Same as recording", "9000",
+                      "128"},
        }) {
     SCOPED_TRACE(preset.command_id);
     Trigger(preset.command_id);
