@@ -122,7 +122,8 @@ TEST_P(EveryFormatTakesAMovie, ConvertsEveryPictureAsTheFormatKeepsThem) {
   const ProbedFile probed = Probe(result);
   const ProbedStream* picture = probed.First("video");
   ASSERT_NE(picture, nullptr);
-  const ProbedStream* recorded = Probe(ClipPath(source.clip)).First("video");
+  const ProbedFile camera = Probe(ClipPath(source.clip));
+  const ProbedStream* recorded = camera.First("video");
   EXPECT_EQ(picture->codec_name, format.video_codec ? format.video_codec : source.codec);
   EXPECT_EQ(picture->pix_fmt, format.video_codec ? "yuv420p" : source.pixel_format);
   const std::optional<PictureSize> encoded = ParsePictureSize(source.size);
@@ -155,7 +156,8 @@ TEST_F(MovieTest, The2160pSizeConverts) {
   AddSource("movie_h265_2160p.mp4", "clip.mp4");
   const fs::path result = Convert("MP4 H.264", "3840x2160");
   ASSERT_FALSE(result.empty()) << outcomes[0].failure;
-  const ProbedStream* picture = Probe(result).First("video");
+  const ProbedFile probed = Probe(result);
+  const ProbedStream* picture = probed.First("video");
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(picture->width, 3840);
   EXPECT_EQ(picture->height, 2160);
