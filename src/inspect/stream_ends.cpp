@@ -8,12 +8,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "inspect/local_input.h"
+
 namespace {
 
-struct InputClose {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-using InputPtr = std::unique_ptr<AVFormatContext, InputClose>;
 struct PacketFree {
   void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
@@ -25,11 +23,6 @@ constexpr int64_t kHeadBytes = 4 << 20;
 // A camcorder's 24 Mbit/s stream fills 2 MB in about two thirds of a second: several pictures,
 // and every picture reordered around the last one.
 constexpr int64_t kTailBytes = 2 << 20;
-
-// Without the protocol a name such as "concat:a.mts|b.mts" would be read as another protocol.
-std::string LocalFileUrl(const std::filesystem::path& path) {
-  return "file:" + path.string();
-}
 
 int FirstVideoStream(const AVFormatContext* input) {
   for (unsigned index = 0; index < input->nb_streams; ++index) {
@@ -68,12 +61,8 @@ int64_t ShortestStep(std::vector<int64_t> times) {
 
 StreamEnds ReadStreamEnds(const std::filesystem::path& file) {
   StreamEnds ends;
-  AVFormatContext* opened = nullptr;
-  // On failure the library frees the context itself.
-  if (avformat_open_input(&opened, LocalFileUrl(file).c_str(), nullptr, nullptr) != 0) {
-    return ends;
-  }
-  const InputPtr input(opened);
+  const LocalInputPtr input = OpenLocalInput(file);
+  if (!input) return ends;
   ends.transport_stream = std::string(input->iformat->name) == "mpegts";
   const int video = FirstVideoStream(input.get());
   if (!ends.transport_stream || video < 0) return ends;
@@ -112,12 +101,8 @@ StreamEnds ReadStreamEnds(const std::filesystem::path& file) {
 
 std::optional<uintmax_t> FirstKeyPictureIn(const std::filesystem::path& file, uintmax_t from,
                                            uintmax_t to) {
-  AVFormatContext* opened = nullptr;
-  // On failure the library frees the context itself.
-  if (avformat_open_input(&opened, LocalFileUrl(file).c_str(), nullptr, nullptr) != 0) {
-    return std::nullopt;
-  }
-  const InputPtr input(opened);
+  const LocalInputPtr input = OpenLocalInput(file);
+  if (!input) return std::nullopt;
   const int video = FirstVideoStream(input.get());
   if (video < 0) return std::nullopt;
   if (from > 0 &&
