@@ -37,6 +37,7 @@
 #include "ui/desktop_notification.h"
 #include "ui/icons.h"
 #include "ui/preview_frame.h"
+#include "ui/settings_writer.h"
 
 namespace {
 
@@ -287,6 +288,7 @@ MainWindow::MainWindow(WindowSetup setup)
                            Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       setup_(std::move(setup)) {
   if (setup_.settings.path.empty()) setup_.settings = UserSettingsFile();
+  setup_.settings.write_behind = true;
   setWindowTitle(QString::fromLatin1(kWindowTitle));
   since_open_.start();
   times_timer_.setInterval(kTimesRefreshMs);
@@ -323,6 +325,7 @@ MainWindow::~MainWindow() {
     batch_thread_.join();
   }
   SaveOnce();
+  FinishStoringBehind();
 }
 
 void MainWindow::CreateMenu() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/job/job_request.h"
+#include "ui/settings_writer.h"
 
 namespace {
 
@@ -86,17 +87,24 @@ void EndLine(std::string& line, const std::string& line_break) {
 
 // No value when the file is there but cannot be read: a write must not replace what it could
 // not see. A missing file is an empty one.
-std::optional<IniText> LoadIni(const std::filesystem::path& path) {
-  IniText ini;
+std::optional<std::string> FileText(const std::filesystem::path& path) {
+  if (std::optional<std::string> text = TextStoredBehind(path)) return text;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     std::error_code error;
     if (std::filesystem::exists(path, error) || error) return std::nullopt;
-    return ini;
+    return std::string();
   }
-  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  std::string text{std::istreambuf_iterator<char>(in), {}};
   if (in.bad()) return std::nullopt;
+  return text;
+}
 
+std::optional<IniText> LoadIni(const std::filesystem::path& path) {
+  const std::optional<std::string> whole = FileText(path);
+  if (!whole) return std::nullopt;
+  const std::string& text = *whole;
+  IniText ini;
   for (size_t start = 0; start < text.size();) {
     const size_t line_end = text.find('\n', start);
     const size_t next = line_end == text.npos ? text.size() : line_end + 1;
@@ -110,8 +118,14 @@ std::optional<IniText> LoadIni(const std::filesystem::path& path) {
   return ini;
 }
 
-void StoreIni(const std::filesystem::path& path, const IniText& ini) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+void StoreIni(const SettingsFile& file, const IniText& ini) {
+  if (file.write_behind) {
+    std::string text;
+    for (const std::string& line : ini.lines) text += line;
+    StoreBehind(file.path, std::move(text));
+    return;
+  }
+  std::ofstream out(file.path, std::ios::binary | std::ios::trunc);
   for (const std::string& line : ini.lines) out << line;
 }
 
@@ -240,7 +254,7 @@ void WriteSetting(const SettingsFile& file, std::string_view section, std::strin
     lines.push_back(Entry(key, value) + line_break);
   }
   // A file that cannot be written keeps its old content; the caller is not told.
-  StoreIni(file.path, *ini);
+  StoreIni(file, *ini);
 }
 
 long long SettingNumber(std::string_view text) {

@@ -4,7 +4,8 @@
 // and written the way the Win32 private-profile functions do: sections and keys matched
 // without regard to case, values trimmed of blanks, a written key replaced in place, a new
 // key put at the end of its section and a new section at the end of the file, and every other
-// line left exactly as it was. Only the window's thread uses it. Free of Qt: the window fills
+// line left exactly as it was. Only the window's thread uses it (and, for a file written
+// behind, the thread that stores it). Free of Qt: the window fills
 // and reads the plain records below.
 
 #include <filesystem>
@@ -16,6 +17,9 @@
 // Where every read and write of a run goes.
 struct SettingsFile {
   std::filesystem::path path;
+  // Writes are handed to a thread of their own (ui/settings_writer) instead of waiting on the
+  // disk; reads still see them at once.
+  bool write_behind = false;
 };
 
 // "config.ini" in the working directory as it is now, kept as a full path so that nothing that

@@ -2,9 +2,14 @@
 // moment, whatever the encoder holds: the pictures in its lookahead are abandoned, not
 // encoded, and the job's handles are freed before RunJob returns.
 
+#include <dirent.h>
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "engine/three_passes.h"
@@ -90,5 +95,54 @@ TEST_P(StopBeforeFirstPictureTest, AnEncoderThatHadNoPictureEndsToo) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, StopBeforeFirstPictureTest, ::testing::Values(kAv1, kH265, kH264),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Whether the process may start real-time threads at all: CAP_SYS_NICE among its permitted
+// rights, as when it runs as root.
+bool MayRunInRealTime() {
+  std::ifstream status_file("/proc/self/status");
+  for (std::string line; std::getline(status_file, line);) {
+    if (line.rfind("CapPrm:", 0) == 0) {
+      constexpr unsigned long long kSysNice = 1ULL << 23;
+      return (std::stoull(line.substr(7), nullptr, 16) & kSysNice) != 0;
+    }
+  }
+  return false;
+}
+
+int RealTimeThreads() {
+  int count = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return 0;
+  while (const dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.') continue;
+    const int policy = sched_getscheduler(std::atoi(entry->d_name));
+    if (policy == SCHED_FIFO || policy == SCHED_RR) ++count;
+  }
+  closedir(tasks);
+  return count;
+}
+
+// SVT-AV1 asks for real-time threads whenever it may have them; two hundred of them would
+// starve the window and the rest of the machine while it encodes.
+class RealTimeTest : public ThreePassTest {};
+
+TEST_F(RealTimeTest, AnEncodersThreadsNeverRunInRealTime) {
+  if (!MayRunInRealTime()) GTEST_SKIP() << "without CAP_SYS_NICE no thread can run in real time";
+  std::atomic<bool> job_ended{false};
+  std::atomic<int> real_time{-1};
+  std::thread watcher([&] {
+    while (status.decoded_frames.load() < 5 && !job_ended.load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    real_time = RealTimeThreads();
+    status.cancel_batch = true;
+  });
+  PassChoices choices;
+  choices.video_bit_rate = 0;
+  VideoPass(kAv1, ClipPath("avchd.mts"), choices);
+  job_ended = true;
+  watcher.join();
+  EXPECT_EQ(real_time.load(), 0);
+}
 
 }  // namespace

@@ -26,11 +26,6 @@ constexpr int kStartTimeoutMs = 120000;
 // The window's aim: stopped within a second, its thread never held up over 100 ms.
 constexpr qint64 kStopBoundMs = 1000;
 constexpr qint64 kStallBoundMs = 100;
-// SVT-AV1 at 1080p does not meet it yet: its stop took 0.1-2.0 s and the window's thread was
-// held up to 0.96 s while the encoder's two hundred threads ran (two cores, other work beside
-// them). These bounds keep the figures from growing until that is mended.
-constexpr qint64 kAv1StopBoundMs = 3000;
-constexpr qint64 kAv1StallBoundMs = 1500;
 
 enum class StopWay { kCancel, kQuit, kSignalWithADialogOpen };
 
@@ -38,8 +33,6 @@ struct StopCase {
   const char* format;
   StopWay way;
   const char* name;
-  qint64 stop_bound_ms = kStopBoundMs;
-  qint64 stall_bound_ms = kStallBoundMs;
 };
 
 void PrintTo(const StopCase& test, std::ostream* out) {
@@ -189,8 +182,8 @@ TEST_P(BatchStopTest, EndsAndCleansUpWithinASecondWhileTheWindowAnswers) {
   std::printf("%s: stopped in %lld ms, longest stall of the window's thread %lld ms\n", test.name,
               static_cast<long long>(stop_ms), static_cast<long long>(stall_ms));
   if (kTimeBoundsHold) {
-    EXPECT_LT(stop_ms, test.stop_bound_ms);
-    EXPECT_LT(stall_ms, test.stall_bound_ms);
+    EXPECT_LT(stop_ms, kStopBoundMs);
+    EXPECT_LT(stall_ms, kStallBoundMs);
   }
   EXPECT_TRUE(Empty(temporary()));
   EXPECT_EQ(shown.isVisible(), !closes);
@@ -199,14 +192,12 @@ TEST_P(BatchStopTest, EndsAndCleansUpWithinASecondWhileTheWindowAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, BatchStopTest,
-    ::testing::Values(
-        StopCase{"MP4 H.265", StopWay::kCancel, "H265_Cancel"},
-        StopCase{"MP4 H.265", StopWay::kQuit, "H265_Quit"},
-        StopCase{"MP4 H.265", StopWay::kSignalWithADialogOpen, "H265_Sigterm"},
-        StopCase{"MKV AV1", StopWay::kCancel, "AV1_Cancel", kAv1StopBoundMs, kAv1StallBoundMs},
-        StopCase{"MKV AV1", StopWay::kQuit, "AV1_Quit", kAv1StopBoundMs, kAv1StallBoundMs},
-        StopCase{"MKV AV1", StopWay::kSignalWithADialogOpen, "AV1_Sigterm", kAv1StopBoundMs,
-                 kAv1StallBoundMs}),
+    ::testing::Values(StopCase{"MP4 H.265", StopWay::kCancel, "H265_Cancel"},
+                      StopCase{"MP4 H.265", StopWay::kQuit, "H265_Quit"},
+                      StopCase{"MP4 H.265", StopWay::kSignalWithADialogOpen, "H265_Sigterm"},
+                      StopCase{"MKV AV1", StopWay::kCancel, "AV1_Cancel"},
+                      StopCase{"MKV AV1", StopWay::kQuit, "AV1_Quit"},
+                      StopCase{"MKV AV1", StopWay::kSignalWithADialogOpen, "AV1_Sigterm"}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

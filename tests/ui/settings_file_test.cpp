@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/media_probe.h"
+#include "ui/settings_writer.h"
 
 namespace {
 
@@ -75,6 +76,30 @@ TEST_F(SettingsFileTest, AWriteThatCannotBeDoneIsIgnored) {
   WriteSetting(nowhere, "general", "firstlaunch", "1");
   EXPECT_FALSE(std::filesystem::exists(nowhere.path.parent_path()));
   EXPECT_EQ(ReadSetting(nowhere, "general", "firstlaunch"), "");
+}
+
+// The window's file is replaced on a thread of its own: reads see each write at once, the file
+// holds every write once they are finished, whole and with its own permissions, and a file
+// that cannot be replaced keeps its content.
+TEST_F(SettingsFileTest, WritesLeftBehindAreReadAtOnceAndReachTheFileWhole) {
+  Write("; the user's own note\n[output]\nformat=Flv\n");
+  std::filesystem::permissions(
+      file.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  SettingsFile behind = file;
+  behind.write_behind = true;
+  for (int round = 0; round < 20; ++round) {
+    WriteSetting(behind, "output", "format", "MP4 " + std::to_string(round));
+    EXPECT_EQ(ReadSetting(behind, "output", "format"), "MP4 " + std::to_string(round));
+  }
+  WriteSetting(behind, "window", "width", "900");
+  FinishStoringBehind();
+  EXPECT_EQ(Text(), "; the user's own note\n[output]\nformat=MP4 19\n[window]\nwidth=900\n");
+  EXPECT_EQ(std::filesystem::status(file.path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "no temporary file is left beside it";
 }
 
 TEST_F(SettingsFileTest, AWriteReplacesTheValueInPlaceAndLeavesEveryOtherLineAsItWas) {

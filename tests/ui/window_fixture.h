@@ -28,6 +28,7 @@
 #include "support/media_probe.h"
 #include "ui/file_list.h"
 #include "ui/main_window.h"
+#include "ui/settings_writer.h"
 #include "ui/window_ids.h"
 
 // How many pixels of a picture are not (nearly) black.
@@ -103,7 +104,9 @@ class WindowTest : public ::testing::Test {
     std::ofstream(settings.path, std::ios::binary) << text;
   }
 
+  // The settings file as it is on disk once the window's writes behind have reached it.
   std::string SettingsText() const {
+    FinishStoringBehind();
     std::ifstream in(settings.path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }

@@ -8,11 +8,12 @@ extern "C" {
 }
 
 #include "engine/job/codec_choices.h"
-#include "engine/run/copied_clock.h"
-#include "engine/run/packet_decoding.h"
 #include "engine/picture/picture_filter_choice.h"
 #include "engine/picture/picture_pipeline.h"
 #include "engine/picture/video_output.h"
+#include "engine/run/copied_clock.h"
+#include "engine/run/ordinary_threads.h"
+#include "engine/run/packet_decoding.h"
 
 namespace {
 
@@ -240,6 +241,7 @@ enum class CodecOpening { kOpened, kMissing, kFailed };
 CodecOpening OpenEncoder(OutputStream& output) {
   const AVCodec* encoder = output.encoder->codec;
   if (!encoder) return CodecOpening::kMissing;
+  KeepThreadsStartedHereOrdinary();
   if (avcodec_open2(output.encoder, encoder, nullptr) < 0) return CodecOpening::kFailed;
   if (avcodec_parameters_from_context(output.stream->codecpar, output.encoder) < 0) {
     return CodecOpening::kFailed;
