@@ -1,5 +1,6 @@
 #include "app/card_copy_command.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -92,6 +93,9 @@ class StopWatcher {
   StopWatcher() : watcher_([this] { Watch(); }) {}
   ~StopWatcher() {
     finished_ = true;
+    // Wakes the watcher now rather than at its next tick; blocked everywhere, the signal
+    // waits for it.
+    pthread_kill(watcher_.native_handle(), SIGINT);
     watcher_.join();
   }
   StopWatcher(const StopWatcher&) = delete;
@@ -105,7 +109,7 @@ class StopWatcher {
     for (int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&signals, stop);
     const timespec tick{0, 100'000'000};
     while (!finished_) {
-      if (sigtimedwait(&signals, nullptr, &tick) >= 0) asked_ = true;
+      if (sigtimedwait(&signals, nullptr, &tick) >= 0 && !finished_) asked_ = true;
     }
   }
 

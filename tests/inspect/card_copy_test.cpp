@@ -176,11 +176,13 @@ TEST(CardCopyTest, ACardThatDisappearsEndsTheCopyWithAClearFailure) {
       << outcome.failure;
   EXPECT_NE(outcome.failure.find("start the same copy to continue"), std::string::npos);
 
-  // Put back, the copy ends where it stopped.
+  // Put back, the copy ends where it stopped. The files read from the card before it went
+  // were still read back and kept, those told of and those whose reading back was under way.
   fs::rename(scratch / "pulled out", card);
   const CardCopyOutcome resumed = Copy(card, destination.path());
   ASSERT_TRUE(resumed.ok) << Problems(resumed);
-  EXPECT_EQ(resumed.files_kept, 2u);
+  EXPECT_GE(resumed.files_kept, 2u);
+  EXPECT_EQ(resumed.files_kept + resumed.files_copied, FileCount(card));
   EXPECT_TRUE(ManifestChecks(resumed.destination));
 }
 
