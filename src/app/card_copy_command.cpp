@@ -85,7 +85,7 @@ class StopWatcher {
 
 }  // namespace
 
-int RunCardCopy(const CardCopyPaths& paths) {
+CardCopyRun RunCardCopy(const CardCopyPaths& paths) {
   const StopWatcher stop;
   CopyProgressLine line(isatty(STDERR_FILENO));
   CardCopyEvents events;
@@ -102,7 +102,7 @@ int RunCardCopy(const CardCopyPaths& paths) {
                  outcome.destination.c_str(), outcome.files_copied, outcome.files_kept,
                  outcome.ok ? "; the card's copy is whole" : "");
   }
-  // Standard output carries the copy's folder, as it carries a conversion's results.
-  if (outcome.ok) std::printf("%s\n", outcome.destination.c_str());
-  return outcome.ok ? kExitCopied : kExitFailed;
+  if (!outcome.ok) return {kExitFailed, {}};
+  if (!paths.convert) std::printf("%s\n", outcome.destination.c_str());
+  return {kExitCopied, outcome.destination};
 }
