@@ -13,9 +13,9 @@
 namespace {
 
 constexpr uint64_t kBlockBytes = 8 << 20;
-// How far the reading back stays behind the writing: enough for the disk to keep writing
-// while a block is read back.
-constexpr uint64_t kBytesInFlight = 4 * kBlockBytes;
+// How far the reading back stays behind the writing: a block, so that the disk keeps
+// writing while a block is read back, and little is left to read once the last is written.
+constexpr uint64_t kBytesInFlight = kBlockBytes;
 // Reading past the page cache (O_DIRECT) asks for whole sectors into aligned memory; 4096
 // covers every disk's sector.
 constexpr uint64_t kSectorBytes = 4096;

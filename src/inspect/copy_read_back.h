@@ -2,8 +2,8 @@
 
 // The card copy's check: each file written is read back from the disk, not from the page
 // cache (what is in the cache is what was meant to be written, not what the disk holds), and
-// its SHA-256 worked out, on a thread of its own. The reading back follows the writing some
-// blocks behind, and goes on with a file's last blocks while the next file is written, so
+// its SHA-256 worked out, on a thread of its own. The reading back follows the writing a
+// block behind, and goes on with a file's last blocks while the next file is written, so
 // that the disk keeps writing and the check costs no pass of its own.
 
 #include <sys/types.h>
