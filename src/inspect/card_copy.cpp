@@ -101,8 +101,9 @@ class CardCopier {
     listed_ = ReadManifest(copy);
     start_ = std::chrono::steady_clock::now();
     const bool through = CopyEntries();
-    // What was written before a failure or a stop and is read back whole is kept.
-    if (!through) read_back_thread_.AbandonAll();
+    // After a failure, what was written whole before it is still read back and kept; a stop
+    // is asked to end at once.
+    if (outcome_.stopped) read_back_thread_.AbandonAll();
     Conclude(read_back_thread_.TakeFinished(0));
     if (!through || !outcome_.failure.empty()) return;
     // Last, as writing into a folder changes its times.

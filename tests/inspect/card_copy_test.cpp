@@ -164,11 +164,16 @@ TEST(CardCopyTest, KilledHalfWayAndStartedAgainItEndsWithTheSameManifest) {
 TEST(CardCopyTest, ACardThatDisappearsEndsTheCopyWithAClearFailure) {
   ScratchDir scratch;
   const fs::path card = scratch / "card";
-  MakeCard(card);
+  MakeCard(card, 40 << 20);
   ScratchDir destination;
   CardCopyEvents events;
+  // Pulled out while the large file is copied (progress is told every 16 MB, counting the
+  // copying and the reading back as half each, so at the latest with its last block): it is
+  // read to its end from the open file, and the next file cannot be opened.
   events.progress = [&](const CardCopyProgress& progress) {
-    if (progress.files_done == 2 && fs::exists(card)) fs::rename(card, scratch / "pulled out");
+    if (progress.file.filename() == "LARGE.BIN" && fs::exists(card)) {
+      fs::rename(card, scratch / "pulled out");
+    }
   };
   const CardCopyOutcome outcome = CopyCard(card, destination.path(), events);
   EXPECT_FALSE(outcome.ok);
