@@ -123,6 +123,29 @@ TEST(CardCopyTest, CopiesTheWholeCardIntoItsDaysAndVerifiesEveryFile) {
   EXPECT_EQ(Load(outcome.destination / kManifestName), manifest);
 }
 
+// Each size the copy writes in its own way: nothing, less than a sector, whole sectors
+// (written past the page cache), a whole block of the reading, and blocks with a piece after
+// (whose piece goes through the cache). Each is copied byte for byte.
+TEST(CardCopyTest, FilesOfEveryShapeAreCopiedByteForByte) {
+  ScratchDir card;
+  const std::vector<size_t> sizes = {0, 1, 4095, 4096, 3 << 12, 8 << 20, (20 << 20) + 123};
+  const std::string noise = Noise(sizes.back());
+  for (size_t index = 0; index < sizes.size(); ++index) {
+    Save(card / "DCIM" / "100TEST" / ("F" + std::to_string(index) + ".BIN"),
+         noise.substr(index, sizes[index]));
+  }
+  ScratchDir destination;
+  const CardCopyOutcome outcome = Copy(card.path(), destination.path());
+  ASSERT_TRUE(outcome.ok) << Problems(outcome);
+  EXPECT_TRUE(ManifestChecks(outcome.destination));
+  for (size_t index = 0; index < sizes.size(); ++index) {
+    const std::string name = "F" + std::to_string(index) + ".BIN";
+    EXPECT_TRUE(Load(outcome.destination / "DCIM" / "100TEST" / name) ==
+                noise.substr(index, sizes[index]))
+        << name;
+  }
+}
+
 TEST(CardCopyTest, KilledHalfWayAndStartedAgainItEndsWithTheSameManifest) {
   ScratchDir card;
   MakeCard(card.path(), 40 << 20);
