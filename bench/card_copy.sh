@@ -13,7 +13,8 @@ cd "$(dirname "$0")/.."
 build_dir=${1:-build}
 card_megabytes=${2:-4000}
 cmake --build "$build_dir" --target tovalin-cli >/dev/null
-cli="$build_dir/src/app/tovalin-cli"
+# TOVALIN_CLI: another build of tovalin-cli to measure, an earlier one for a before and after.
+cli=${TOVALIN_CLI:-$build_dir/src/app/tovalin-cli}
 work=$(mktemp -d "${3:-$build_dir}/card-copy-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

@@ -1,5 +1,6 @@
 #include "inspect/block_digest.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +19,7 @@ namespace {
 constexpr size_t kBlockBytes = 8 << 20;
 constexpr size_t kBlockCount = 8;
 constexpr size_t kAlignment = 4096;
+constexpr off_t kAheadBytes = 2 * kBlockBytes;
 
 // Works through the blocks handed to it in order, on its own thread. A block is free to be
 // read into again once `WaitUntilDone` has passed it.
@@ -102,6 +104,7 @@ BlockDigester::BlockDigester() {
 
 BlockDigest BlockDigester::Read(int descriptor, const BlockTaker& take) {
   BlockDigest result;
+  off_t offset = lseek(descriptor, 0, SEEK_CUR);
   Sha256 digest;
   BlockStage hashing(blocks_, [&](const uint8_t* bytes, size_t count) {
     digest.Update(bytes, count);
@@ -122,6 +125,10 @@ BlockDigest BlockDigester::Read(int descriptor, const BlockTaker& take) {
       return result;
     }
     if (count == 0) break;
+    // The system reads ahead far less than a block on its own: the next blocks are asked for
+    // now, so that the disk reads on while this one is hashed and taken.
+    offset += count;
+    if (offset > 0) posix_fadvise(descriptor, offset, kAheadBytes, POSIX_FADV_WILLNEED);
     hashing.Hand(static_cast<size_t>(count));
     taking.Hand(static_cast<size_t>(count));
   }
