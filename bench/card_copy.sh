@@ -36,9 +36,13 @@ while ((left > 0)); do
 done
 echo "card: $card_megabytes MB in $((clip - 1)) clips, under $work"
 
+# The programs themselves are read in again after the drop (tovalin-cli's libraries are some
+# 200 MB, cp's a few): what is measured is the copying, not the starting.
 drop_cache() {
   sync
   if [[ -w /proc/sys/vm/drop_caches ]] && echo 3 >/proc/sys/vm/drop_caches 2>/dev/null; then
+    cp --version >/dev/null
+    "$cli" --version >/dev/null
     return 0
   fi
   echo "note: the page cache cannot be dropped here; the card is read from memory" >&2
