@@ -100,6 +100,32 @@ TEST_F(CardCopyDialogTest, CopiesTheChosenCardAndQueuesTheCopysRecordings) {
   EXPECT_EQ(List().RowCount(), 2);
 }
 
+// Cancel stops the copy at its next block, the window's thread never waiting for it; the
+// same copy started again continues and ends whole.
+TEST_F(CardCopyDialogTest, CancelStopsTheCopyAndCopyingAgainContinues) {
+  std::ofstream(scratch / "card" / "PRIVATE" / "M4ROOT" / "GENERAL" / "LARGE.BIN")
+      << std::string(40 << 20, 'x');
+  CardCopyDialog* dialog = OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  Part<QLineEdit>(dialog, "card")->setText(Path(scratch / "card"));
+  Part<QLineEdit>(dialog, "destination")->setText(Path(scratch / "copies"));
+  Part<QCheckBox>(dialog, "queue")->setChecked(true);
+
+  QSignalSpy ended(dialog, &CardCopyDialog::CopyEnded);
+  QTest::mouseClick(Part<QPushButton>(dialog, "copy"), Qt::LeftButton);
+  ASSERT_TRUE(Part<QPushButton>(dialog, "cancel")->isEnabled());
+  QTest::mouseClick(Part<QPushButton>(dialog, "cancel"), Qt::LeftButton);
+  ASSERT_TRUE(ended.wait(60000));
+  EXPECT_FALSE(ended.at(0).at(0).toBool());
+  const QString summary = Part<QLabel>(dialog, "status")->text();
+  EXPECT_TRUE(summary.contains("stopped; start the same copy again to continue"))
+      << summary.toStdString();
+  EXPECT_EQ(List().RowCount(), 0);
+
+  ASSERT_TRUE(CopyAndWait(dialog)) << Part<QLabel>(dialog, "status")->text().toStdString();
+  EXPECT_EQ(Titles(), QStringList({"C0001.MP4", "C0002.MP4"}));
+}
+
 TEST_F(CardCopyDialogTest, ACardThatCannotBeReadIsToldAndNothingIsQueued) {
   CardCopyDialog* dialog = OpenDialog();
   ASSERT_NE(dialog, nullptr);
