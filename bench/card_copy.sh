@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # How fast tovalin-cli --copy-card copies and verifies a card, against `cp -a` of the same card
 # to the same disk with each file then flushed (without it, cp ends when the bytes are in
-# memory, not on the disk). The page cache is dropped before each run where the machine allows it (as root,
-# with /proc/sys/vm/drop_caches writable); elsewhere the script says so, and the card is then
-# read from memory by both. The target is a copy at 0.9 times cp's speed or better.
+# memory, not on the disk). The page cache is dropped before each run where the machine
+# allows it (as root, with /proc/sys/vm/drop_caches writable); elsewhere the script says so,
+# and the card is then read from memory by both. Each is run ROUNDS times, taking turns, and
+# its quickest run counts; the CPU time of each is shown beside it. The target is a copy at
+# 0.9 times cp's speed or better.
 # The card: an XAVC S-like layout with clips of random bytes (nothing compresses them).
 # Usage: [ROUNDS=3] bench/card_copy.sh [BUILD_DIR] [CARD_MEGABYTES] [WORK_DIR]
 #   (default: build, 4000, a folder under the build folder, so on the build's disk)
