@@ -1,5 +1,6 @@
 #include "app/card_copy_command.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,50 +10,15 @@
 #include <thread>
 
 #include "inspect/card_copy.h"
+#include "inspect/copy_progress_text.h"
 
 namespace {
 
 constexpr int kExitCopied = 0;
 constexpr int kExitFailed = 1;
 
-std::string Size(uint64_t bytes) {
-  char text[32];
-  if (bytes >= (uint64_t{1} << 30)) {
-    std::snprintf(text, sizeof text, "%.2f GB", static_cast<double>(bytes) / 1e9);
-  } else {
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
-  }
-  return text;
-}
-
-std::string Duration(double seconds) {
-  const long whole = static_cast<long>(seconds + 0.5);
-  char text[32];
-  if (whole >= 3600) {
-    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
-  } else {
-    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
-  }
-  return text;
-}
-
-// "1.20 GB of 3.40 GB (35 %), 85.3 MB/s, 0:26 left"; the speed counts only what this run
-// moved, not what an earlier run left.
 std::string ProgressText(const CardCopyProgress& progress) {
-  const int percent = progress.bytes_total == 0
-                          ? 100
-                          : static_cast<int>(progress.bytes_done * 100 / progress.bytes_total);
-  std::string text = "tovalin-cli: copying the card: " + Size(progress.bytes_done) + " of " +
-                     Size(progress.bytes_total) + " (" + std::to_string(percent) + " %)";
-  if (progress.seconds > 0 && progress.bytes_this_run > 0) {
-    const double speed = static_cast<double>(progress.bytes_this_run) / progress.seconds;
-    char rate[32];
-    std::snprintf(rate, sizeof rate, "%.1f MB/s", speed / 1e6);
-    text += std::string(", ") + rate + ", " +
-            Duration(static_cast<double>(progress.bytes_total - progress.bytes_done) / speed) +
-            " left";
-  }
-  return text;
+  return "tovalin-cli: copying the card: " + CopyProgressText(progress);
 }
 
 // On a terminal the line is drawn again in place; elsewhere a line at each tenth.
@@ -92,6 +58,9 @@ class StopWatcher {
   StopWatcher() : watcher_([this] { Watch(); }) {}
   ~StopWatcher() {
     finished_ = true;
+    // Wakes the watcher now rather than at its next tick; blocked everywhere, the signal
+    // waits for it.
+    pthread_kill(watcher_.native_handle(), SIGINT);
     watcher_.join();
   }
   StopWatcher(const StopWatcher&) = delete;
@@ -105,7 +74,7 @@ class StopWatcher {
     for (int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&signals, stop);
     const timespec tick{0, 100'000'000};
     while (!finished_) {
-      if (sigtimedwait(&signals, nullptr, &tick) >= 0) asked_ = true;
+      if (sigtimedwait(&signals, nullptr, &tick) >= 0 && !finished_) asked_ = true;
     }
   }
 
@@ -116,7 +85,7 @@ class StopWatcher {
 
 }  // namespace
 
-int RunCardCopy(const CardCopyPaths& paths) {
+CardCopyRun RunCardCopy(const CardCopyPaths& paths) {
   const StopWatcher stop;
   CopyProgressLine line(isatty(STDERR_FILENO));
   CardCopyEvents events;
@@ -133,7 +102,7 @@ int RunCardCopy(const CardCopyPaths& paths) {
                  outcome.destination.c_str(), outcome.files_copied, outcome.files_kept,
                  outcome.ok ? "; the card's copy is whole" : "");
   }
-  // Standard output carries the copy's folder, as it carries a conversion's results.
-  if (outcome.ok) std::printf("%s\n", outcome.destination.c_str());
-  return outcome.ok ? kExitCopied : kExitFailed;
+  if (!outcome.ok) return {kExitFailed, {}};
+  if (!paths.convert) std::printf("%s\n", outcome.destination.c_str());
+  return {kExitCopied, outcome.destination};
 }

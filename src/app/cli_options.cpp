@@ -272,6 +272,7 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
 CliParse ParseCommandLine(const std::vector<std::string>& arguments) {
   CliRequest request;
   bool options_ended = false;
+  bool convert = false;  // --convert, before or after --copy-card
   for (size_t index = 0; index < arguments.size(); ++index) {
     const std::string& argument = arguments[index];
     if (options_ended || argument.empty() || argument[0] != '-' || argument == "-") {
@@ -296,8 +297,11 @@ CliParse ParseCommandLine(const std::vector<std::string>& arguments) {
       if (index + 2 >= arguments.size()) {
         return {std::nullopt, "the option '--copy-card' needs a card and a destination folder"};
       }
-      request.copy_card = CardCopyPaths{arguments[index + 1], arguments[index + 2]};
+      request.copy_card = CardCopyPaths{arguments[index + 1], arguments[index + 2], convert};
       index += 2;
+    } else if (argument == "--convert") {
+      convert = true;
+      if (request.copy_card) request.copy_card->convert = true;
     } else {
       const size_t equals = argument.find('=');
       const std::string name = argument.substr(0, equals);
@@ -317,8 +321,11 @@ CliParse ParseCommandLine(const std::vector<std::string>& arguments) {
     }
   }
   if (request.copy_card && !request.sources.empty()) {
-    return {std::nullopt, "--copy-card copies one card and converts nothing; '" +
+    return {std::nullopt, "--copy-card copies one card (and converts its copy); '" +
                               request.sources.front().string() + "' is one file too many"};
+  }
+  if (convert && !request.copy_card) {
+    return {std::nullopt, "--convert converts the copy of a card, and needs --copy-card"};
   }
   if (request.sources.empty() && !request.copy_card && !request.show_help &&
       !request.show_version) {
@@ -331,7 +338,7 @@ std::string UsageText() {
   std::vector<std::string_view> presets;
   for (const Preset& preset : kPresetTable) presets.push_back(preset.menu_text);
   return "Usage: tovalin-cli [OPTIONS] FILE|FOLDER...\n"
-         "       tovalin-cli --copy-card CARD DEST\n"
+         "       tovalin-cli --copy-card CARD DEST [--convert [OPTIONS]]\n"
          "Converts camcorder recordings (AVCHD .mts/.m2ts, and the MP4/MOV files of XAVC S\n"
          "cards and DCIM folders) one after another, as the Tovalin window does, and prints\n"
          "the path of each file it made.\n"
@@ -422,6 +429,9 @@ std::string UsageText() {
          "                         sha256sum -c). Run again, it continues where it stopped;\n"
          "                         it never writes to the card nor overwrites a file that\n"
          "                         differs from the card's, which it reports instead\n"
+         "  --convert              with --copy-card: once the copy is whole, convert its\n"
+         "                         recordings (read from the copy) with the other options;\n"
+         "                         standard output then carries the results' paths\n"
          "  --help                 show this text\n"
          "  --version              show the version\n"
          "\n"
@@ -446,5 +456,6 @@ std::string UsageText() {
          "\n"
          "Exit status: 0 when every file was converted, 1 when any failed or the batch was\n"
          "cancelled, 2 for a usage error, 130 after a second Ctrl-C. With --copy-card: 0\n"
-         "when every file of the card is in the copy and verified, 1 otherwise.\n";
+         "when every file of the card is in the copy and verified (and, with --convert,\n"
+         "every recording converted), 1 otherwise.\n";
 }

@@ -9,10 +9,12 @@
 
 #include "batch/conversion_choices.h"
 
-// --copy-card CARD DEST: a verified copy of the whole card, nothing converted.
+// --copy-card CARD DEST: a verified copy of the whole card; with --convert, the copy's
+// recordings are then converted with the other options.
 struct CardCopyPaths {
   std::filesystem::path card;
   std::filesystem::path destination;
+  bool convert = false;
 };
 
 struct CliRequest {

@@ -28,9 +28,9 @@ extern "C" {
 #include "batch/run_batch.h"
 #include "batch/size_estimate.h"
 #include "batch/temporary_folder.h"
-#include "engine/job/job_runner.h"
 #include "engine/input/recording_check.h"
 #include "engine/input/recording_source.h"
+#include "engine/job/job_runner.h"
 #include "inspect/reading_stop.h"
 #include "inspect/stream_ends.h"
 #include "inspect/stream_probe.h"
@@ -350,6 +350,19 @@ void OpenClosedStandardStreams() {
   }
 }
 
+// The card's recordings are read from the verified copy, not from the card, which can then
+// be taken out while they convert.
+int CopyCardAndConvert(const CliRequest& request) {
+  const CardCopyRun copied = RunCardCopy(*request.copy_card);
+  if (copied.exit_status != kExitConverted || !request.copy_card->convert) {
+    return copied.exit_status;
+  }
+  CliRequest conversion = request;
+  conversion.copy_card.reset();
+  conversion.sources = {copied.copy};
+  return ConvertAll(conversion);
+}
+
 int RunCommandLine(int argc, char** argv) {
   const CliParse parse = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parse.request) {
@@ -370,7 +383,7 @@ int RunCommandLine(int argc, char** argv) {
   // write is left unprinted and the conversions go on.
   signal(SIGPIPE, SIG_IGN);
   av_log_set_level(AV_LOG_FATAL);
-  if (request.copy_card) return RunCardCopy(*request.copy_card);
+  if (request.copy_card) return CopyCardAndConvert(request);
   return ConvertAll(request);
 }
 

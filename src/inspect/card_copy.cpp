@@ -8,50 +8,27 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 
+#include "inspect/block_digest.h"
 #include "inspect/card_days.h"
 #include "inspect/card_scan.h"
 #include "inspect/copy_manifest.h"
+#include "inspect/copy_read_back.h"
 #include "inspect/file_access.h"
-#include "inspect/file_digest.h"
+#include "inspect/file_descriptor.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Large enough that the system reads ahead and writes behind in long runs, small enough to
-// tell progress and to stop promptly.
-constexpr size_t kBlockBytes = 4 << 20;
 constexpr uint64_t kProgressEveryBytes = 16 << 20;
-// How far the reading back stays behind the writing: enough blocks for the disk to keep
-// writing while one is read back.
-constexpr uint64_t kBlocksInFlight = 8;
-
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor = -1) : descriptor_(descriptor) {}
-  ~Descriptor() {
-    if (descriptor_ >= 0) close(descriptor_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return descriptor_; }
-  bool valid() const { return descriptor_ >= 0; }
-  // Closing a written file is where some file systems report a failed write.
-  bool Close() {
-    const int descriptor = descriptor_;
-    descriptor_ = -1;
-    return close(descriptor) == 0;
-  }
-
- private:
-  int descriptor_;
-};
+// Writing past the page cache (O_DIRECT) takes whole sectors; 4096 covers every disk's.
+constexpr size_t kSectorBytes = 4096;
+// Files written whose reading back may still go on while the next is written: a few large
+// files' last blocks, or many small files' flushing.
+constexpr size_t kMostUnfinished = 16;
 
 // The card is only ever opened for reading. Its access times are left alone where the system
 // lets us (only the files' owner may ask for that).
@@ -74,101 +51,6 @@ std::string CardGone(const std::string& what, int error) {
   return "the card cannot be read any more (" + what + ": " + AccessReason(error) +
          "); connect it again and start the same copy to continue";
 }
-
-// Reads a copy back from the disk on a thread of its own, some blocks behind its writing, so
-// that the disk keeps writing while earlier blocks are read back and the check costs no pass
-// of its own. Each stretch is waited for until it is on the disk, then dropped from the page
-// cache (only pages on the disk can be) and read again, all of it asked for at once so that the
-// disk gets one long read.
-class CopyReader {
- public:
-  CopyReader(int copy, std::atomic<uint64_t>& read_back)
-      : copy_(copy), read_back_(read_back), thread_([this] { Run(); }) {}
-  ~CopyReader() { Finish(false); }
-  CopyReader(const CopyReader&) = delete;
-  CopyReader& operator=(const CopyReader&) = delete;
-
-  // The copy holds `bytes` so far.
-  void Written(uint64_t bytes) {
-    {
-      const std::lock_guard guard(lock_);
-      written_ = bytes;
-    }
-    changed_.notify_one();
-  }
-
-  // Nothing more will be written. `whole`: the file was flushed whole and is read back to its
-  // end; else the reading is abandoned. Gives the digest of what was read back, or empty (with
-  // `problem()` told when something failed).
-  std::string Finish(bool whole) {
-    {
-      const std::lock_guard guard(lock_);
-      ended_ = true;
-      whole_ = whole;
-    }
-    changed_.notify_one();
-    if (thread_.joinable()) thread_.join();
-    return whole && problem_.empty() ? digest_.HexDigest() : std::string();
-  }
-  const std::string& problem() const { return problem_; }
-
- private:
-  void Run() {
-    for (;;) {
-      uint64_t end = 0;
-      {
-        std::unique_lock guard(lock_);
-        changed_.wait(guard, [&] {
-          return ended_ || written_ >= verified_ + 2 * kBlocksInFlight * kBlockBytes;
-        });
-        if (ended_ && (!whole_ || verified_ >= written_)) return;
-        end = ended_ ? written_ : written_ - kBlocksInFlight * kBlockBytes;
-      }
-      if (!ReadStretch(end)) return;
-    }
-  }
-
-  bool ReadStretch(uint64_t end) {
-    const off64_t from = static_cast<off64_t>(verified_);
-    const off64_t length = static_cast<off64_t>(end - verified_);
-    if (sync_file_range(copy_, from, length,
-                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                            SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
-      problem_ = "cannot write it (" + AccessReason(errno) + ")";
-      return false;
-    }
-    posix_fadvise(copy_, from, length, POSIX_FADV_DONTNEED);
-    posix_fadvise(copy_, from, length, POSIX_FADV_WILLNEED);
-    while (verified_ < end) {
-      const uint64_t piece = std::min<uint64_t>(kBlockBytes, end - verified_);
-      const ssize_t count = pread(copy_, buffer_.data(), piece, static_cast<off64_t>(verified_));
-      if (count <= 0) {
-        problem_ = "cannot read it back (" +
-                   (count < 0 ? AccessReason(errno) : std::string("shorter than written")) + ")";
-        return false;
-      }
-      digest_.Update(buffer_.data(), static_cast<size_t>(count));
-      verified_ += static_cast<uint64_t>(count);
-      read_back_ += static_cast<uint64_t>(count);
-    }
-    // Not kept in memory: the copy is not read again.
-    posix_fadvise(copy_, from, length, POSIX_FADV_DONTNEED);
-    return true;
-  }
-
-  const int copy_;
-  std::atomic<uint64_t>& read_back_;
-  std::mutex lock_;
-  std::condition_variable changed_;
-  uint64_t written_ = 0;  // these three under the lock
-  bool ended_ = false;
-  bool whole_ = false;
-  uint64_t verified_ = 0;  // the reading thread's own, as are the rest
-  Sha256 digest_;
-  std::string problem_;
-  std::vector<uint8_t> buffer_ = std::vector<uint8_t>(kBlockBytes);
-  std::thread thread_;  // last: it starts once everything above is set up
-};
 
 class CardCopier {
  public:
@@ -218,20 +100,12 @@ class CardCopier {
     copy_ = copy;
     listed_ = ReadManifest(copy);
     start_ = std::chrono::steady_clock::now();
-    for (const CardEntry& entry : entries_) {
-      if (Stopped()) return;
-      if (entry.folder) {
-        std::error_code error;
-        fs::create_directories(copy_ / entry.inside, error);
-        if (error) {
-          outcome_.failure = "cannot make the folder " + (copy_ / entry.inside).string() + " (" +
-                             AccessReason(error.value()) + ")";
-          return;
-        }
-      } else if (!CopyFile(entry)) {
-        return;
-      }
-    }
+    const bool through = CopyEntries();
+    // After a failure, what was written whole before it is still read back and kept; a stop
+    // is asked to end at once.
+    if (outcome_.stopped) read_back_thread_.AbandonAll();
+    Conclude(read_back_thread_.TakeFinished(0));
+    if (!through || !outcome_.failure.empty()) return;
     // Last, as writing into a folder changes its times.
     for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
       if (entry->folder) KeepTimes(copy_ / entry->inside, entry->facts);
@@ -242,12 +116,36 @@ class CardCopier {
   }
 
  private:
+  bool CopyEntries() {
+    for (size_t index = 0; index < entries_.size(); ++index) {
+      const CardEntry& entry = entries_[index];
+      if (Stopped() || !outcome_.failure.empty()) return false;
+      if (entry.folder) {
+        std::error_code error;
+        fs::create_directories(copy_ / entry.inside, error);
+        if (error) {
+          outcome_.failure = "cannot make the folder " + (copy_ / entry.inside).string() + " (" +
+                             AccessReason(error.value()) + ")";
+          return false;
+        }
+      } else if (!CopyFile(index)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   bool Stopped() {
     if (!outcome_.stopped && events_.stop_asked && events_.stop_asked()) {
       outcome_.stopped = true;
       outcome_.failure = "stopped; start the same copy again to continue";
     }
     return outcome_.stopped;
+  }
+
+  // The first failure is the one told; what follows from it is not.
+  void Fail(const std::string& failure) {
+    if (outcome_.failure.empty()) outcome_.failure = failure;
   }
 
   void Tell(const fs::path& inside, bool force) {
@@ -273,19 +171,12 @@ class CardCopier {
     if (!in.valid()) return std::nullopt;
     posix_fadvise(in.get(), 0, 0, POSIX_FADV_DONTNEED);
     posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    Sha256 digest;
-    for (;;) {
-      const ssize_t count = read(in.get(), block_.data(), block_.size());
-      if (count < 0) return std::nullopt;
-      if (count == 0) break;
-      digest.Update(block_.data(), static_cast<size_t>(count));
-      if (Stopped()) return std::nullopt;
-    }
+    const BlockDigest read =
+        digester_.Read(in.get(), [&](const uint8_t*, size_t) { return !Stopped(); });
     // The copy need not stay in memory either.
     posix_fadvise(in.get(), 0, 0, POSIX_FADV_DONTNEED);
-    std::string text = digest.HexDigest();
-    if (text.empty()) return std::nullopt;
-    return text;
+    if (read.digest.empty()) return std::nullopt;
+    return read.digest;
   }
 
   // The card file's digest, read from the card; on failure, `failure` is set.
@@ -295,18 +186,11 @@ class CardCopier {
       outcome_.failure = CardGone(entry.inside.string(), errno);
       return std::nullopt;
     }
-    Sha256 digest;
-    for (;;) {
-      const ssize_t count = read(in.get(), block_.data(), block_.size());
-      if (count < 0) {
-        outcome_.failure = CardGone(entry.inside.string(), errno);
-        return std::nullopt;
-      }
-      if (count == 0) break;
-      digest.Update(block_.data(), static_cast<size_t>(count));
-      if (Stopped()) return std::nullopt;
-    }
-    return digest.HexDigest();
+    const BlockDigest read =
+        digester_.Read(in.get(), [&](const uint8_t*, size_t) { return !Stopped(); });
+    if (read.error != 0) outcome_.failure = CardGone(entry.inside.string(), read.error);
+    if (read.digest.empty()) return std::nullopt;
+    return read.digest;
   }
 
   // A file already at its place: kept when the manifest lists it and it still has the card
@@ -341,82 +225,12 @@ class CardCopier {
     return true;
   }
 
-  bool WriteFailed(const fs::path& partial) {
-    outcome_.failure = "cannot write " + partial.string() + " (" + AccessReason(errno) + ")";
-    return false;
-  }
-
-  // Copies the card file into `partial` while a CopyReader reads the copy back from the disk.
-  // The file is flushed whole (fsync) before its last blocks are read back and before it is
-  // named. Gives the digests of what was read from the card and of what was read back.
-  std::optional<std::pair<std::string, std::string>> WritePartial(const CardEntry& entry,
-                                                                  const fs::path& partial) {
-    Descriptor in = OpenOnCard(card_ / entry.inside);
-    if (!in.valid()) {
-      outcome_.failure = CardGone(entry.inside.string(), errno);
-      return std::nullopt;
-    }
-    posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    Descriptor out(
-        open(partial.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!out.valid()) {
-      WriteFailed(partial);
-      return std::nullopt;
-    }
-    Sha256 card_digest;
-    CopyReader reader(out.get(), read_back_);
-    uint64_t written = 0;
-    for (;;) {
-      const ssize_t count = read(in.get(), block_.data(), block_.size());
-      if (count < 0) {
-        outcome_.failure = CardGone(entry.inside.string(), errno);
-        return std::nullopt;
-      }
-      if (count == 0) break;
-      card_digest.Update(block_.data(), static_cast<size_t>(count));
-      for (ssize_t at = 0; at < count;) {
-        const ssize_t put = write(out.get(), block_.data() + at, static_cast<size_t>(count - at));
-        if (put < 0) {
-          WriteFailed(partial);
-          return std::nullopt;
-        }
-        at += put;
-      }
-      // Written out now rather than when the system's dirty-page limits say, so that the disk
-      // is busy from the first block.
-      sync_file_range(out.get(), static_cast<off64_t>(written), count, SYNC_FILE_RANGE_WRITE);
-      written += static_cast<uint64_t>(count);
-      written_ += static_cast<uint64_t>(count);
-      reader.Written(written);
-      Tell(entry.inside, false);
-      if (Stopped()) return std::nullopt;
-    }
-    // Read once; the card's pages need not push anything else out of memory.
-    posix_fadvise(in.get(), 0, 0, POSIX_FADV_DONTNEED);
-    const mode_t mode = entry.facts.st_mode & 0777;
-    if (fchmod(out.get(), mode) != 0 || fsync(out.get()) != 0) {
-      WriteFailed(partial);
-      return std::nullopt;
-    }
-    const std::string copy_digest = reader.Finish(true);
-    if (!reader.problem().empty()) {
-      outcome_.failure = partial.string() + ": " + reader.problem();
-      return std::nullopt;
-    }
-    if (!out.Close()) {
-      WriteFailed(partial);
-      return std::nullopt;
-    }
-    Tell(entry.inside, false);
-    return std::make_pair(card_digest.HexDigest(), copy_digest);
-  }
-
-  bool CopyFile(const CardEntry& entry) {
+  bool CopyFile(size_t index) {
+    const CardEntry& entry = entries_[index];
     const fs::path target = copy_ / entry.inside;
-    const std::string name = entry.inside.generic_string();
     std::error_code error;
     if (fs::exists(fs::symlink_status(target, error))) {
-      if (!CheckExisting(entry, target, name)) return false;
+      if (!CheckExisting(entry, target, entry.inside.generic_string())) return false;
       ++progress_.files_done;
       kept_bytes_ += static_cast<uint64_t>(entry.facts.st_size);
       Tell(entry.inside, true);
@@ -425,36 +239,135 @@ class CardCopier {
     // A name that no file of a card has, and that a listing of the copy passes over.
     const fs::path partial =
         target.parent_path() / ("." + target.filename().string() + ".tovalin-copy");
-    const auto digests = WritePartial(entry, partial);
-    if (!digests || digests->first.empty() || digests->second.empty()) {
-      if (digests) outcome_.failure = "cannot take the checksum of " + partial.string();
-      fs::remove(partial, error);
+    if (!WritePartial(index, partial)) return false;
+    Conclude(read_back_thread_.TakeFinished(kMostUnfinished));
+    return outcome_.failure.empty();
+  }
+
+  // Copies the card file into `partial`, reading the card once for both the writing and the
+  // digest, while the copy is read back behind the writing (copy_read_back.h). The file is
+  // concluded once it is read back whole.
+  bool WritePartial(size_t index, const fs::path& partial) {
+    const CardEntry& entry = entries_[index];
+    Descriptor in = OpenOnCard(card_ / entry.inside);
+    if (!in.valid()) {
+      outcome_.failure = CardGone(entry.inside.string(), errno);
       return false;
     }
-    const std::string& card = digests->first;
-    if (digests->second != card) {
-      fs::remove(partial, error);
-      outcome_.failure = target.string() +
-                         ": what was read back differs from the card's file; the destination "
-                         "disk may be failing";
+    posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    Descriptor out = CreatePartial(partial);
+    if (!out.valid()) {
+      outcome_.failure = WriteFailure(partial, errno);
       return false;
     }
-    KeepTimes(partial, entry.facts);
-    fs::rename(partial, target, error);
-    if (error) {
-      outcome_.failure = "cannot name " + target.string() + " (" + error.message() + ")";
+    ReadBackFile file;
+    file.entry = index;
+    file.partial = partial;
+    file.mode = entry.facts.st_mode & 0777;
+    const int copy = read_back_thread_.Begin(std::move(out), std::move(file));
+    uint64_t written = 0;
+    int write_error = 0;
+    const BlockDigest card = digester_.Read(in.get(), [&](const uint8_t* bytes, size_t count) {
+      write_error = WriteBlock(copy, bytes, count);
+      if (write_error != 0) return false;
+      written += count;
+      written_ += count;
+      read_back_thread_.Written(written);
+      Tell(entry.inside, false);
+      return !Stopped();
+    });
+    if (card.digest.empty()) {
+      read_back_thread_.Abandon();
+      if (write_error != 0) {
+        outcome_.failure = WriteFailure(partial, write_error);
+      } else if (card.error != 0) {
+        outcome_.failure = CardGone(entry.inside.string(), card.error);
+      } else if (!Stopped()) {
+        outcome_.failure = "cannot take the checksum of " + (card_ / entry.inside).string();
+      }
       return false;
     }
-    listed_[name] = card;
-    if (!AppendToManifest(copy_, name, card)) {
-      outcome_.failure = "cannot write the manifest " + (copy_ / kManifestName).string();
-      return false;
-    }
-    ++outcome_.files_copied;
-    outcome_.bytes_copied += static_cast<uint64_t>(entry.facts.st_size);
-    ++progress_.files_done;
-    Tell(entry.inside, true);
+    // Read once; the card's pages need not push anything else out of memory.
+    posix_fadvise(in.get(), 0, 0, POSIX_FADV_DONTNEED);
+    read_back_thread_.Whole(card.digest);
     return true;
+  }
+
+  // The copy is written past the page cache where the file system allows it: the bytes go
+  // from the block to the disk without a copy in memory, which would cost as much time as
+  // the digest. Elsewhere the page cache writes them.
+  static Descriptor CreatePartial(const fs::path& partial) {
+    constexpr int kCreate = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
+    Descriptor out(open(partial.c_str(), kCreate | O_DIRECT, 0600));
+    if (!out.valid() && errno == EINVAL) out = Descriptor(open(partial.c_str(), kCreate, 0600));
+    return out;
+  }
+
+  static void WriteThroughCache(int descriptor) {
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_DIRECT);
+  }
+
+  // Past the cache only whole sectors can be written: a file's last piece, or a block the
+  // card gave short, goes through the cache, as does all that follows it.
+  static int WriteBlock(int descriptor, const uint8_t* bytes, size_t count) {
+    const bool direct = (fcntl(descriptor, F_GETFL) & O_DIRECT) != 0;
+    if (direct && count % kSectorBytes != 0) WriteThroughCache(descriptor);
+    for (size_t at = 0; at < count;) {
+      const ssize_t put = write(descriptor, bytes + at, count - at);
+      if (put < 0 && errno == EINVAL && direct) {
+        WriteThroughCache(descriptor);
+        continue;
+      }
+      if (put < 0) return errno;
+      at += static_cast<size_t>(put);
+    }
+    if (!direct) {
+      // Written out now rather than when the system's dirty-page limits say, so that the
+      // disk is busy from the first block.
+      sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    return 0;
+  }
+
+  static std::string WriteFailure(const fs::path& partial, int error) {
+    return "cannot write " + partial.string() + " (" + AccessReason(error) + ")";
+  }
+
+  // Files read back: each whose copy has the card's digest is named and listed; the others
+  // are removed.
+  void Conclude(const std::vector<ReadBackFile>& files) {
+    for (const ReadBackFile& file : files) {
+      const CardEntry& entry = entries_[file.entry];
+      const fs::path target = copy_ / entry.inside;
+      std::error_code error;
+      if (file.copy_digest.empty() || file.copy_digest != file.card_digest) {
+        fs::remove(file.partial, error);
+        if (!file.problem.empty()) {
+          Fail(file.partial.string() + ": " + file.problem);
+        } else if (!file.copy_digest.empty()) {
+          Fail(target.string() +
+               ": what was read back differs from the card's file; the destination disk may be "
+               "failing");
+        }
+        continue;
+      }
+      KeepTimes(file.partial, entry.facts);
+      fs::rename(file.partial, target, error);
+      if (error) {
+        Fail("cannot name " + target.string() + " (" + error.message() + ")");
+        continue;
+      }
+      const std::string name = entry.inside.generic_string();
+      listed_[name] = file.card_digest;
+      if (!AppendToManifest(copy_, name, file.card_digest)) {
+        Fail("cannot write the manifest " + (copy_ / kManifestName).string());
+        continue;
+      }
+      ++outcome_.files_copied;
+      outcome_.bytes_copied += static_cast<uint64_t>(entry.facts.st_size);
+      ++progress_.files_done;
+      Tell(entry.inside, true);
+    }
   }
 
   const fs::path card_;
@@ -463,10 +376,11 @@ class CardCopier {
   std::vector<CardEntry> entries_;
   fs::path copy_;
   ManifestEntries listed_;
-  std::vector<uint8_t> block_ = std::vector<uint8_t>(kBlockBytes);
+  BlockDigester digester_;
   CardCopyProgress progress_;
   uint64_t written_ = 0;
-  std::atomic<uint64_t> read_back_{0};  // counted by each file's reading thread
+  std::atomic<uint64_t> read_back_{0};  // counted by the reading-back thread
+  CopyReadBack read_back_thread_{read_back_};
   uint64_t kept_bytes_ = 0;
   uint64_t told_bytes_ = 0;
   std::chrono::steady_clock::time_point start_;

@@ -28,7 +28,8 @@ struct CardCopyProgress {
 };
 
 struct CardCopyEvents {
-  // Now and then while bytes move, and after each file.
+  // Now and then while bytes move, and after each file; on one of the copy's threads, one
+  // call at a time.
   std::function<void(const CardCopyProgress&)> progress;
   // Asked between blocks: true ends the copy at once, the file in hand left to the next run.
   std::function<bool()> stop_asked;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include "inspect/folder_survey.h"
@@ -40,12 +41,50 @@ FileNumber NumberOf(const fs::path& file) {
   return parts;
 }
 
+// DCIM's folders are numbered 100 to 999 followed by five letters of the camera's (100CANON).
+struct FolderNumber {
+  std::string suffix;
+  int number = -1;
+};
+
+FolderNumber FolderNumberOf(const fs::path& folder) {
+  const std::string name = UpperCase(folder.filename().string());
+  FolderNumber parts;
+  if (name.size() != 8 || !std::all_of(name.begin(), name.begin() + 3, [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+      })) {
+    return parts;
+  }
+  parts.number = std::stoi(name.substr(0, 3));
+  parts.suffix = name.substr(3);
+  return parts;
+}
+
+// When a file's number would pass all nines (MVI_9999), the camera opens the next folder and
+// numbers on from one there (101CANON/MVI_0001); some cameras open it earlier and keep the
+// numbers running.
+bool NextFolder(const fs::path& before, const fs::path& next) {
+  if (before.parent_path().parent_path() != next.parent_path().parent_path()) return false;
+  const FolderNumber a = FolderNumberOf(before.parent_path());
+  const FolderNumber b = FolderNumberOf(next.parent_path());
+  return a.number >= 0 && b.number == a.number + 1 && a.suffix == b.suffix;
+}
+
+long LargestNumber(size_t digits) {
+  long largest = 0;
+  for (size_t digit = 0; digit < digits; ++digit) largest = largest * 10 + 9;
+  return largest;
+}
+
 bool NumberedNext(const fs::path& before, const fs::path& next) {
-  if (before.parent_path() != next.parent_path()) return false;
   const FileNumber a = NumberOf(before);
   const FileNumber b = NumberOf(next);
-  return a.number >= 0 && b.number == a.number + 1 && a.prefix == b.prefix &&
-         a.extension == b.extension && a.digits == b.digits;
+  if (a.number < 0 || a.prefix != b.prefix || a.extension != b.extension || a.digits != b.digits) {
+    return false;
+  }
+  if (before.parent_path() == next.parent_path()) return b.number == a.number + 1;
+  const bool wrapped = a.number == LargestNumber(a.digits) && (b.number == 0 || b.number == 1);
+  return NextFolder(before, next) && (wrapped || b.number == a.number + 1);
 }
 
 class SceneJoiner {

@@ -2,10 +2,11 @@
 
 // The recordings of the MP4 and MOV files a camera keeps below DCIM. A camera whose card is
 // formatted FAT32 cuts a scene at the 4 GB file limit and numbers the next file on
-// (MVI_0012.MP4, MVI_0013.MP4); each file is a whole MP4 whose own clock starts again at
-// zero, so the files' times tell a split from the next scene: the next file's time code
-// starts at the picture after the last one's, and its creation time at the end of the last
-// file. Both must agree where the files carry both.
+// (MVI_0012.MP4, MVI_0013.MP4), in the next folder when the numbers run out
+// (100CANON/MVI_9999.MP4, 101CANON/MVI_0001.MP4); each file is a whole MP4 whose own clock
+// starts again at zero, so the files' times tell a split from the next scene: the next file's
+// time code starts at the picture after the last one's, and its creation time at the end of
+// the last file. Both must agree where the files carry both.
 
 #include <filesystem>
 #include <vector>

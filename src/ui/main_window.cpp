@@ -34,6 +34,7 @@
 #include "engine/job/job_runner.h"
 #include "ui/about_box.h"
 #include "ui/background_priority.h"
+#include "ui/card_copy_dialog.h"
 #include "ui/desktop_notification.h"
 #include "ui/icons.h"
 #include "ui/preview_frame.h"
@@ -155,6 +156,7 @@ std::vector<Menu> MenuBarMenus() {
       {"&File",
        {{"&Add MTS/M2TS file...", command::kAddFile},
         {"Add &Folder...", command::kAddFolder},
+        {"Copy Car&d...", command::kCopyCard},
         {"&Clear List", command::kClearList},
         {nullptr, 0},
         {"&Quit", command::kMenuQuit}}},
@@ -605,6 +607,10 @@ void MainWindow::RunCommand(int id) {
       return;
     case command::kClearList:
       list_->ClearList();
+      return;
+    case command::kCopyCard:
+      OpenCardCopyDialog(this, {setup_.services.choose_folder,
+                                [this](const QString& copy) { list_->AddFolder(copy); }});
       return;
     case command::kSelectAll:
       list_->SelectAll();

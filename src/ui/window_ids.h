@@ -43,6 +43,7 @@ inline constexpr int kSelectAll = 32775;
 inline constexpr int kUnselectAll = 32776;
 inline constexpr int kFirstPreset = 32777;
 inline constexpr int kLastPreset = 32795;
+inline constexpr int kCopyCard = 32800;
 }  // namespace command
 
 // Columns of a row in the file list.

@@ -11,6 +11,7 @@
 
 #include "app/cli_runner.h"
 #include "support/media_probe.h"
+#include "support/movie_card_writer.h"
 
 namespace {
 
@@ -89,6 +90,38 @@ INSTANTIATE_TEST_SUITE_P(
                       // Matroska has no tag a map reader takes: its place is a text tag.
                       LibraryCase{"mkv-original", "00001.mkv", "DateTimeOriginal", false},
                       LibraryCase{"av1", "00001.mkv", "DateTimeOriginal", false}),
+    [](const ::testing::TestParamInfo<LibraryCase>& info) {
+      std::string name = info.param.format;
+      for (char& c : name) {
+        if (c == '-') c = '_';
+      }
+      return name;
+    });
+
+// An XAVC S clip's camera is named only in its XML sidecar; the result carries it where the
+// libraries read it, with the sidecar's local date.
+class XavcResultTest : public ::testing::TestWithParam<LibraryCase> {};
+
+TEST_P(XavcResultTest, APhotoLibraryReadsTheCameraModelAndTheLocalTime) {
+  const LibraryCase& c = GetParam();
+  ScratchDir scratch;
+  WriteXavcCard(scratch / "card",
+                {{ClipPath("movie_h264.mp4"), "2024-06-03T23:59:58-05:00", "ILCE-7M4"}});
+  const CliRun run = RunCli(scratch, std::string("--format ") + c.format +
+                                         " --size 320x240 --threads 1 --output-dir . card");
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  const std::filesystem::path result = scratch / c.result;
+  EXPECT_EQ(ExifTag(result, "Make"), "Sony");
+  EXPECT_EQ(ExifTag(result, "Model"), "ILCE-7M4");
+  EXPECT_EQ(ExifTag(result, c.time_tag), "2024:06:03 23:59:58-05:00");
+  EXPECT_EQ(DecodeErrors(result), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, XavcResultTest,
+    ::testing::Values(LibraryCase{"MP4", "C0001.mp4", "CreationDate", false},
+                      LibraryCase{"mp4-original", "C0001.mp4", "CreationDate", false},
+                      LibraryCase{"mkv-original", "C0001.mkv", "DateTimeOriginal", false}),
     [](const ::testing::TestParamInfo<LibraryCase>& info) {
       std::string name = info.param.format;
       for (char& c : name) {

@@ -229,6 +229,30 @@ TEST_P(SplitSceneBecomesOneResult, WithEveryPictureAndInStepAtEachJoin) {
 INSTANTIATE_TEST_SUITE_P(Formats, SplitSceneBecomesOneResult, ::testing::ValuesIn(kMovieFormats),
                          [](const auto& info) { return NameOf(info.param.format); });
 
+// A camera that runs out of numbers goes on in the next folder: 100CANON/MVI_9998.MP4 and
+// MVI_9999.MP4, then 101CANON/MVI_0001.MP4 and MVI_0002.MP4 are still one scene.
+TEST_F(MovieTest, ASceneThatRunsIntoTheNextFolderIsOneResultWithEveryPicture) {
+  DcimScene scene;
+  scene.source = ClipPath("movie_flash_beep.mp4");
+  scene.first_number = 9998;
+  scene.part_limit = fs::file_size(scene.source) / 8;
+  const SceneResult written = WriteDcimScene(scratch / "card", scene);
+  ASSERT_TRUE(written.ok) << written.error;
+  ASSERT_EQ(written.files.size(), 4u);
+  ASSERT_EQ(written.files[2], scratch / "card" / "DCIM" / "101CANON" / "MVI_0001.MP4");
+  const Recording recording = OnlyRecording(scratch / "card");
+  ASSERT_EQ(recording.parts.size(), 4u);
+  Queue(recording);
+
+  const fs::path result = Convert("MKV (original)");
+  ASSERT_FALSE(result.empty()) << outcomes[0].failure;
+  EXPECT_EQ(DecodeErrors(result), "");
+  const auto events = FindMediaEvents(result);
+  ASSERT_TRUE(events);
+  EXPECT_EQ(events->pictures, 100);
+  EXPECT_EQ(events->flashes.size(), 3u);
+}
+
 // ---- What a container cannot hold ----
 
 // MP4 has no place for ProRes, which Matroska keeps: the copy asks the container, not the

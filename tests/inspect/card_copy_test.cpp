@@ -123,6 +123,29 @@ TEST(CardCopyTest, CopiesTheWholeCardIntoItsDaysAndVerifiesEveryFile) {
   EXPECT_EQ(Load(outcome.destination / kManifestName), manifest);
 }
 
+// Each size the copy writes in its own way: nothing, less than a sector, whole sectors
+// (written past the page cache), a whole block of the reading, and blocks with a piece after
+// (whose piece goes through the cache). Each is copied byte for byte.
+TEST(CardCopyTest, FilesOfEveryShapeAreCopiedByteForByte) {
+  ScratchDir card;
+  const std::vector<size_t> sizes = {0, 1, 4095, 4096, 3 << 12, 8 << 20, (20 << 20) + 123};
+  const std::string noise = Noise(sizes.back());
+  for (size_t index = 0; index < sizes.size(); ++index) {
+    Save(card / "DCIM" / "100TEST" / ("F" + std::to_string(index) + ".BIN"),
+         noise.substr(index, sizes[index]));
+  }
+  ScratchDir destination;
+  const CardCopyOutcome outcome = Copy(card.path(), destination.path());
+  ASSERT_TRUE(outcome.ok) << Problems(outcome);
+  EXPECT_TRUE(ManifestChecks(outcome.destination));
+  for (size_t index = 0; index < sizes.size(); ++index) {
+    const std::string name = "F" + std::to_string(index) + ".BIN";
+    EXPECT_TRUE(Load(outcome.destination / "DCIM" / "100TEST" / name) ==
+                noise.substr(index, sizes[index]))
+        << name;
+  }
+}
+
 TEST(CardCopyTest, KilledHalfWayAndStartedAgainItEndsWithTheSameManifest) {
   ScratchDir card;
   MakeCard(card.path(), 40 << 20);
@@ -164,11 +187,16 @@ TEST(CardCopyTest, KilledHalfWayAndStartedAgainItEndsWithTheSameManifest) {
 TEST(CardCopyTest, ACardThatDisappearsEndsTheCopyWithAClearFailure) {
   ScratchDir scratch;
   const fs::path card = scratch / "card";
-  MakeCard(card);
+  MakeCard(card, 40 << 20);
   ScratchDir destination;
   CardCopyEvents events;
+  // Pulled out while the large file is copied (progress is told every 16 MB, counting the
+  // copying and the reading back as half each, so at the latest with its last block): it is
+  // read to its end from the open file, and the next file cannot be opened.
   events.progress = [&](const CardCopyProgress& progress) {
-    if (progress.files_done == 2 && fs::exists(card)) fs::rename(card, scratch / "pulled out");
+    if (progress.file.filename() == "LARGE.BIN" && fs::exists(card)) {
+      fs::rename(card, scratch / "pulled out");
+    }
   };
   const CardCopyOutcome outcome = CopyCard(card, destination.path(), events);
   EXPECT_FALSE(outcome.ok);
@@ -176,11 +204,13 @@ TEST(CardCopyTest, ACardThatDisappearsEndsTheCopyWithAClearFailure) {
       << outcome.failure;
   EXPECT_NE(outcome.failure.find("start the same copy to continue"), std::string::npos);
 
-  // Put back, the copy ends where it stopped.
+  // Put back, the copy ends where it stopped. The files read from the card before it went
+  // were still read back and kept, those told of and those whose reading back was under way.
   fs::rename(scratch / "pulled out", card);
   const CardCopyOutcome resumed = Copy(card, destination.path());
   ASSERT_TRUE(resumed.ok) << Problems(resumed);
-  EXPECT_EQ(resumed.files_kept, 2u);
+  EXPECT_GE(resumed.files_kept, 2u);
+  EXPECT_EQ(resumed.files_kept + resumed.files_copied, FileCount(card));
   EXPECT_TRUE(ManifestChecks(resumed.destination));
 }
 

@@ -298,6 +298,20 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {1, 2},
                   ""},
+        // 100CANON/MVI_9998.MP4, MVI_9999.MP4, then 101CANON/MVI_0001.MP4.
+        SceneCase{"NumbersRunIntoTheNextFolder",
+                  [](DcimScene& scene) { scene.first_number = 9998; },
+                  Whole,
+                  {3},
+                  ""},
+        SceneCase{"NextFolderNotNumberedOn",
+                  [](DcimScene& scene) { scene.first_number = 9998; },
+                  [](const SceneResult& split) {
+                    const fs::path folder = split.files[2].parent_path();
+                    fs::rename(folder, folder.parent_path() / "102CANON");
+                  },
+                  {2, 1},
+                  ""},
         SceneCase{"NumberingBroken",
                   Unchanged,
                   [](const SceneResult& split) {

@@ -38,6 +38,14 @@ std::string NumberedName(const std::string& prefix, int number, const std::strin
   return prefix + digits + extension;
 }
 
+// 100CANON -> 101CANON.
+fs::path NextDcimFolder(const fs::path& folder) {
+  const std::string name = folder.filename().string();
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%03d", std::stoi(name.substr(0, 3)) + 1);
+  return folder.parent_path() / (digits + name.substr(3));
+}
+
 std::string MediaProfileXml(size_t clip_count) {
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -230,14 +238,18 @@ SceneResult WriteDcimScene(const fs::path& root, const DcimScene& scene) {
   const std::vector<double> starts = PartStarts(read, scene.part_limit);
   const AVStream& video = *read.input->streams[read.video];
   const AVRational rate = video.avg_frame_rate.num > 0 ? video.avg_frame_rate : AVRational{25, 1};
-  const fs::path folder = root / scene.folder;
+  fs::path folder = root / scene.folder;
   fs::create_directories(folder);
 
   std::vector<ScenePart> parts(starts.size());
-  for (size_t index = 0; index < starts.size(); ++index) {
-    result.files.push_back(folder / NumberedName(scene.prefix,
-                                                 scene.first_number + static_cast<int>(index),
-                                                 scene.extension));
+  int number = scene.first_number;
+  for (size_t index = 0; index < starts.size(); ++index, ++number) {
+    if (number > scene.last_number) {
+      folder = NextDcimFolder(folder);
+      fs::create_directories(folder);
+      number = 1;
+    }
+    result.files.push_back(folder / NumberedName(scene.prefix, number, scene.extension));
     if (!parts[index].Open(result.files.back(), *read.input, scene, starts[index], rate)) {
       result.error = "cannot write " + result.files.back().string();
       return result;

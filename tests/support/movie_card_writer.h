@@ -34,6 +34,8 @@ struct DcimScene {
   std::string folder = "DCIM/100CANON";
   std::string prefix = "MVI_";
   int first_number = 1;
+  // After it the camera opens the folder numbered one on (101CANON) and numbers from 1 again.
+  int last_number = 9999;
   std::string extension = ".MP4";  // or ".MOV", which keeps the camera's make and model
   uint64_t part_limit = 0;         // bytes of packets after which the next key frame starts a file
   int64_t created = 1717236000;    // Unix seconds of the first picture: 2024-06-01 10:00:00 UTC

@@ -288,8 +288,8 @@ TEST_F(MainWindowTest, HasItsFourMenusAndAStatusBarInThreeParts) {
   }
   EXPECT_EQ(menus,
             QStringList({
-                "&File: &Add MTS/M2TS file...=32771, Add &Folder...=32772, &Clear List=32774, -, "
-                "&Quit=105",
+                "&File: &Add MTS/M2TS file...=32771, Add &Folder...=32772, "
+                "Copy Car&d...=32800, &Clear List=32774, -, &Quit=105",
                 "S&election: Select &All=32775, &Unselect All=32776",
                 "&Presets: MPEG2 HD=32777, WMV HD=32778, -, DVD PAL=32786, "
                 "DVD NTSC=32787, -, FLV - Low Quality=32779, FLV - Medium Quality=32781, "
