@@ -28,10 +28,11 @@ extern "C" {
 #include "batch/run_batch.h"
 #include "batch/size_estimate.h"
 #include "batch/temporary_folder.h"
-#include "engine/job/job_runner.h"
 #include "engine/input/recording_check.h"
 #include "engine/input/recording_source.h"
+#include "engine/job/job_runner.h"
 #include "inspect/reading_stop.h"
+#include "inspect/recording_date.h"
 #include "inspect/stream_ends.h"
 #include "inspect/stream_probe.h"
 
@@ -42,11 +43,38 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitStopped = 130;
 
-// The rows of the batch, in the order given, each with the request's choices.
+// The date a shot is joined by: its picture stream's, else the card's.
+std::optional<RecordingDate> ShotDateOf(const CliSource& source) {
+  if (std::optional<RecordingDate> recorded = ReadRecordingDate(source.path)) return recorded;
+  return ParseIsoDate(source.shot_date);
+}
+
+double EstimatedSeconds(const CliSource& source);
+
+// The sources grouped as asked, each group a result; without grouping, each source alone in
+// the order given.
+std::vector<std::vector<size_t>> GroupsOf(const std::vector<CliSource>& sources,
+                                          const std::optional<ShotGrouping>& grouping) {
+  if (!grouping) {
+    std::vector<std::vector<size_t>> alone;
+    for (size_t index = 0; index < sources.size(); ++index) alone.push_back({index});
+    return alone;
+  }
+  std::vector<GroupedShot> shots;
+  for (const CliSource& source : sources) {
+    shots.push_back({ShotDateOf(source), EstimatedSeconds(source)});
+  }
+  return GroupShots(shots, *grouping);
+}
+
+// The rows of the batch, each with the request's choices: a group's first shot, joined by the
+// rest.
 std::vector<QueuedRow> RowsOf(const std::vector<CliSource>& sources,
+                              const std::vector<std::vector<size_t>>& groups,
                               const ConversionChoices& choices) {
   std::vector<QueuedRow> rows;
-  for (const CliSource& source : sources) {
+  for (const std::vector<size_t>& group : groups) {
+    const CliSource& source = sources[group.front()];
     QueuedRow row;
     row.id = static_cast<int>(rows.size()) + 1;
     row.title = source.path.filename().string();
@@ -56,6 +84,11 @@ std::vector<QueuedRow> RowsOf(const std::vector<CliSource>& sources,
     row.camera_make = source.camera_make;
     row.camera_model = source.camera_model;
     row.choices = choices;
+    for (size_t index = 1; index < group.size(); ++index) {
+      const CliSource& shot = sources[group[index]];
+      row.joined_shots.push_back(
+          {std::filesystem::absolute(shot.path), shot.parts, shot.shot_date});
+    }
     rows.push_back(std::move(row));
   }
   return rows;
@@ -331,10 +364,13 @@ int ConvertAll(const CliRequest& request) {
   BatchRequest batch_request;
   batch_request.temporary_folder = temporary.path();
   batch_request.keep_cancelled_output = false;
-  PendingRows rows(RowsOf(sources, request.choices));
+  const std::vector<QueuedRow> queued =
+      RowsOf(sources, GroupsOf(sources, request.shot_grouping), request.choices);
+  const int row_count = static_cast<int>(queued.size());
+  PendingRows rows(queued);
   CliEvents events(request, batch);
   RunBatch(*engine, rows, batch_request, events);
-  const bool all_finished = events.finished() == static_cast<int>(sources.size());
+  const bool all_finished = events.finished() == row_count;
   return unreadable > 0 || events.failed() > 0 || !all_finished || status.cancel_batch
              ? kExitFailed
              : kExitConverted;
