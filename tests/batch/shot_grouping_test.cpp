@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "batch/ac3_wav_extractor.h"
+#include "batch/joined_rows.h"
 #include "batch/wav_joining.h"
 #include "support/media_probe.h"
 
@@ -121,6 +122,45 @@ TEST(JoinShotSounds, RoundingDoesNotAddUp) {
   const std::vector<ShotSound> shots(3, ShotSound{scratch / "a.wav", 0, 1500});
   ASSERT_TRUE(JoinShotSounds(shots, scratch / "joined.wav"));
   EXPECT_EQ(LeftSamples(scratch / "joined.wav").size(), 5u);
+}
+
+// ---- Join into One ----
+
+QueueRow ListedRow(const char* name, const char* recorded, double seconds) {
+  QueueRow row;
+  row.title = name;
+  row.source = std::string("/card/") + name;
+  row.recorded = recorded;
+  row.duration_seconds = seconds;
+  row.source_bytes = 1000;
+  return row;
+}
+
+// The rows as selected, out of order: the earliest shot stands for them all, the others follow
+// in the order shot, an undated one last; a row joined before brings its own shots along.
+TEST(JoinedRow, TheEarliestShotStandsForAllInTheOrderShot) {
+  QueueRow earlier_pair = ListedRow("b.mts", "2021-01-17 12:00:00+05:30", 2);
+  earlier_pair.joined_shots.push_back({"/card/c.mts", {}, {}});
+  earlier_pair.title = "b.mts and 1 more";
+  const std::optional<QueueRow> joined =
+      JoinedRow({ListedRow("undated.mts", "", 1), earlier_pair,
+                 ListedRow("a.mts", "2021-01-17 09:00:00+05:30", 3)});
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(joined->source, "/card/a.mts");
+  EXPECT_EQ(joined->title, "a.mts and 3 more");
+  ASSERT_EQ(joined->joined_shots.size(), 3u);
+  EXPECT_EQ(joined->joined_shots[0].source, "/card/b.mts");
+  EXPECT_EQ(joined->joined_shots[1].source, "/card/c.mts");
+  EXPECT_EQ(joined->joined_shots[2].source, "/card/undated.mts");
+  EXPECT_DOUBLE_EQ(joined->duration_seconds, 6);
+  EXPECT_EQ(joined->source_bytes, 3000u);
+}
+
+TEST(JoinedRow, NeedsTwoRowsThatCanAllBeConverted) {
+  EXPECT_FALSE(JoinedRow({ListedRow("a.mts", "", 1)}));
+  QueueRow broken = ListedRow("b.mts", "", 1);
+  broken.problem = "not a recording";
+  EXPECT_FALSE(JoinedRow({ListedRow("a.mts", "", 1), broken}));
 }
 
 }  // namespace
