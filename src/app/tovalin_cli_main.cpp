@@ -43,13 +43,19 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitStopped = 130;
 
+// How long a source lasts for an estimate: all its files together.
+double EstimatedSeconds(const CliSource& source) {
+  if (source.parts.empty()) return RecordingSeconds(source.path);
+  double total = 0;
+  for (const SourcePart& part : source.parts) total += RecordingSeconds(part.file);
+  return total;
+}
+
 // The date a shot is joined by: its picture stream's, else the card's.
 std::optional<RecordingDate> ShotDateOf(const CliSource& source) {
   if (std::optional<RecordingDate> recorded = ReadRecordingDate(source.path)) return recorded;
   return ParseIsoDate(source.shot_date);
 }
-
-double EstimatedSeconds(const CliSource& source);
 
 // The sources grouped as asked, each group a result; without grouping, each source alone in
 // the order given.
@@ -114,14 +120,6 @@ std::string PrintablePath(const std::filesystem::path& path) {
     }
   }
   return quoted + "'";
-}
-
-// How long a source lasts for an estimate: all its files together.
-double EstimatedSeconds(const CliSource& source) {
-  if (source.parts.empty()) return RecordingSeconds(source.path);
-  double total = 0;
-  for (const SourcePart& part : source.parts) total += RecordingSeconds(part.file);
-  return total;
 }
 
 // The bytes of a source's files together.
