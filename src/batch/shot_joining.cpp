@@ -212,10 +212,12 @@ bool ShotPasses::MakeSound(const ShotToJoin& shot, const SourceSurvey& survey, s
     sounds_.push_back({{}, 0, picture_length});
     return true;
   }
+  // Every shot's sound is decoded by the libraries, which bring it to one rate whatever the
+  // shot's own: AC-3 decoded apart keeps its rate, and a shot at 44.1 kHz would not join.
   const SoundSource source{.recording = shot.source,
                            .parts = shot.parts,
                            .temporary = temporary_,
-                           .is_ac3 = survey.sound_codec == AV_CODEC_ID_AC3,
+                           .is_ac3 = false,
                            .keep_ac3 = false,
                            .picture_length = survey.picture_length};
   ReadySound ready = PrepareSound(engine_, source, cancel_);

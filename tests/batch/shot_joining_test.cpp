@@ -161,4 +161,24 @@ TEST_F(ShotJoiningTest, AShotOfAnotherSizeIsScaledOrRefusedByName) {
   }
 }
 
+// A shot at 29.97 pictures a second with sound at 44.1 kHz after one at 25 and 48 kHz: it is
+// converted to the first's rate, and its sound stays in step with it, as far as a picture shown
+// at 25 a second can be where its 29.97 picture was: within one picture.
+TEST_F(ShotJoiningTest, AShotOfAnotherRateTakesTheFirstsAndStaysInStep) {
+  QueueJoined({kDay[0].clip, "day_ntsc.mts"});
+  const fs::path result = Convert("MP4 H.264");
+  ASSERT_FALSE(result.empty()) << outcomes[0].failure;
+  EXPECT_EQ(Probe(result).First("video")->r_frame_rate, "25/1");
+  const auto events = FindMediaEvents(result);
+  ASSERT_TRUE(events);
+  // 36 pictures of 1/29.97 s make 1.2 s: 30 at 25 a second, give or take the one at the end.
+  EXPECT_NEAR(events->pictures, 30 + 30, 1);
+  ASSERT_EQ(events->flashes.size(), 2u);
+  EXPECT_NEAR(events->flashes[1] - events->first_picture, kDay[0].seconds + kFlashAfterStart,
+              kPictureTime);
+  const std::vector<double> offsets = SyncOffsets(*events);
+  EXPECT_EQ(offsets.size(), 2u);
+  for (double offset : offsets) EXPECT_LE(std::fabs(offset), kPictureTime) << offset;
+}
+
 }  // namespace
