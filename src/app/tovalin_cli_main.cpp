@@ -141,20 +141,28 @@ int64_t RoomNeeded(const ConversionChoices& choices, const CliSource& source, do
 
 // Why the results of `sources` would not fit where they go; empty when they would.
 // Each source's files are looked at: a long list stops early when the batch is cancelled.
+// A group of joined shots goes into its first shot's result, and keeps every shot's
+// intermediate files until the last is made.
 std::string SpaceShortfallOf(const std::vector<CliSource>& sources,
+                             const std::vector<std::vector<size_t>>& groups,
                              const ConversionChoices& choices, const ConversionStatus& status) {
   std::vector<SpaceNeed> needs;
   int64_t intermediate = 0;
-  for (const CliSource& source : sources) {
-    if (status.cancel_batch) return {};
-    const double seconds = EstimatedSeconds(source);
-    const int64_t bytes = RoomNeeded(choices, source, seconds);
-    needs.push_back({choices.placing.beside_source
-                         ? std::filesystem::absolute(source.path).parent_path()
-                         : choices.placing.output_folder,
-                     bytes});
-    // One source at a time has intermediate files.
-    intermediate = std::max(intermediate, EstimateIntermediateBytes(bytes, seconds));
+  for (const std::vector<size_t>& group : groups) {
+    int64_t group_intermediate = 0;
+    for (const size_t index : group) {
+      if (status.cancel_batch) return {};
+      const CliSource& source = sources[index];
+      const double seconds = EstimatedSeconds(source);
+      const int64_t bytes = RoomNeeded(choices, source, seconds);
+      needs.push_back({choices.placing.beside_source
+                           ? std::filesystem::absolute(sources[group.front()].path).parent_path()
+                           : choices.placing.output_folder,
+                       bytes});
+      group_intermediate += EstimateIntermediateBytes(bytes, seconds);
+    }
+    // One group at a time has intermediate files.
+    intermediate = std::max(intermediate, group_intermediate);
   }
   std::error_code no_folder;
   needs.push_back({std::filesystem::temp_directory_path(no_folder), intermediate});
@@ -343,7 +351,8 @@ int ConvertAll(const CliRequest& request) {
   auto engine = InitEngine(status);
   engine->settings.thread_count = request.threads;
   // Found out now, not when the disk is full halfway through the batch.
-  const std::string shortfall = SpaceShortfallOf(sources, request.choices, status);
+  const std::vector<std::vector<size_t>> groups = GroupsOf(sources, request.shot_grouping);
+  const std::string shortfall = SpaceShortfallOf(sources, groups, request.choices, status);
   if (status.cancel_batch) return kExitFailed;
   if (!shortfall.empty()) {
     std::fprintf(stderr, "tovalin-cli: not started: %s\n", shortfall.c_str());
@@ -362,8 +371,7 @@ int ConvertAll(const CliRequest& request) {
   BatchRequest batch_request;
   batch_request.temporary_folder = temporary.path();
   batch_request.keep_cancelled_output = false;
-  const std::vector<QueuedRow> queued =
-      RowsOf(sources, GroupsOf(sources, request.shot_grouping), request.choices);
+  const std::vector<QueuedRow> queued = RowsOf(sources, groups, request.choices);
   const int row_count = static_cast<int>(queued.size());
   PendingRows rows(queued);
   CliEvents events(request, batch);
