@@ -132,6 +132,9 @@ class RowConversion {
   const std::string card_make_;
   const std::string camera_model_;
   const std::vector<JoinedShot> joined_shots_;
+  // Of the passes that read a recording through: a row of joined shots reads each in turn.
+  int passes_done_ = 0;
+  int pass_count_ = 1;
   RowOutcome outcome_;
   const FormatRow* format_ = nullptr;
   SourceSurvey survey_;
@@ -401,9 +404,9 @@ bool RowConversion::ConvertPicture() {
 // row's progress.
 JobOutcome RowConversion::RunJobTellingProgress(const JobRequest& request) {
   status_.progress_beat.Listen([this] {
-    events_.RowProgressed(
-        outcome_.row_id,
-        {ProgressPercentage(status_.read_position, status_.input_size), FramesPerSecond(status_)});
+    const int percent = ProgressPercentage(status_.read_position, status_.input_size);
+    events_.RowProgressed(outcome_.row_id,
+                          {(passes_done_ * 100 + percent) / pass_count_, FramesPerSecond(status_)});
   });
   const JobOutcome job = RunJob(engine_, request);
   status_.progress_beat.Listen({});
@@ -486,10 +489,14 @@ std::vector<ShotToJoin> RowConversion::ShotsToJoin() const {
 bool RowConversion::JoinShots() {
   options_ = EncodingOf(choices_);
   if (!choices_.size) TakeRecordingSize(survey_, options_);
+  const std::vector<ShotToJoin> shots_to_join = ShotsToJoin();
+  pass_count_ = static_cast<int>(shots_to_join.size());
   const PassRunner run_pass = [this](const JobRequest& request) {
-    return RunJobTellingProgress(request);
+    const JobOutcome job = RunJobTellingProgress(request);
+    ++passes_done_;
+    return job;
   };
-  const JoinedShots shots = MakeShotPasses(engine_, run_pass, ShotsToJoin(), *format_, options_,
+  const JoinedShots shots = MakeShotPasses(engine_, run_pass, shots_to_join, *format_, options_,
                                            temporary_, status_.cancel_batch);
   if (!shots.made()) return shots.failure.empty() ? false : Fail(shots.failure);
   FinalInputs inputs;
