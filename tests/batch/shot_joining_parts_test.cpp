@@ -1,7 +1,6 @@
-// Which shots go into one result: by their local day or by the pauses between them, in the
-// order they were shot whatever order they were given in.
-
-#include "batch/shot_grouping.h"
+// The parts of joining shots that need no media: which shots go into one result (by their day or
+// the pauses between them, in the order shot whatever order they were given in), each shot's
+// sound lasting as long as its picture, and the list's rows made into one.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +13,7 @@
 
 #include "batch/ac3_wav_extractor.h"
 #include "batch/joined_rows.h"
+#include "batch/shot_grouping.h"
 #include "batch/wav_joining.h"
 #include "support/media_probe.h"
 
