@@ -244,6 +244,20 @@ const std::map<std::string, OptionSetter>& OptionSetters() {
          request.choices.placing.name_by_shot_time = value == "shot-time";
          return {};
        }},
+      {"--join",
+       [](const std::string& value, CliRequest& request) -> std::string {
+         if (value == "day") {
+           request.shot_grouping = ShotGrouping{ShotGrouping::By::kDay, 0};
+           return {};
+         }
+         const std::string minutes = value.rfind("gap=", 0) == 0 ? value.substr(4) : "";
+         if (!IsPositiveNumber(minutes) || minutes.size() > 6) {
+           return "unknown joining '" + value + "'; choose day or gap=MINUTES";
+         }
+         request.shot_grouping =
+             ShotGrouping{ShotGrouping::By::kPause, static_cast<int>(std::stol(minutes))};
+         return {};
+       }},
       {"--folders",
        [](const std::string& value, CliRequest& request) -> std::string {
          if (value != "none" && value != "day") {
@@ -411,12 +425,20 @@ std::string UsageText() {
          "  --folders day          put each result in a folder of its day, 2021-01-17/\n"
          "                         (default: none)\n"
          "  --list, --dry-run      convert nothing: print each recording's path, length,\n"
-         "                         date and place, the files it joins and the name its\n"
-         "                         result would get with the other options\n"
+         "                         date and place, whether its pictures are flagged\n"
+         "                         progressive or interlaced, the files it joins and the\n"
+         "                         name its result would get with the other options\n"
          "  --sidecar              write NAME.EXT.xmp beside each result: the local time\n"
          "                         with its offset, the place and the camera's make, for\n"
          "                         photo libraries (and what AVI, WMV, FLV and MPEG files\n"
          "                         have no field for)\n"
+         "  --join day             join the recordings shot on one day (their local date)\n"
+         "                         into one result, in the order they were shot, each a\n"
+         "                         chapter titled with its time (MKV and MP4; AVI, FLV,\n"
+         "                         MPEG and WMV keep no chapters); shots of another size\n"
+         "                         or rate are converted to the first's, which the\n"
+         "                         original formats refuse; named as the first shot\n"
+         "  --join gap=MINUTES     likewise, a pause longer than MINUTES starting a new one\n"
          "  --no-join              convert each file of a recording the camera split into\n"
          "                         files of its own (default: one result per recording)\n"
          "  --null                 end each result's path with a NUL character instead of a\n"

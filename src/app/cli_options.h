@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/conversion_choices.h"
+#include "batch/shot_grouping.h"
 
 // --copy-card CARD DEST: a verified copy of the whole card; with --convert, the copy's
 // recordings are then converted with the other options.
@@ -22,7 +23,9 @@ struct CliRequest {
   // set where results go.
   ConversionChoices choices;
   std::vector<std::filesystem::path> sources;
-  bool join = true;        // --no-join off: a recording the camera split is converted into one file
+  bool join = true;  // --no-join off: a recording the camera split is converted into one file
+  // --join day or gap=MINUTES: the recordings given are grouped, each group into one result.
+  std::optional<ShotGrouping> shot_grouping;
   bool list_only = false;  // --list: what each recording is, nothing converted
   std::optional<CardCopyPaths> copy_card;
   int threads = 0;              // --threads: how many cores to keep busy; 0: all

@@ -8,6 +8,7 @@
 #include "batch/output_naming.h"
 #include "batch/size_estimate.h"
 #include "engine/job/format_table.h"
+#include "inspect/picture_flags.h"
 #include "inspect/recording_date.h"
 #include "inspect/recording_place.h"
 #include "inspect/stream_ends.h"
@@ -71,7 +72,7 @@ void PrintRecordingList(const std::vector<CliSource>& sources, const CliRequest&
                  LengthText(RecordingLength(source)).c_str());
     std::fprintf(out, ", recorded %s", recorded ? recorded->Text().c_str() : "(no date)");
     if (place) std::fprintf(out, ", at %s", place->Text().c_str());
-    std::fputc('\n', out);
+    std::fprintf(out, ", pictures %s\n", DescribeFlaggedPictures(ReadFlaggedPictures(source.path)));
     if (!source.parts.empty()) {
       std::string names;
       for (const SourcePart& part : source.parts) {

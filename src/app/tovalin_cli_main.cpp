@@ -32,6 +32,7 @@ extern "C" {
 #include "engine/input/recording_source.h"
 #include "engine/job/job_runner.h"
 #include "inspect/reading_stop.h"
+#include "inspect/recording_date.h"
 #include "inspect/stream_ends.h"
 #include "inspect/stream_probe.h"
 
@@ -42,11 +43,44 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitStopped = 130;
 
-// The rows of the batch, in the order given, each with the request's choices.
+// How long a source lasts for an estimate: all its files together.
+double EstimatedSeconds(const CliSource& source) {
+  if (source.parts.empty()) return RecordingSeconds(source.path);
+  double total = 0;
+  for (const SourcePart& part : source.parts) total += RecordingSeconds(part.file);
+  return total;
+}
+
+// The date a shot is joined by: its picture stream's, else the card's.
+std::optional<RecordingDate> ShotDateOf(const CliSource& source) {
+  if (std::optional<RecordingDate> recorded = ReadRecordingDate(source.path)) return recorded;
+  return ParseIsoDate(source.shot_date);
+}
+
+// The sources grouped as asked, each group a result; without grouping, each source alone in
+// the order given.
+std::vector<std::vector<size_t>> GroupsOf(const std::vector<CliSource>& sources,
+                                          const std::optional<ShotGrouping>& grouping) {
+  if (!grouping) {
+    std::vector<std::vector<size_t>> alone;
+    for (size_t index = 0; index < sources.size(); ++index) alone.push_back({index});
+    return alone;
+  }
+  std::vector<GroupedShot> shots;
+  for (const CliSource& source : sources) {
+    shots.push_back({ShotDateOf(source), EstimatedSeconds(source)});
+  }
+  return GroupShots(shots, *grouping);
+}
+
+// The rows of the batch, each with the request's choices: a group's first shot, joined by the
+// rest.
 std::vector<QueuedRow> RowsOf(const std::vector<CliSource>& sources,
+                              const std::vector<std::vector<size_t>>& groups,
                               const ConversionChoices& choices) {
   std::vector<QueuedRow> rows;
-  for (const CliSource& source : sources) {
+  for (const std::vector<size_t>& group : groups) {
+    const CliSource& source = sources[group.front()];
     QueuedRow row;
     row.id = static_cast<int>(rows.size()) + 1;
     row.title = source.path.filename().string();
@@ -56,6 +90,11 @@ std::vector<QueuedRow> RowsOf(const std::vector<CliSource>& sources,
     row.camera_make = source.camera_make;
     row.camera_model = source.camera_model;
     row.choices = choices;
+    for (size_t index = 1; index < group.size(); ++index) {
+      const CliSource& shot = sources[group[index]];
+      row.joined_shots.push_back(
+          {std::filesystem::absolute(shot.path), shot.parts, shot.shot_date});
+    }
     rows.push_back(std::move(row));
   }
   return rows;
@@ -83,14 +122,6 @@ std::string PrintablePath(const std::filesystem::path& path) {
   return quoted + "'";
 }
 
-// How long a source lasts for an estimate: all its files together.
-double EstimatedSeconds(const CliSource& source) {
-  if (source.parts.empty()) return RecordingSeconds(source.path);
-  double total = 0;
-  for (const SourcePart& part : source.parts) total += RecordingSeconds(part.file);
-  return total;
-}
-
 // The bytes of a source's files together.
 int64_t SourceBytes(const CliSource& source) {
   if (!source.parts.empty()) return PartsSize(source.parts);
@@ -110,20 +141,28 @@ int64_t RoomNeeded(const ConversionChoices& choices, const CliSource& source, do
 
 // Why the results of `sources` would not fit where they go; empty when they would.
 // Each source's files are looked at: a long list stops early when the batch is cancelled.
+// A group of joined shots goes into its first shot's result, and keeps every shot's
+// intermediate files until the last is made.
 std::string SpaceShortfallOf(const std::vector<CliSource>& sources,
+                             const std::vector<std::vector<size_t>>& groups,
                              const ConversionChoices& choices, const ConversionStatus& status) {
   std::vector<SpaceNeed> needs;
   int64_t intermediate = 0;
-  for (const CliSource& source : sources) {
-    if (status.cancel_batch) return {};
-    const double seconds = EstimatedSeconds(source);
-    const int64_t bytes = RoomNeeded(choices, source, seconds);
-    needs.push_back({choices.placing.beside_source
-                         ? std::filesystem::absolute(source.path).parent_path()
-                         : choices.placing.output_folder,
-                     bytes});
-    // One source at a time has intermediate files.
-    intermediate = std::max(intermediate, EstimateIntermediateBytes(bytes, seconds));
+  for (const std::vector<size_t>& group : groups) {
+    int64_t group_intermediate = 0;
+    for (const size_t index : group) {
+      if (status.cancel_batch) return {};
+      const CliSource& source = sources[index];
+      const double seconds = EstimatedSeconds(source);
+      const int64_t bytes = RoomNeeded(choices, source, seconds);
+      needs.push_back({choices.placing.beside_source
+                           ? std::filesystem::absolute(sources[group.front()].path).parent_path()
+                           : choices.placing.output_folder,
+                       bytes});
+      group_intermediate += EstimateIntermediateBytes(bytes, seconds);
+    }
+    // One group at a time has intermediate files.
+    intermediate = std::max(intermediate, group_intermediate);
   }
   std::error_code no_folder;
   needs.push_back({std::filesystem::temp_directory_path(no_folder), intermediate});
@@ -312,7 +351,8 @@ int ConvertAll(const CliRequest& request) {
   auto engine = InitEngine(status);
   engine->settings.thread_count = request.threads;
   // Found out now, not when the disk is full halfway through the batch.
-  const std::string shortfall = SpaceShortfallOf(sources, request.choices, status);
+  const std::vector<std::vector<size_t>> groups = GroupsOf(sources, request.shot_grouping);
+  const std::string shortfall = SpaceShortfallOf(sources, groups, request.choices, status);
   if (status.cancel_batch) return kExitFailed;
   if (!shortfall.empty()) {
     std::fprintf(stderr, "tovalin-cli: not started: %s\n", shortfall.c_str());
@@ -331,10 +371,12 @@ int ConvertAll(const CliRequest& request) {
   BatchRequest batch_request;
   batch_request.temporary_folder = temporary.path();
   batch_request.keep_cancelled_output = false;
-  PendingRows rows(RowsOf(sources, request.choices));
+  const std::vector<QueuedRow> queued = RowsOf(sources, groups, request.choices);
+  const int row_count = static_cast<int>(queued.size());
+  PendingRows rows(queued);
   CliEvents events(request, batch);
   RunBatch(*engine, rows, batch_request, events);
-  const bool all_finished = events.finished() == static_cast<int>(sources.size());
+  const bool all_finished = events.finished() == row_count;
   return unreadable > 0 || events.failed() > 0 || !all_finished || status.cancel_batch
              ? kExitFailed
              : kExitConverted;

@@ -45,7 +45,7 @@ std::vector<QueuedRow> ConversionQueue::WaitingRows(const ConversionChoices& cho
     if (!row.ticked || row.state != RowState::kWaiting) continue;
     row.queued_with = choices;
     waiting.push_back({row.id, row.title, row.source, row.parts, row.shot_date, row.camera_make,
-                       row.camera_model, choices});
+                       row.camera_model, choices, row.joined_shots});
   }
   return waiting;
 }

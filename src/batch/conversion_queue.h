@@ -23,7 +23,8 @@ struct QueueRow {
   std::string shot_date;    // as QueuedRow::shot_date
   std::string camera_make;  // as QueuedRow's
   std::string camera_model;
-  bool ticked = true;  // the user's mark: convert this row
+  std::vector<JoinedShot> joined_shots;  // as QueuedRow's
+  bool ticked = true;                    // the user's mark: convert this row
   // Facts found when the row was added.
   double duration_seconds = 0.0;
   uintmax_t source_bytes = 0;

@@ -14,6 +14,13 @@
 #include "batch/conversion_choices.h"
 #include "engine/job/job_request.h"
 
+// A shot joined after a row's own into its one result, in the order they follow.
+struct JoinedShot {
+  std::filesystem::path source;
+  std::vector<SourcePart> parts;  // a shot the camera split; empty: `source` is all of it
+  std::string shot_date;          // from a card's playlist, as a row's
+};
+
 // A row as the batch converts it: the recording and the choices it was queued with.
 struct QueuedRow {
   int id = 0;
@@ -26,6 +33,9 @@ struct QueuedRow {
   std::string camera_make;
   std::string camera_model;
   ConversionChoices choices;
+  // Shots that follow the row's own in one result, a chapter each; empty: the row's result is
+  // its recording alone.
+  std::vector<JoinedShot> joined_shots;
 };
 
 class PendingRows {

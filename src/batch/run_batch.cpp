@@ -15,13 +15,14 @@
 #include "batch/output_naming.h"
 #include "batch/output_placing.h"
 #include "batch/progress_text.h"
+#include "batch/shot_joining.h"
 #include "batch/sound_preparation.h"
 #include "batch/temporary_folder.h"
 #include "batch/xmp_sidecar.h"
 #include "engine/input/file_facts.h"
+#include "engine/input/recording_check.h"
 #include "engine/job/job_runner.h"
 #include "engine/job/pass_requests.h"
-#include "engine/input/recording_check.h"
 #include "inspect/camera_make.h"
 #include "inspect/recording_date.h"
 #include "inspect/recording_place.h"
@@ -68,7 +69,8 @@ class RowConversion {
         parts_(row.parts),
         shot_date_(row.shot_date),
         card_make_(row.camera_make),
-        camera_model_(row.camera_model) {
+        camera_model_(row.camera_model),
+        joined_shots_(row.joined_shots) {
     outcome_.row_id = row.id;
     outcome_.title = row.title;
     outcome_.source = row.source;
@@ -103,6 +105,8 @@ class RowConversion {
   JobOutcome RunJobTellingProgress(const JobRequest& request);
   bool JoinPictureAndSound();
   bool CopyOriginal();
+  bool JoinShots();
+  std::vector<ShotToJoin> ShotsToJoin() const;
   void PutResultInPlace();
   // Adds to what the row's Settings text will say of the result; empty adds nothing.
   void AddNote(const std::string& note) {
@@ -127,6 +131,10 @@ class RowConversion {
   const std::string shot_date_;
   const std::string card_make_;
   const std::string camera_model_;
+  const std::vector<JoinedShot> joined_shots_;
+  // Of the passes that read a recording through: a row of joined shots reads each in turn.
+  int passes_done_ = 0;
+  int pass_count_ = 1;
   RowOutcome outcome_;
   const FormatRow* format_ = nullptr;
   SourceSurvey survey_;
@@ -157,7 +165,8 @@ RowOutcome RowConversion::Run() {
 
   if (Prepare()) {
     events_.RowStarted(outcome_);
-    bool going = format_->copies_picture
+    bool going = !joined_shots_.empty() ? JoinShots()
+                 : format_->copies_picture
                      ? CopyOriginal()
                      : MakeSoundAndPicture() && !Cancelled() && JoinPictureAndSound();
     if (going && SourceFacts() != source_facts_) {
@@ -224,6 +233,10 @@ std::vector<std::optional<FileFacts>> RowConversion::SourceFacts() const {
   std::vector<std::optional<FileFacts>> facts;
   if (parts_.empty()) facts.push_back(FactsOfPath(outcome_.source));
   for (const SourcePart& part : parts_) facts.push_back(FactsOfPath(part.file));
+  for (const JoinedShot& shot : joined_shots_) {
+    if (shot.parts.empty()) facts.push_back(FactsOfPath(shot.source));
+    for (const SourcePart& part : shot.parts) facts.push_back(FactsOfPath(part.file));
+  }
   return facts;
 }
 
@@ -391,9 +404,9 @@ bool RowConversion::ConvertPicture() {
 // row's progress.
 JobOutcome RowConversion::RunJobTellingProgress(const JobRequest& request) {
   status_.progress_beat.Listen([this] {
-    events_.RowProgressed(
-        outcome_.row_id,
-        {ProgressPercentage(status_.read_position, status_.input_size), FramesPerSecond(status_)});
+    const int percent = ProgressPercentage(status_.read_position, status_.input_size);
+    events_.RowProgressed(outcome_.row_id,
+                          {(passes_done_ * 100 + percent) / pass_count_, FramesPerSecond(status_)});
   });
   const JobOutcome job = RunJob(engine_, request);
   status_.progress_beat.Listen({});
@@ -461,6 +474,55 @@ bool RowConversion::CopyOriginal() {
   return true;
 }
 
+std::vector<ShotToJoin> RowConversion::ShotsToJoin() const {
+  std::vector<ShotToJoin> shots{{outcome_.source, parts_, recorded_}};
+  for (const JoinedShot& shot : joined_shots_) {
+    std::optional<RecordingDate> recorded = ReadRecordingDate(shot.source);
+    if (!recorded) recorded = ParseIsoDate(shot.shot_date);
+    shots.push_back({shot.source, shot.parts, recorded});
+  }
+  return shots;
+}
+
+// Each shot's picture and sound made on their own, then read one after the other by the final
+// pass, which encodes the joined sound and marks a chapter at each shot's first picture.
+bool RowConversion::JoinShots() {
+  options_ = EncodingOf(choices_);
+  if (!choices_.size) TakeRecordingSize(survey_, options_);
+  const std::vector<ShotToJoin> shots_to_join = ShotsToJoin();
+  pass_count_ = static_cast<int>(shots_to_join.size());
+  const PassRunner run_pass = [this](const JobRequest& request) {
+    const JobOutcome job = RunJobTellingProgress(request);
+    ++passes_done_;
+    return job;
+  };
+  const JoinedShots shots = MakeShotPasses(engine_, run_pass, shots_to_join, *format_, options_,
+                                           temporary_, status_.cancel_batch);
+  if (!shots.made()) return shots.failure.empty() ? false : Fail(shots.failure);
+  FinalInputs inputs;
+  inputs.picture_file = shots.pictures.front().file;
+  inputs.sound_file = shots.sound;
+  inputs.output = outcome_.in_making;
+  inputs.metadata = Metadata();
+  JobRequest request = FinalJoinRequest(*format_, options_, inputs);
+  request.first_input_is_recording = true;
+  request.first_input_shots = shots.pictures;
+  if (format_->holds_chapters()) request.chapters = shots.chapters;
+  const JobOutcome job = RunJob(engine_, request);
+  muxed_ = job.made_file() && job.pictures_written > 0;
+  if (!Judge(job, false, "the shots could not be joined")) return false;
+  if (job.pictures_written == 0) return Fail("the result holds no picture");
+  if (!shots.sound.empty() && job.sound_packets_written == 0) {
+    return Fail("the result holds no sound");
+  }
+  for (const std::string& kind : shots.picture_kinds) {
+    if (outcome_.note.find(kind) == std::string::npos) AddNote(kind);
+  }
+  if (shots.sound.empty()) AddNote("the shots have no sound: picture only");
+  if (!format_->holds_chapters()) AddNote(std::string(format_->list_text) + " keeps no chapters");
+  return true;
+}
+
 void RowConversion::PutResultInPlace() {
   int error = 0;
   const auto placed = PutInPlace(outcome_.in_making, named_after_, format_->extension, error);
@@ -486,6 +548,12 @@ void RowConversion::Finish() {
   if (!video_temp_.empty()) RemoveIfThere(video_temp_);
   if (!temporary_.empty()) {
     for (const std::filesystem::path& sound : SoundIntermediates(temporary_)) RemoveIfThere(sound);
+    if (!joined_shots_.empty() && format_) {
+      for (const std::filesystem::path& file :
+           ShotIntermediates(temporary_, *format_, joined_shots_.size() + 1)) {
+        RemoveIfThere(file);
+      }
+    }
   }
   if (!outcome_.in_making.empty()) RemoveIfThere(outcome_.in_making);
   // Only an empty folder goes: another run may have put its result there meanwhile.

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "batch/joined_rows.h"
 #include "batch/size_estimate.h"
 #include "ui/row_log_view.h"
 
@@ -132,8 +133,10 @@ void FileList::CreateActions() {
     for (int id : SelectedIds()) queue_.ConvertAgain(id);
     if (const int row = CurrentRow(); row >= 0) queue_.ConvertAgain(queue_.IdAt(row));
   });
+  join_rows_ = new QAction(QStringLiteral("&Join into One"), this);
+  connect(join_rows_, &QAction::triggered, this, &FileList::JoinSelectedRows);
   addActions({remove_, move_up_, move_down_, open_folder_action_, show_log_action_,
-              convert_separately_, convert_again_});
+              convert_separately_, convert_again_, join_rows_});
   UpdateActions();
 }
 
@@ -146,6 +149,7 @@ void FileList::UpdateActions() {
   show_log_action_->setEnabled(row >= 0 && !queue_.Log(row).isEmpty());
   convert_separately_->setEnabled(row >= 0 && !RowParts(row).empty());
   convert_again_->setEnabled(row >= 0 && CanConvertAgain(queue_.Row(row).state));
+  join_rows_->setEnabled(selectionModel()->selectedRows().size() >= 2);
 }
 
 QModelIndex FileList::IndexOf(int row, int column) const {
@@ -263,6 +267,24 @@ void FileList::ConvertSeparately(int row) {
     ++place;
   }
   if (place > row) SetCurrentRow(row);
+}
+
+void FileList::JoinSelectedRows() {
+  std::vector<QueueRow> rows;
+  int place = RowCount();
+  for (const int id : SelectedIds()) {
+    const int position = queue_.PositionOf(id);
+    if (position < 0 || queue_.Row(position).state != RowState::kWaiting) return;
+    rows.push_back(queue_.Row(position));
+    place = std::min(place, position);
+  }
+  std::optional<QueueRow> joined = JoinedRow(rows);
+  if (!joined) return;
+  for (const QueueRow& row : rows) {
+    if (!Withdraw(row.id)) return;
+  }
+  queue_.Insert(std::move(*joined), place);
+  SetCurrentRow(place);
 }
 
 void FileList::SelectAll() {
@@ -444,7 +466,7 @@ void FileList::contextMenuEvent(QContextMenuEvent* event) {
   menu.addSeparator();
   menu.addActions({open_folder_action_, show_log_action_});
   menu.addSeparator();
-  menu.addActions({convert_separately_, convert_again_});
+  menu.addActions({convert_separately_, convert_again_, join_rows_});
   menu.exec(event->globalPos());
 }
 

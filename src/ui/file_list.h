@@ -62,6 +62,8 @@ class FileList : public QTreeView {
   // Puts a row for each file of the joined recording in `row` in its place, each converted
   // on its own.
   void ConvertSeparately(int row);
+  // The selected rows made into one, whose shots follow each other in one result.
+  void JoinSelectedRows();
 
   void SelectAll();
   void UnselectAll();
@@ -108,6 +110,7 @@ class FileList : public QTreeView {
   QAction* ShowLogAction() const { return show_log_action_; }
   QAction* ConvertSeparatelyAction() const { return convert_separately_; }
   QAction* ConvertAgainAction() const { return convert_again_; }
+  QAction* JoinRowsAction() const { return join_rows_; }
 
  signals:
   // Rows were added, removed, moved, sorted, ticked or set waiting again.
@@ -157,4 +160,5 @@ class FileList : public QTreeView {
   QAction* show_log_action_ = nullptr;
   QAction* convert_separately_ = nullptr;
   QAction* convert_again_ = nullptr;
+  QAction* join_rows_ = nullptr;
 };

@@ -178,11 +178,12 @@ TEST_F(CliCardTest, ListTellsWhatACardHoldsAndConvertsNothing) {
   const std::vector<std::string> lines = Lines(run.output);
   ASSERT_EQ(lines.size(), 7u) << run.output;
   EXPECT_TRUE(lines[0].ends_with("STREAM/00000.MTS")) << lines[0];
-  EXPECT_EQ(lines[1], "  length 00:00:03, recorded 2021-01-17 17:33:17+05:30");
+  EXPECT_EQ(lines[1],
+            "  length 00:00:03, recorded 2021-01-17 17:33:17+05:30, pictures progressive");
   EXPECT_EQ(lines[2], "  joins 00000.MTS, 00001.MTS, 00002.MTS");
   EXPECT_EQ(lines[3], "  result " + (scratch_ / "out/2021-01-17 17-33-17.mp4").string());
   EXPECT_TRUE(lines[4].ends_with("STREAM/00003.MTS")) << lines[4];
-  EXPECT_EQ(lines[5], "  length 00:00:02, recorded (no date)");
+  EXPECT_EQ(lines[5], "  length 00:00:02, recorded (no date), pictures progressive");
   EXPECT_EQ(lines[6], "  result " + (scratch_ / "out/00003.mp4").string());
   EXPECT_TRUE(fs::is_empty(scratch_ / "out"));
   EXPECT_TRUE(fs::is_empty(scratch_ / "tmp"));

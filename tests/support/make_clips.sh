@@ -255,6 +255,23 @@ placed() {
   "$insert_camera_date" undated.mts "$1" 2021-01-17T17:33:17+05:30 -33.8568,151.2153,58
 }
 
+# A shot of a day out: a white flash and a beep together 0.4 s after its first picture, the
+# picture starting 80 ms after the sound as camcorders record, and the camera's date.
+# Usage: day_shot SECONDS SIZE RATE DATE SOUND-OPTIONS... OUTPUT
+day_shot() {
+  local seconds=$1 size=$2 rate=$3 date=$4 out=${*: -1}
+  local codec=("${@:5:$#-5}")
+  local undated="undated.$out" sound_seconds flash
+  sound_seconds=$(awk "BEGIN { print $seconds + 0.08 }")
+  flash=$(awk "BEGIN { split(\"$rate\", r, \"/\"); print int(0.4 * r[1] / (r[2] ? r[2] : 1) + 0.5) }")
+  ff -itsoffset 0.08 -f lavfi \
+    -i "color=c=black:s=$size:r=$rate:d=$seconds,drawbox=c=white:t=fill:enable='eq(n\,$flash)'" \
+    -f lavfi -i "aevalsrc='0.5*sin(2*PI*1000*t)*between(t\,0.48\,0.53)':s=48000:c=stereo:d=$sound_seconds" \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25 "${codec[@]}" "${m2ts[@]}" "$undated"
+  "$insert_camera_date" "$undated" "$out" "$date"
+  rm -f "$undated"
+}
+
 # The smallest recording: 64x64 H.264 and stereo AC-3 for half a second, in 188-byte packets.
 tiny() {
   ff -f lavfi -i "testsrc2=size=64x64:rate=25:duration=0.5" -f lavfi -i "$tone_stereo" -t 0.5 \
@@ -456,6 +473,14 @@ make placed.mts placed
 make tiny.ts tiny
 make bad_timing.mts bad_timing
 make card_shot.mts card_shot
+make day_morning.mts day_shot 1.2 320x180 25 2021-01-17T09:05:00+05:30 -c:a ac3 -b:a 192k
+make day_noon.m2ts day_shot 1.6 320x180 25 2021-01-17T12:20:30+05:30 -c:a pcm_bluray
+make day_evening.mts day_shot 2 320x180 25 2021-01-17T17:33:17+05:30 -c:a ac3 -b:a 192k
+make day_wide.mts day_shot 1.2 480x270 25 2021-01-17T13:00:00+05:30 -c:a ac3 -b:a 192k
+# 30000/1001 pictures a second and sound at 44.1 kHz, as a camera set for another country.
+make day_ntsc.mts day_shot 1.2 320x180 30000/1001 2021-01-17T14:00:00+05:30 -c:a ac3 -b:a 192k \
+  -ar 44100
+make next_day.mts day_shot 1 320x180 25 2021-01-18T08:00:00+05:30 -c:a ac3 -b:a 192k
 make card_shot_lpcm.m2ts card_shot_lpcm
 make pgs_subtitled.m2ts pgs_subtitled
 make lpcm_16bit.m2ts lpcm_bits s16

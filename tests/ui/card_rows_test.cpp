@@ -76,6 +76,23 @@ TEST_F(CardRowsTest, ConvertSeparatelyPutsARowForEachFileInThePlaceOfTheJoinedRo
   }
 }
 
+// The selected shots become one row that stands for them all, the dated shot first, their
+// lengths together.
+TEST_F(CardRowsTest, JoinIntoOneMakesOneRowOfTheSelectedShots) {
+  AddCardThroughMenu();
+  List().SetCurrentRow(0);
+  EXPECT_FALSE(List().JoinRowsAction()->isEnabled());
+  List().selectAll();
+  ASSERT_TRUE(List().JoinRowsAction()->isEnabled());
+  List().JoinRowsAction()->trigger();
+  EXPECT_EQ(Titles(), QStringList({"00000.MTS and 1 more"}));
+  EXPECT_EQ(List().RowText(0, column::kDuration), "00:05");
+  const QueueRow& joined = List().Queue().Row(0);
+  EXPECT_EQ(joined.parts.size(), 3u);
+  ASSERT_EQ(joined.joined_shots.size(), 1u);
+  EXPECT_EQ(joined.joined_shots[0].source, card.shots[1][0].stream);
+}
+
 TEST_F(CardRowsTest, ADroppedCardGivesItsRecordingsAndWhatItLeftOutIsTold) {
   fs::remove(card.shots[0][1].clip_info);
   QMimeData data;

@@ -103,16 +103,20 @@ void OpenInput(const OptionStore& options, JobSettings& settings, std::vector<In
   const bool recording = settings.request.first_input_is_recording && inputs.empty();
   const std::vector<SourcePart>& parts = settings.request.first_input_parts;
   InputFile input;
-  if (recording && !parts.empty()) {
+  const std::vector<ShotPicture>& shots = settings.request.first_input_shots;
+  if (recording && !shots.empty()) {
+    input.source = RecordingSource::OpenShots(shots);
+    if (!input.source) return;
+  } else if (recording && !parts.empty()) {
     input.source = RecordingSource::Open(parts);
     if (!input.source) return;
   } else {
     input.file = path;
     input.opened = FactsOfPath(path);
   }
-  input.container = OpenContainer(options, path,
-                                  recording ? RecordingDemuxer(path, input.source.get()) : nullptr,
-                                  input.source.get());
+  input.container =
+      OpenContainer(options, path, recording ? RecordingDemuxer(path, input.source.get()) : nullptr,
+                    input.source.get());
   if (!input.container) return;
 
   AVFormatContext& container = *input.container;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/run/av_handles.h"
 #include "engine/input/local_file_url.h"
+#include "engine/run/av_handles.h"
 
 namespace {
 
@@ -74,13 +74,28 @@ std::string SecondsText(int64_t microseconds) {
   return text;
 }
 
+// The names of the demuxer that reads the file, as a format list takes them.
+std::optional<std::string> DemuxerNames(const std::filesystem::path& file) {
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  AVFormatContext* context = nullptr;
+  const int opened = avformat_open_input(&context, LocalFileUrl(file).c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (opened < 0) return std::nullopt;
+  const InputContainerPtr container(context);
+  return std::string(context->iformat->name);
+}
+
+bool NameFitsList(const std::filesystem::path& file) {
+  return file.string().find_first_of("\r\n") == std::string::npos;
+}
+
 }  // namespace
 
 std::optional<std::string> JoinedMovieList(const std::vector<SourcePart>& parts) {
   std::vector<MovieSpan> spans;
   for (const SourcePart& part : parts) {
-    const std::string name = part.file.string();
-    if (name.find_first_of("\r\n") != std::string::npos) return std::nullopt;
+    if (!NameFitsList(part.file)) return std::nullopt;
     const std::optional<MovieSpan> span = ReadSpan(part.file);
     if (!span) return std::nullopt;
     spans.push_back(*span);
@@ -98,6 +113,23 @@ std::optional<std::string> JoinedMovieList(const std::vector<SourcePart>& parts)
         list += "duration " + SecondsText(*duration) + "\n";
       }
     }
+  }
+  return list;
+}
+
+std::optional<std::string> JoinedShotList(const std::vector<ShotPicture>& shots) {
+  if (shots.empty()) return std::nullopt;
+  const std::optional<std::string> demuxer = DemuxerNames(shots.front().file);
+  if (!demuxer) return std::nullopt;
+  std::string list = "ffconcat version 1.0\n";
+  for (size_t index = 0; index < shots.size(); ++index) {
+    if (!NameFitsList(shots[index].file)) return std::nullopt;
+    const std::filesystem::path file = std::filesystem::absolute(shots[index].file);
+    list += "file " + Quoted(LocalFileUrl(file)) + "\n";
+    list += "option protocol_whitelist file\n";
+    list += "option format_whitelist " + Quoted(*demuxer) + "\n";
+    list += std::string("file_packet_meta ") + kPartKey + " " + std::to_string(index) + "\n";
+    list += "duration " + SecondsText(shots[index].length) + "\n";
   }
   return list;
 }

@@ -22,6 +22,12 @@ extern "C" {
 // or its name cannot be written in a list (it holds a line break).
 std::optional<std::string> JoinedMovieList(const std::vector<SourcePart>& parts);
 
+// The ffconcat list of the pictures of several shots, one after the other, each starting where
+// the one before ends (each file's clock starts again). The files are our own, all of one
+// container: each is read with the demuxer that reads the first. Nothing when the first is no
+// file the libraries read, or a name holds a line break.
+std::optional<std::string> JoinedShotList(const std::vector<ShotPicture>& shots);
+
 // What the concat demuxer is opened with for such a list: absolute names allowed, as the list
 // is our own, and the camera's packets passed on as they are.
 AVDictionary* JoinedMovieOptions();

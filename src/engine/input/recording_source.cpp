@@ -43,19 +43,39 @@ std::unique_ptr<RecordingSource> RecordingSource::Open(const std::vector<SourceP
   source->format_ = av_find_input_format("mpegts");
   if (movie && RecordingFormat(parts.front().file) == movie) {
     std::optional<std::string> list = JoinedMovieList(parts);
-    if (!list) return nullptr;
-    source->movie_list_ = std::move(*list);
-    source->format_ = av_find_input_format("concat");
+    if (!list || !source->ReadsList(std::move(*list))) return nullptr;
+    return source;
   }
-  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-  if (!buffer) return nullptr;
-  source->io_.reset(
-      avio_alloc_context(buffer, kBufferSize, 0, source.get(), &Read, nullptr, &Seek));
-  if (!source->io_) {
-    av_free(buffer);
-    return nullptr;
-  }
+  if (!source->MakeIo()) return nullptr;
   return source;
+}
+
+std::unique_ptr<RecordingSource> RecordingSource::OpenShots(const std::vector<ShotPicture>& shots) {
+  std::vector<SourcePart> files;
+  for (const ShotPicture& shot : shots) files.push_back({shot.file, std::nullopt, std::nullopt});
+  if (files.empty()) return nullptr;
+  std::unique_ptr<RecordingSource> source(new RecordingSource);
+  if (!source->OpenParts(files)) return nullptr;
+  std::optional<std::string> list = JoinedShotList(shots);
+  if (!list || !source->ReadsList(std::move(*list))) return nullptr;
+  return source;
+}
+
+bool RecordingSource::ReadsList(std::string list) {
+  movie_list_ = std::move(list);
+  format_ = av_find_input_format("concat");
+  return MakeIo();
+}
+
+bool RecordingSource::MakeIo() {
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+  if (!buffer) return false;
+  io_.reset(avio_alloc_context(buffer, kBufferSize, 0, this, &Read, nullptr, &Seek));
+  if (!io_) {
+    av_free(buffer);
+    return false;
+  }
+  return true;
 }
 
 bool RecordingSource::OpenParts(const std::vector<SourcePart>& parts) {

@@ -27,6 +27,9 @@ class RecordingSource {
   // Null when a part is not a regular file that can be opened (symbolic links are not
   // followed), or when there are no parts.
   static std::unique_ptr<RecordingSource> Open(const std::vector<SourcePart>& parts);
+  // The pictures of several shots read as one, each after the one before: see
+  // JoinedShotList. Null as for Open.
+  static std::unique_ptr<RecordingSource> OpenShots(const std::vector<ShotPicture>& shots);
   ~RecordingSource();
   RecordingSource(const RecordingSource&) = delete;
   RecordingSource& operator=(const RecordingSource&) = delete;
@@ -60,6 +63,8 @@ class RecordingSource {
 
   RecordingSource() = default;
   bool OpenParts(const std::vector<SourcePart>& parts);
+  bool ReadsList(std::string list);
+  bool MakeIo();
   bool JoinsMovies() const { return !movie_list_.empty(); }
   // What the demuxer reads: the parts' bytes, or the list of movies.
   int64_t ReadSize() const;

@@ -52,6 +52,11 @@ struct FormatRow {
   int32_t sample_rate = 0;  // of the sound; 0: the request's usual rate
   // x264, x265 and SVT-AV1 rather than the libraries' own encoders.
   VideoEncoder video_encoder = {};
+
+  // Matroska and MP4 keep chapters; the other containers have no place for them.
+  bool holds_chapters() const {
+    return std::string_view(container) == "matroska" || std::string_view(container) == "mp4";
+  }
 };
 
 // In the order the window lists them.

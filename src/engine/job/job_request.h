@@ -13,6 +13,7 @@ extern "C" {
 #include <libavcodec/codec_id.h>
 }
 
+#include "engine/output/result_chapters.h"
 #include "engine/output/result_metadata.h"
 
 enum class DeinterlaceMode {
@@ -57,6 +58,14 @@ struct SourcePart {
   // start, or to its end.
   std::optional<int64_t> in_time;
   std::optional<int64_t> out_time;
+};
+
+// The picture of one shot of several joined into one result, in a file of our own made by the
+// shot's picture pass.
+struct ShotPicture {
+  std::filesystem::path file;
+  // How long its pictures last, microseconds: the next shot's first picture follows at once.
+  int64_t length = 0;
 };
 
 // What a job is told of the container its result goes into, from the format's row (see
@@ -134,6 +143,9 @@ struct JobRequest {
   // The files of a recording the camera split, read in order as the first input instead of
   // `first_input` alone (which names the first of them); empty for a recording in one file.
   std::vector<SourcePart> first_input_parts;
+  // The pictures of several shots, read one after the other as the first input instead of
+  // `first_input` (which names the first of them); empty for anything but a joined result.
+  std::vector<ShotPicture> first_input_shots;
   VideoRequest video;
   AudioRequest audio;
   // The recording's subtitle streams are copied as they are, those the container holds.
@@ -145,6 +157,8 @@ struct JobRequest {
   int32_t target_choice = kTargetByFileName;
   // When, where and with what it was recorded, for the output's metadata.
   ResultMetadata metadata;
+  // A result joined from several shots: a chapter a shot, where the container keeps them.
+  std::vector<ResultChapter> chapters;
   ContainerFacts container;
   // An MP4 output is written with its index before its media, so that a player can start
   // before the whole file has arrived.

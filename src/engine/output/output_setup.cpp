@@ -9,9 +9,10 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include "engine/job/format_table.h"
 #include "engine/input/local_file_url.h"
+#include "engine/job/format_table.h"
 #include "engine/output/output_streams.h"
+#include "engine/output/result_chapters.h"
 #include "engine/output/result_metadata.h"
 
 namespace {
@@ -147,6 +148,7 @@ OutputOpening OpenOutput(const JobSettings& settings, OptionStore& options,
   OutputFile& output = opening.file.emplace();
   output.container.reset(context);
   WriteResultMetadata(request.metadata, request.container.creation_time_key, *context);
+  if (!WriteResultChapters(request.chapters, *context)) return opening;
 
   const StreamKinds wanted = WantedStreamKinds(request, inputs, *format);
   if (wanted.video) AddVideoStream(settings, options, output);
