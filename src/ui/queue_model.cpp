@@ -12,6 +12,7 @@
 #include "ui/media_facts.h"
 #include "ui/name_order.h"
 #include "ui/recording_rows.h"
+#include "ui/row_state_icons.h"
 #include "ui/window_ids.h"
 
 namespace {
@@ -33,6 +34,13 @@ const QIcon& RowIcon(bool ticked) {
   static const QIcon tick(TickImage());
   static const QIcon empty(EmptyBoxImage());
   return ticked ? tick : empty;
+}
+
+const QIcon& StateIconOf(RowState state) {
+  static const std::array<QIcon, 6> icons = {
+      StateIcon(RowState::kWaiting), StateIcon(RowState::kConverting), StateIcon(RowState::kDone),
+      StateIcon(RowState::kFailed),  StateIcon(RowState::kCancelled),  StateIcon(RowState::kSkipped)};
+  return icons[static_cast<size_t>(state)];
 }
 
 }  // namespace
@@ -89,6 +97,7 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const {
       return ToolTip(row, index.column());
     case Qt::DecorationRole:
       if (index.column() == column::kTitle) return RowIcon(row.ticked);
+      if (index.column() == column::kDone) return StateIconOf(row.state);
       return {};
     case Qt::AccessibleDescriptionRole:
       if (index.column() == column::kTitle) {

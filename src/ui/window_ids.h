@@ -29,6 +29,15 @@ inline constexpr int kQuality = 1029;
 // Not shown: the longest stretch between key pictures a preset asks for, seconds; empty: the
 // encoder's usual.
 inline constexpr int kKeyInterval = 1031;
+// Beside the list, always there: what a first start needs.
+inline constexpr int kAddFiles = 1032;
+inline constexpr int kAddFolderOrCard = 1033;
+inline constexpr int kSpeed = 1034;  // 1035 is its label
+// How results are named and placed, beside the output folder.
+inline constexpr int kNaming = 1036;  // 1037 is its label
+inline constexpr int kFolderPerDay = 1038;
+inline constexpr int kSidecar = 1039;
+inline constexpr int kProgressIcon = 1040;  // the mark beside the file in hand
 }  // namespace control
 
 // Menu and button commands.
