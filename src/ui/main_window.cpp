@@ -127,10 +127,10 @@ QPushButton* CommandButton(const char* text, int id, ControlIndex& controls,
   return button;
 }
 
-// A 16:9 frame a little wider than the format's options below it; SDL's surface keeps the
-// size the frame has when it is attached, so the frame keeps it too.
+// A 16:9 frame as wide as a long line of the progress below it; SDL's surface keeps the size
+// the frame has when it is attached, so the frame keeps it too.
 QSize PreviewSize(const QFontMetrics& metrics) {
-  const int width = 36 * metrics.averageCharWidth();
+  const int width = 44 * metrics.averageCharWidth();
   return {width, width * 9 / 16};
 }
 
@@ -365,8 +365,9 @@ void MainWindow::CreateControls() {
   SetTabOrder();
 }
 
-// The list and its buttons take the room a larger window gives; the preview with the progress
-// under it, and the format's options, keep a column of their own on the right.
+// The list and its buttons take the room a larger window gives, beside the preview with the
+// progress under it; below them the options, where results go on the left, the format on the
+// right.
 void MainWindow::LayOutControls() {
   auto* list_buttons = new QHBoxLayout;
   list_buttons->addWidget(Control(control::kAddFiles));
@@ -377,14 +378,21 @@ void MainWindow::LayOutControls() {
   list_column->addLayout(list_buttons);
 
   auto* preview_column = new QVBoxLayout;
-  preview_column->addWidget(preview_frame_, 0, Qt::AlignHCenter);
+  preview_column->addWidget(preview_frame_);
   preview_column->addLayout(progress_.layout);
   preview_column->addStretch(1);
+
+  auto* top = new QHBoxLayout;
+  top->addLayout(list_column, 1);
+  top->addLayout(preview_column);
 
   auto* below_list = new QVBoxLayout;
   below_list->addWidget(output_.group);
   below_list->addWidget(option_boxes_.group);
   below_list->addStretch(1);
+  auto* options = new QHBoxLayout;
+  options->addLayout(below_list, 1);
+  options->addWidget(format_boxes_.group);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(Control(command::kQuit));
@@ -392,14 +400,10 @@ void MainWindow::LayOutControls() {
   buttons->addWidget(Control(control::kCancel));
   buttons->addWidget(convert_);
 
-  auto* grid = new QGridLayout(client_);
-  grid->addLayout(list_column, 0, 0);
-  grid->addLayout(preview_column, 0, 1);
-  grid->addLayout(below_list, 1, 0);
-  grid->addWidget(format_boxes_.group, 1, 1);
-  grid->addLayout(buttons, 2, 0, 1, 2);
-  grid->setColumnStretch(0, 1);
-  grid->setRowStretch(0, 1);
+  auto* client = new QVBoxLayout(client_);
+  client->addLayout(top, 1);
+  client->addLayout(options);
+  client->addLayout(buttons);
 }
 
 void MainWindow::SetTabOrder() {
@@ -416,6 +420,8 @@ void MainWindow::CreateStatusBar() {
   for (int part = 0; part < 3; ++part) {
     auto* label = new QLabel(status_bar_);
     label->setObjectName(QStringLiteral("part%1").arg(part));
+    // A gap between the parts, which have no frames of their own.
+    label->setContentsMargins(fontMetrics().averageCharWidth(), 0, 0, 0);
     status_parts_[part] = label;
   }
   batch_outcome_ = status_parts_[0];
