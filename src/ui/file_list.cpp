@@ -23,10 +23,6 @@
 
 namespace {
 
-// Left to right on screen; the path stays hidden.
-constexpr int kShownOrder[] = {column::kTitle,    column::kFormat,     column::kDone,
-                               column::kDuration, column::kSourceSize, column::kEstimate,
-                               column::kRecorded, column::kSettings,   column::kResult};
 // Room around the tick box that still counts as a click on it.
 constexpr int kTickBoxMargin = 3;
 // A column narrower than this many average characters hides what it says.
@@ -107,13 +103,9 @@ void FileList::SetUpHeader() {
   heading_row->setSectionsMovable(false);
   heading_row->setSortIndicatorShown(false);
   heading_row->setSectionsClickable(true);
-  for (int place = 0; place < static_cast<int>(std::size(kShownOrder)); ++place) {
-    heading_row->moveSection(heading_row->visualIndex(kShownOrder[place]), place);
-  }
   for (int index = 0; index < column::kCount; ++index) {
     heading_row->setSectionResizeMode(index, ColumnSizing(index));
   }
-  setColumnHidden(column::kPath, true);
   connect(heading_row, &QHeaderView::sectionClicked, this, &FileList::SortByColumn);
 }
 
@@ -345,6 +337,10 @@ void FileList::SetRowImage(int row, int image) {
 }
 
 QString FileList::RowText(int row, int column) const {
+  if (column == column::kPath) {
+    if (row < 0 || row >= RowCount()) return {};
+    return QString::fromStdString(queue_.Row(row).source.string());
+  }
   return queue_.data(IndexOf(row, column), Qt::DisplayRole).toString();
 }
 
@@ -376,7 +372,7 @@ void FileList::SetColumnWidths(const QList<int>& widths) {
   // the column's usual.
   const int narrowest = kNarrowestCharacters * fontMetrics().averageCharWidth();
   for (int index = 0; index < std::min<int>(widths.size(), column::kCount); ++index) {
-    if (isColumnHidden(index) || ColumnSizing(index) != QHeaderView::Interactive) continue;
+    if (ColumnSizing(index) != QHeaderView::Interactive) continue;
     if (widths[index] >= narrowest) setColumnWidth(index, widths[index]);
   }
 }

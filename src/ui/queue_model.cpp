@@ -19,8 +19,8 @@ namespace {
 
 // By column index (ui/window_ids.h).
 constexpr std::array<const char*, column::kCount> kHeadings = {
-    "Title",    "Settings", "Duration", "Done", "path",
-    "Recorded", "Format",   "Result",   "Size", "Estimate"};
+    "Title", "Format", "Done",     "Duration", "Size",
+    "Estimate", "Recorded", "Settings", "Result"};
 
 QString FromStd(const std::string& text) {
   return QString::fromStdString(text);

@@ -1,5 +1,6 @@
 // Adding files to the list, describing them, and ticking them for conversion.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -116,9 +117,8 @@ TEST_F(FileListTest, FilesChosenTogetherGoAtTheEndInNameOrderTickedAndDescribed)
   for (int index = 0; index < List().model()->columnCount(); ++index) {
     headings << List().model()->headerData(index, Qt::Horizontal).toString();
   }
-  EXPECT_EQ(headings, QStringList({"Title", "Settings", "Duration", "Done", "path", "Recorded",
-                                   "Format", "Result", "Size", "Estimate"}));
-  EXPECT_TRUE(List().isColumnHidden(column::kPath));
+  EXPECT_EQ(headings, QStringList({"Title", "Format", "Done", "Duration", "Size", "Estimate",
+                                   "Recorded", "Settings", "Result"}));
   EXPECT_EQ(List().textElideMode(), Qt::ElideMiddle);
 }
 
@@ -191,7 +191,6 @@ TEST_F(FileListTest, ColumnsFitTheirTextsAndTheHandSizedOnesKeepTheirWidths) {
   window.reset();
   Open();
   EXPECT_EQ(List().columnWidth(column::kResult), 177);
-  EXPECT_TRUE(List().isColumnHidden(column::kPath));
 
   for (const char* kept : {"0,0,0,0,0,0,0,0,0,0", "2,2,2,2,2,2,2,2,2,2", "-5,,x"}) {
     SCOPED_TRACE(kept);
@@ -200,7 +199,6 @@ TEST_F(FileListTest, ColumnsFitTheirTextsAndTheHandSizedOnesKeepTheirWidths) {
     Open();
     EXPECT_EQ(List().columnWidth(column::kResult), usual);
     for (int index = 0; index < column::kCount; ++index) {
-      if (index == column::kPath) continue;
       EXPECT_GT(List().columnWidth(index), 10) << index;
     }
   }
@@ -319,6 +317,22 @@ TEST_F(FileListTest, ARowsTickIsToldAndItsStateHasAMark) {
   EXPECT_EQ(title.data(Qt::AccessibleDescriptionRole).toString(), "not ticked");
   const QIcon mark = List().IndexOf(0, column::kDone).data(Qt::DecorationRole).value<QIcon>();
   EXPECT_FALSE(mark.isNull());
+  // A screen reader reads the columns a person sees, in the order they are shown, and no
+  // other.
+  QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(&List())->tableInterface();
+  ASSERT_NE(table, nullptr);
+  QStringList read;
+  for (int index = 0; index < table->columnCount(); ++index) read << table->columnDescription(index);
+  QStringList shown;
+  QHeaderView* header = List().header();
+  for (int place = 0; place < header->count(); ++place) {
+    const int index = header->logicalIndex(place);
+    if (!header->isSectionHidden(index)) {
+      shown << List().model()->headerData(index, Qt::Horizontal).toString();
+    }
+  }
+  EXPECT_EQ(read, shown);
+  EXPECT_EQ(shown.size(), column::kCount);
 }
 
 TEST_F(FileListTest, OnlyCamcorderEndingsAreAddedAndEachDescribedByItsAnswers) {
