@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -8,26 +9,23 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QActionGroup>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QScreen>
-#include <QVBoxLayout>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -40,9 +38,8 @@
 #include "ui/about_box.h"
 #include "ui/background_priority.h"
 #include "ui/desktop_notification.h"
-#include "ui/icons.h"
-#include "ui/window_controls.h"
 #include "ui/preview_frame.h"
+#include "ui/window_controls.h"
 
 namespace {
 
@@ -53,18 +50,15 @@ constexpr int kTimesRefreshMs = 500;
 // The keyboard's way through the window: the list and its buttons, where results go, the
 // options below the list, the format's options on the right from the top down, then the
 // buttons from left to right.
-constexpr int kTabOrder[] = {control::kFileList,     control::kAddFiles,
-                             control::kAddFolderOrCard, control::kSaveBesideSource,
-                             control::kSaveHere,     control::kOutputFolder,
-                             control::kBrowse,       control::kNaming,
-                             control::kFolderPerDay, control::kSidecar,
-                             control::kPreview,      control::kDeinterlace,
-                             control::kFormat,       control::kSize,
-                             control::kAspect,       control::kFrameRate,
-                             control::kVideoBitRate, control::kAudioBitRate,
-                             control::kQuality,      control::kSpeed,
-                             command::kQuit,         control::kCancel,
-                             control::kConvert};
+constexpr int kTabOrder[] = {
+    control::kFileList,         control::kAddFiles,     control::kAddFolderOrCard,
+    control::kSaveBesideSource, control::kSaveHere,     control::kOutputFolder,
+    control::kBrowse,           control::kNaming,       control::kFolderPerDay,
+    control::kSidecar,          control::kPreview,      control::kDeinterlace,
+    control::kFormat,           control::kSize,         control::kAspect,
+    control::kFrameRate,        control::kVideoBitRate, control::kAudioBitRate,
+    control::kQuality,          control::kSpeed,        command::kQuit,
+    control::kCancel,           control::kConvert};
 
 struct MenuItem {
   const char* text;  // null: a separator
@@ -326,9 +320,9 @@ void MainWindow::CreateControls() {
   for (int id : {control::kAddFiles, control::kAddFolderOrCard, command::kQuit, control::kCancel,
                  control::kConvert}) {
     // The add buttons do what the File menu's entries do.
-    const int command = id == control::kAddFiles           ? command::kAddFile
+    const int command = id == control::kAddFiles          ? command::kAddFile
                         : id == control::kAddFolderOrCard ? command::kAddFolder
-                                                           : id;
+                                                          : id;
     connect(static_cast<QPushButton*>(Control(id)), &QPushButton::clicked, this,
             [this, command] { RunCommand(command); });
   }
@@ -731,7 +725,6 @@ void MainWindow::ShowIdleProgress() {
   if (!stopping_) progress_.phase->clear();
 }
 
-
 void MainWindow::RowStarted(const RowOutcome& row) {
   row_in_hand_ = row.row_id;
   row_fraction_ = 0.0;
@@ -848,7 +841,8 @@ void MainWindow::SaveOnce() {
   options.folder_per_day = output_.folder_per_day->isChecked();
   options.xmp_sidecar = output_.sidecar->isChecked();
   SaveSettings(setup_.settings, options);
-  if (folder_typed_) SaveOutputFolder(setup_.settings, output_folder_->text().trimmed().toStdString());
+  if (folder_typed_)
+    SaveOutputFolder(setup_.settings, output_folder_->text().trimmed().toStdString());
   SaveWindowShape();
 }
 
@@ -994,8 +988,9 @@ void MainWindow::ShowConvertable() {
 
 QString MainWindow::ChoicesProblem(const ConversionChoices& choices) {
   if (!SizeValidator::Takes(size_->currentText())) {
-    return QStringLiteral("give the size as WIDTHxHEIGHT in even numbers from %1 to %2 "
-                          "(e.g. 854x480), or pick one from the list")
+    return QStringLiteral(
+               "give the size as WIDTHxHEIGHT in even numbers from %1 to %2 "
+               "(e.g. 854x480), or pick one from the list")
         .arg(kSmallestSide)
         .arg(kLargestSide);
   }

@@ -1,5 +1,7 @@
 #include "ui/output_panel.h"
 
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -7,9 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-
-#include <unistd.h>
-
 #include <system_error>
 
 #include "ui/window_ids.h"
@@ -25,9 +24,8 @@ std::string Quoted(const std::filesystem::path& folder) {
 OutputPanel BuildOutputPanel(ControlIndex& controls) {
   OutputPanel panel;
   panel.group = Named(new QGroupBox(QStringLiteral("Output directory")), 1007, controls);
-  panel.beside_source =
-      Named(new QRadioButton(QStringLiteral("Save beside each &recording")),
-            control::kSaveBesideSource, controls);
+  panel.beside_source = Named(new QRadioButton(QStringLiteral("Save beside each &recording")),
+                              control::kSaveBesideSource, controls);
   panel.into_folder = Named(new QRadioButton(QStringLiteral("Save &here:")), control::kSaveHere,
                             controls, "Save in the output folder");
   // Typed or pasted as well as picked: it is checked when a batch starts.
@@ -39,8 +37,8 @@ OutputPanel BuildOutputPanel(ControlIndex& controls) {
   panel.browse->setAutoDefault(false);
   panel.naming = Named(new QComboBox, control::kNaming, controls, "How results are named");
   for (const char* entry : kNamingList) panel.naming->addItem(QString::fromUtf8(entry));
-  panel.folder_per_day = Named(new QCheckBox(QStringLiteral("A folder per da&y")),
-                               control::kFolderPerDay, controls);
+  panel.folder_per_day =
+      Named(new QCheckBox(QStringLiteral("A folder per da&y")), control::kFolderPerDay, controls);
   panel.sidecar =
       Named(new QCheckBox(QStringLiteral("&XMP sidecar")), control::kSidecar, controls,
             "XMP sidecar: a file beside each result with the shot's date, place and camera");

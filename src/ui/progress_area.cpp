@@ -36,7 +36,8 @@ ProgressArea BuildProgressArea(ControlIndex& controls) {
   area.file->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   area.percent = PlainLabel(control::kPercent, controls, "Percent done");
   area.percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  area.bar = Named(new QProgressBar, control::kProgressBar, controls, "Progress of the file in hand");
+  area.bar =
+      Named(new QProgressBar, control::kProgressBar, controls, "Progress of the file in hand");
   area.bar->setRange(0, 100);
   area.bar->setTextVisible(false);
   KeepRoomWhenHidden(area.bar);

@@ -19,8 +19,7 @@ namespace {
 
 // By column index (ui/window_ids.h).
 constexpr std::array<const char*, column::kCount> kHeadings = {
-    "Title", "Format", "Done",     "Duration", "Size",
-    "Estimate", "Recorded", "Settings", "Result"};
+    "Title", "Format", "Done", "Duration", "Size", "Estimate", "Recorded", "Settings", "Result"};
 
 QString FromStd(const std::string& text) {
   return QString::fromStdString(text);
@@ -38,8 +37,9 @@ const QIcon& RowIcon(bool ticked) {
 
 const QIcon& StateIconOf(RowState state) {
   static const std::array<QIcon, 6> icons = {
-      StateIcon(RowState::kWaiting), StateIcon(RowState::kConverting), StateIcon(RowState::kDone),
-      StateIcon(RowState::kFailed),  StateIcon(RowState::kCancelled),  StateIcon(RowState::kSkipped)};
+      StateIcon(RowState::kWaiting),   StateIcon(RowState::kConverting),
+      StateIcon(RowState::kDone),      StateIcon(RowState::kFailed),
+      StateIcon(RowState::kCancelled), StateIcon(RowState::kSkipped)};
   return icons[static_cast<size_t>(state)];
 }
 

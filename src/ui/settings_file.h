@@ -44,13 +44,13 @@ long long SettingNumber(std::string_view text);
 
 // What the window's option controls show, saved when the window closes.
 struct OutputOptions {
-  std::string format;             // the selected format entry, e.g. "MPG2"
-  std::string size;               // the selected size entry, e.g. "1280x720"
-  std::string fps;                // the selected frame rate entry, e.g. "25"
-  std::string audio_bitrate;      // the selected audio bit rate entry in kbit/s, e.g. "256"
-  std::string video_bitrate;      // the video bit rate box in kbit/s, e.g. "9000"
-  std::string aspect;             // the selected aspect entry, "4/3" or "16/9"
-  bool preview = false;  // "Preview during conversion" is checked
+  std::string format;         // the selected format entry, e.g. "MPG2"
+  std::string size;           // the selected size entry, e.g. "1280x720"
+  std::string fps;            // the selected frame rate entry, e.g. "25"
+  std::string audio_bitrate;  // the selected audio bit rate entry in kbit/s, e.g. "256"
+  std::string video_bitrate;  // the video bit rate box in kbit/s, e.g. "9000"
+  std::string aspect;         // the selected aspect entry, "4/3" or "16/9"
+  bool preview = false;       // "Preview during conversion" is checked
   // "Save here:" rather than "Save beside each recording"; with nothing stored, results go to
   // a folder of their own, never onto a camcorder's card unless asked.
   bool save_into_folder = true;

@@ -174,16 +174,15 @@ TEST_F(FileListTest, HoveringOverTheRecordedColumnShowsTheCamerasPlaceBelowTheTi
 TEST_F(FileListTest, ColumnsFitTheirTextsAndTheHandSizedOnesKeepTheirWidths) {
   Open();
   QHeaderView* header = List().header();
-  for (const auto& [index, mode] :
-       {std::pair{column::kTitle, QHeaderView::Stretch},
-        std::pair{column::kResult, QHeaderView::Interactive},
-        std::pair{column::kSettings, QHeaderView::Stretch},
-        std::pair{column::kDone, QHeaderView::ResizeToContents},
-        std::pair{column::kDuration, QHeaderView::ResizeToContents},
-        std::pair{column::kSourceSize, QHeaderView::ResizeToContents},
-        std::pair{column::kEstimate, QHeaderView::ResizeToContents},
-        std::pair{column::kRecorded, QHeaderView::ResizeToContents},
-        std::pair{column::kFormat, QHeaderView::ResizeToContents}}) {
+  for (const auto& [index, mode] : {std::pair{column::kTitle, QHeaderView::Stretch},
+                                    std::pair{column::kResult, QHeaderView::Interactive},
+                                    std::pair{column::kSettings, QHeaderView::Stretch},
+                                    std::pair{column::kDone, QHeaderView::ResizeToContents},
+                                    std::pair{column::kDuration, QHeaderView::ResizeToContents},
+                                    std::pair{column::kSourceSize, QHeaderView::ResizeToContents},
+                                    std::pair{column::kEstimate, QHeaderView::ResizeToContents},
+                                    std::pair{column::kRecorded, QHeaderView::ResizeToContents},
+                                    std::pair{column::kFormat, QHeaderView::ResizeToContents}}) {
     EXPECT_EQ(header->sectionResizeMode(index), mode) << index;
   }
   const int usual = List().columnWidth(column::kResult);
@@ -233,9 +232,8 @@ TEST_F(FileListTest, AtTheUsualSizeEveryColumnOfATypicalRowShowsWhole) {
     EXPECT_GE(width, metrics.horizontalAdvance(heading)) << heading.toStdString();
     const QString text = List().RowText(0, index);
     // Room for the text beside its icon.
-    const int icon = List().IndexOf(0, index).data(Qt::DecorationRole).isValid()
-                         ? List().iconSize().width()
-                         : 0;
+    const int icon =
+        List().IndexOf(0, index).data(Qt::DecorationRole).isValid() ? List().iconSize().width() : 0;
     EXPECT_GE(width, metrics.horizontalAdvance(text) + icon) << text.toStdString();
   }
 }
@@ -276,8 +274,8 @@ TEST_F(FileListTest, ShiftF10AndTheMenuKeyOpenTheRowMenu) {
   std::ofstream(clip) << "x";
   AddThroughDialog({Path(clip)});
   List().SetCurrentRow(0);
-  for (const auto& [key, modifiers] : {std::pair{Qt::Key_F10, Qt::ShiftModifier},
-                                       std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+  for (const auto& [key, modifiers] :
+       {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
     SCOPED_TRACE(key);
     QStringList shown;
     QTimer::singleShot(0, [&] {
@@ -319,10 +317,12 @@ TEST_F(FileListTest, ARowsTickIsToldAndItsStateHasAMark) {
   EXPECT_FALSE(mark.isNull());
   // A screen reader reads the columns a person sees, in the order they are shown, and no
   // other.
-  QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(&List())->tableInterface();
+  QAccessibleTableInterface* table =
+      QAccessible::queryAccessibleInterface(&List())->tableInterface();
   ASSERT_NE(table, nullptr);
   QStringList read;
-  for (int index = 0; index < table->columnCount(); ++index) read << table->columnDescription(index);
+  for (int index = 0; index < table->columnCount(); ++index)
+    read << table->columnDescription(index);
   QStringList shown;
   QHeaderView* header = List().header();
   for (int place = 0; place < header->count(); ++place) {

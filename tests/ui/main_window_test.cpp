@@ -1,6 +1,8 @@
 // The window as it opens: its controls, menus and status bar, the options restored from the
 // settings file, the presets, the output folder, and what it saves when it closes.
 
+#include <unistd.h>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -12,19 +14,17 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <thread>
 
 #include "batch/option_lists.h"
 #include "ui/about_box.h"
 #include "ui/addresses.h"
-#include "ui/option_boxes.h"
-#include "ui/row_state_icons.h"
 #include "ui/icons.h"
+#include "ui/option_boxes.h"
 #include "ui/preview_frame.h"
 #include "ui/queued_batch_events.h"
+#include "ui/row_state_icons.h"
 #include "window_fixture.h"
 
 namespace {
@@ -196,8 +196,8 @@ TEST_F(MainWindowTest, OpensWithEveryControlShownWithItsTextAndNothingOverlappin
   EXPECT_TRUE(shown.windowFlags() & Qt::WindowMinimizeButtonHint);
   // No size stored: the default one, as far as the screen allows.
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  EXPECT_EQ(shown.size(), kDefaultWindowSize.boundedTo(screen.size()).expandedTo(
-                              shown.minimumSizeHint()));
+  EXPECT_EQ(shown.size(),
+            kDefaultWindowSize.boundedTo(screen.size()).expandedTo(shown.minimumSizeHint()));
 
   for (const ControlCase& expected : kControls) {
     SCOPED_TRACE(expected.id);
@@ -1007,8 +1007,8 @@ TEST_F(MainWindowTest, ATypedOutputFolderIsCheckedAndMadeWhenTheBatchStarts) {
   std::ofstream(file) << "x";
   const std::filesystem::path locked = scratch / "locked";
   std::filesystem::create_directory(locked);
-  std::filesystem::permissions(locked, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   struct Case {
     std::string folder;
     const char* said;  // what the refusal begins with; null: made and started
