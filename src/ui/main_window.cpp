@@ -124,7 +124,7 @@ QPushButton* CommandButton(const char* text, int id, ControlIndex& controls,
 // A 16:9 frame as wide as a long line of the progress below it; SDL's surface keeps the size
 // the frame has when it is attached, so the frame keeps it too.
 QSize PreviewSize(const QFontMetrics& metrics) {
-  const int width = 44 * metrics.averageCharWidth();
+  const int width = 36 * metrics.averageCharWidth();
   return {width, width * 9 / 16};
 }
 
