@@ -80,17 +80,6 @@ constexpr std::pair<std::string_view, DeinterlaceMode> kDeinterlaceNames[] = {
     {"off", DeinterlaceMode::kKeepInterlaced},
 };
 
-// 4:2:0 pictures, which every format encodes, keep a colour sample to each two by two pixels.
-constexpr int32_t kSmallestSide = 16;
-constexpr int32_t kLargestSide = 8192;
-
-bool IsEncodableSize(const PictureSize& size) {
-  for (const int32_t side : {size.width, size.height}) {
-    if (side % 2 != 0 || side < kSmallestSide || side > kLargestSide) return false;
-  }
-  return true;
-}
-
 std::string SizeError(const std::string& value) {
   return "unknown size '" + value + "'; give WIDTHxHEIGHT in even numbers from " +
          std::to_string(kSmallestSide) + " to " + std::to_string(kLargestSide) +

@@ -73,6 +73,13 @@ std::optional<PictureRate> ParsePictureRate(std::string_view text) {
   return PictureRate{RateChoice::kAsAsked, fps};
 }
 
+bool IsEncodableSize(const PictureSize& size) {
+  for (const int32_t side : {size.width, size.height}) {
+    if (side % 2 != 0 || side < kSmallestSide || side > kLargestSide) return false;
+  }
+  return true;
+}
+
 int32_t ParseQuality(std::string_view text) {
   if (text.empty()) return kUsualQuality;
   const std::optional<long> factor = WholeNumber(text);

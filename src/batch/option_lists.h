@@ -125,7 +125,13 @@ struct PictureRate {
   float fps = 0.0f;
 };
 std::optional<PictureRate> ParsePictureRate(std::string_view text);  // "25", "Same as recording"
-int32_t ParseQuality(std::string_view text);  // "" usual, "0" at the bit rate, else the factor
+int32_t ParseQuality(std::string_view text);
+
+// 4:2:0 pictures, which every format encodes, keep a colour sample to each two by two pixels:
+// a size of even sides within these bounds is one any format can be encoded at.
+inline constexpr int32_t kSmallestSide = 16;
+inline constexpr int32_t kLargestSide = 8192;
+bool IsEncodableSize(const PictureSize& size);  // "" usual, "0" at the bit rate, else the factor
 
 // What a preset sets; deinterlacing and where results go stay as they were.
 void ApplyPreset(const Preset& preset, ConversionChoices& choices);

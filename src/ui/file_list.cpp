@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QUrl>
@@ -23,13 +24,24 @@
 
 namespace {
 
-// Left to right on screen; the path stays hidden.
-constexpr int kShownOrder[] = {column::kTitle,    column::kFormat,     column::kDone,
-                               column::kDuration, column::kSourceSize, column::kEstimate,
-                               column::kRecorded, column::kSettings,   column::kResult};
 // Room around the tick box that still counts as a click on it.
 constexpr int kTickBoxMargin = 3;
-constexpr int kTitleWidth = 150;
+// A column narrower than this many average characters hides what it says.
+constexpr int kNarrowestCharacters = 3;
+
+// The name and the camera's settings stretch with the window, the result's path is sized by
+// hand; the rest fit what they hold.
+QHeaderView::ResizeMode ColumnSizing(int index) {
+  switch (index) {
+    case column::kResult:
+      return QHeaderView::Interactive;
+    case column::kTitle:
+    case column::kSettings:
+      return QHeaderView::Stretch;
+    default:
+      return QHeaderView::ResizeToContents;
+  }
+}
 
 QString CleanPath(const QString& path) {
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -41,6 +53,12 @@ bool CanConvertAgain(RowState state) {
 }
 
 }  // namespace
+
+QString EmptyListText() {
+  return QStringLiteral(
+      "No recordings yet.\nAdd files or a camcorder's card with the buttons below, or drop them "
+      "here.");
+}
 
 QString SizeText(int64_t bytes) {
   return QString::fromStdString(ByteCountText(bytes));
@@ -84,16 +102,10 @@ void FileList::SetUpHeader() {
   heading_row->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   heading_row->setStretchLastSection(true);
   heading_row->setSectionsMovable(false);
-  heading_row->setSectionResizeMode(QHeaderView::Interactive);
   heading_row->setSortIndicatorShown(false);
   heading_row->setSectionsClickable(true);
-  for (int place = 0; place < static_cast<int>(std::size(kShownOrder)); ++place) {
-    heading_row->moveSection(heading_row->visualIndex(kShownOrder[place]), place);
-  }
-  setColumnHidden(column::kPath, true);
-  setColumnWidth(column::kTitle, kTitleWidth);
-  for (int index : kShownOrder) {
-    if (index != column::kTitle) resizeColumnToContents(index);
+  for (int index = 0; index < column::kCount; ++index) {
+    heading_row->setSectionResizeMode(index, ColumnSizing(index));
   }
   connect(heading_row, &QHeaderView::sectionClicked, this, &FileList::SortByColumn);
 }
@@ -347,6 +359,10 @@ void FileList::SetRowImage(int row, int image) {
 }
 
 QString FileList::RowText(int row, int column) const {
+  if (column == column::kPath) {
+    if (row < 0 || row >= RowCount()) return {};
+    return QString::fromStdString(queue_.Row(row).source.string());
+  }
   return queue_.data(IndexOf(row, column), Qt::DisplayRole).toString();
 }
 
@@ -374,8 +390,12 @@ QList<int> FileList::ColumnWidths() const {
 }
 
 void FileList::SetColumnWidths(const QList<int>& widths) {
+  // Only the columns a person sizes keep a width; a width that would hide one gives way to
+  // the column's usual.
+  const int narrowest = kNarrowestCharacters * fontMetrics().averageCharWidth();
   for (int index = 0; index < std::min<int>(widths.size(), column::kCount); ++index) {
-    if (widths[index] > 0 && !isColumnHidden(index)) setColumnWidth(index, widths[index]);
+    if (ColumnSizing(index) != QHeaderView::Interactive) continue;
+    if (widths[index] >= narrowest) setColumnWidth(index, widths[index]);
   }
 }
 
@@ -447,6 +467,13 @@ void FileList::keyPressEvent(QKeyEvent* event) {
       MoveCurrentRow(event->key() == Qt::Key_Up ? -1 : 1);
       event->accept();
       return;
+    // The keyboard's ways to the row menu, as in the desktop's other lists.
+    case Qt::Key_Menu:
+    case Qt::Key_F10:
+      if (event->key() == Qt::Key_F10 && event->modifiers() != Qt::ShiftModifier) break;
+      OpenMenuFromKeyboard();
+      event->accept();
+      return;
     // Enter and Esc stay with the list: in it they neither start nor cancel a conversion.
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -457,6 +484,24 @@ void FileList::keyPressEvent(QKeyEvent* event) {
       break;
   }
   QTreeView::keyPressEvent(event);
+}
+
+void FileList::OpenMenuFromKeyboard() {
+  const int row = CurrentRow();
+  const QPoint place = row >= 0 ? visualRect(IndexOf(row)).center() : QPoint(0, 0);
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, place, viewport()->mapToGlobal(place));
+  contextMenuEvent(&event);
+}
+
+void FileList::paintEvent(QPaintEvent* event) {
+  QTreeView::paintEvent(event);
+  if (RowCount() > 0) return;
+  // An empty list says how to fill it, as the desktop's own empty views do.
+  QPainter painter(viewport());
+  painter.setPen(palette().color(QPalette::PlaceholderText));
+  const int margin = fontMetrics().height();
+  painter.drawText(viewport()->rect().adjusted(margin, margin, -margin, -margin),
+                   Qt::AlignCenter | Qt::TextWordWrap, EmptyListText());
 }
 
 void FileList::contextMenuEvent(QContextMenuEvent* event) {

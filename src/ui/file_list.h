@@ -28,6 +28,9 @@ class QAction;
 
 inline constexpr int kRecordedColumn = column::kRecorded;
 
+// What the empty list says.
+QString EmptyListText();
+
 // A byte count as people read it: "830 KB", "12.4 MB", "4.2 GB" (powers of 1000).
 QString SizeText(int64_t bytes);
 
@@ -94,7 +97,8 @@ class FileList : public QTreeView {
   // The whole row's place in the viewport.
   QRect RowRect(int row) const;
 
-  // The widths of the columns, hidden ones included, to keep from one run to the next.
+  // The widths of the columns, hidden ones included, to keep from one run to the next. The
+  // result keeps its own; the others follow the window or what they hold.
   QList<int> ColumnWidths() const;
   void SetColumnWidths(const QList<int>& widths);
 
@@ -125,12 +129,15 @@ class FileList : public QTreeView {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
   void CreateActions();
+  // The Menu key and Shift+F10: the row menu, at the current row.
+  void OpenMenuFromKeyboard();
   void SetUpHeader();
   void UpdateActions();
   void SortByColumn(int column);

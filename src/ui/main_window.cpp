@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -8,21 +9,23 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
-#include <QResizeEvent>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -36,110 +39,28 @@
 #include "ui/background_priority.h"
 #include "ui/card_copy_dialog.h"
 #include "ui/desktop_notification.h"
-#include "ui/icons.h"
 #include "ui/preview_frame.h"
 #include "ui/settings_writer.h"
+#include "ui/window_controls.h"
 
 namespace {
 
 constexpr int kStatusBarId = 1;
 constexpr char kWindowTitle[] = "Tovalin V1.1";
 constexpr int kTimesRefreshMs = 500;
-constexpr int kClientWidth = 429;  // dialog units
-constexpr int kClientHeight = 283;
 
-enum class Kind {
-  kButton,
-  kPreviewFrame,
-  kFileList,
-  kProgressBar,
-  kText,
-  kRightText,
-  kIcon,
-  kGroup,
-  kRadio,
-  kFolderEdit,
-  kNumberEdit,
-  kDropDown,
-  kCheckBox,
-};
-
-struct ControlSpec {
-  int id;  // 0: none
-  Kind kind;
-  const char* text;         // "&" marks the Alt shortcut
-  int x, y, width, height;  // dialog units
-  const char* accessible;   // what a screen reader calls it; null: its text says it
-  int buddy = 0;            // a label's control, which its Alt shortcut reaches
-};
-
-constexpr ControlSpec kControlTable[] = {
-    {1003, Kind::kButton, "&Convert!", 343, 241, 79, 22, "Convert"},
-    {2, Kind::kButton, "Cancel", 263, 241, 76, 22, "Cancel the conversion"},
-    {1000, Kind::kPreviewFrame, "", 263, 6, 159, 102, "Preview"},
-    {1001, Kind::kFileList, "", 7, 7, 249, 133, "Files to convert"},
-    {1002, Kind::kProgressBar, "", 265, 120, 157, 10, "Progress of the file in hand"},
-    {1004, Kind::kText, "Processing: ", 279, 110, 105, 9, "File in hand"},
-    {0, Kind::kIcon, "", 263, 109, 21, 20, "File in hand"},
-    {1005, Kind::kRightText, "0%", 399, 110, 23, 9, "Percent done"},
-    {1006, Kind::kText, "", 266, 132, 143, 10, "Conversion step"},
-    {1007, Kind::kGroup, "Output directory", 7, 146, 249, 57, nullptr},
-    {1008, Kind::kRadio, "Save in the file's &directory", 15, 158, 214, 10, nullptr},
-    {1009, Kind::kRadio, "Save &here: ", 15, 172, 49, 12, "Save in the output folder"},
-    {1010, Kind::kFolderEdit, "", 15, 186, 203, 12, "Output folder"},
-    {1011, Kind::kButton, "...", 220, 186, 25, 11, "Choose the output folder"},
-    {1012, Kind::kGroup, "Output Format", 264, 146, 158, 91, nullptr},
-    {3, Kind::kButton, "&Quit", 7, 241, 70, 22, nullptr},
-    {1014, Kind::kText, "F&ormat:", 274, 162, 25, 8, nullptr, 1013},
-    {1013, Kind::kDropDown, "", 330, 159, 86, 12, "Format"},
-    {1015, Kind::kDropDown, "", 330, 175, 52, 12, "Picture size"},
-    {1016, Kind::kText, "Si&ze:", 274, 177, 25, 8, nullptr, 1015},
-    {1018, Kind::kDropDown, "", 330, 218, 36, 12, "Audio bit rate in kbit/s"},
-    {1030, Kind::kText, "Q&uality:", 369, 221, 28, 8, nullptr, 1029},
-    {1029, Kind::kNumberEdit, "", 398, 218, 18, 12,
-     "Quality of H.264, H.265 and AV1: the encoder's constant rate factor, lower is better; "
-     "empty for the format's usual, 0 for the video bit rate"},
-    {1019, Kind::kText, "&Video Bitrate:", 274, 207, 50, 8, nullptr, 1023},
-    {1020, Kind::kText, "&Audio Bitrate:", 275, 221, 53, 8, nullptr, 1018},
-    {1021, Kind::kDropDown, "", 330, 190, 86, 12, "Frames per second"},
-    {1022, Kind::kText, "Fp&s:", 274, 191, 25, 8, nullptr, 1021},
-    {1023, Kind::kNumberEdit, "", 329, 205, 29, 12,
-     "Video bit rate in kbit/s, 0 for constant quality"},
-    {1024, Kind::kText, "kbit/s", 364, 207, 23, 9, nullptr},
-    {1017, Kind::kDropDown, "", 385, 175, 31, 12, "Aspect ratio"},
-    {1025, Kind::kCheckBox, "Previe&w during conversion", 17, 220, 103, 10, nullptr},
-    {1028, Kind::kText, "Dein&terlace:", 123, 221, 45, 8, nullptr, 1027},
-    {1027, Kind::kDropDown, "", 169, 219, 81, 12, "Deinterlacing"},
-    {1026, Kind::kGroup, "Option", 8, 208, 248, 29, nullptr},
-};
-
-// The keyboard's way through the window: the list, the output folder and options below it,
-// the format's options on the right from the top down, then the buttons from left to right.
-constexpr int kTabOrder[] = {1001, 1008, 1009, 1010, 1011, 1025, 1027, 1013, 1015,
-                             1017, 1021, 1023, 1018, 1029, 3,    2,    1003};
-
-// How a control follows the window when it is resized: the list takes the new room, the
-// controls right of it and below it move with its edges.
-enum Follow : unsigned {
-  kStays = 0,
-  kMovesRight = 1,
-  kMovesDown = 2,
-  kWidens = 4,
-  kGrowsTaller = 8,
-};
-
-constexpr int kRightColumn = 263;  // dialog units: where the preview's column starts
-constexpr int kBelowList = 146;    // and where the rows below the list start
-
-unsigned FollowOf(const ControlSpec& spec) {
-  if (spec.kind == Kind::kFileList) return kWidens | kGrowsTaller;
-  unsigned follow = spec.y >= kBelowList ? kMovesDown : kStays;
-  if (spec.x >= kRightColumn) return follow | kMovesRight;
-  // The output folder's row and the option box widen with the list above them.
-  if (spec.id == control::kBrowse) return follow | kMovesRight;
-  if (spec.id == control::kOutputFolder || spec.kind == Kind::kGroup) return follow | kWidens;
-  return follow;
-}
+// The keyboard's way through the window: the list and its buttons, where results go, the
+// options below the list, the format's options on the right from the top down, then the
+// buttons from left to right.
+constexpr int kTabOrder[] = {
+    control::kFileList,         control::kAddFiles,     control::kAddFolderOrCard,
+    control::kSaveBesideSource, control::kSaveHere,     control::kOutputFolder,
+    control::kBrowse,           control::kNaming,       control::kFolderPerDay,
+    control::kSidecar,          control::kPreview,      control::kDeinterlace,
+    control::kFormat,           control::kSize,         control::kAspect,
+    control::kFrameRate,        control::kVideoBitRate, control::kAudioBitRate,
+    control::kQuality,          control::kSpeed,        command::kQuit,
+    control::kCancel,           control::kConvert};
 
 struct MenuItem {
   const char* text;  // null: a separator
@@ -178,11 +99,36 @@ std::vector<Menu> MenuBarMenus() {
   return menus;
 }
 
-template <size_t N>
-void Fill(QComboBox* combo, const std::array<std::string_view, N>& entries) {
-  for (std::string_view entry : entries) {
-    combo->addItem(QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size())));
+// The presets' menu texts carry no Alt letter of their own: each takes the first of its
+// letters and digits that no entry above it took.
+QString WithAltLetter(const QString& text, QString& taken) {
+  for (qsizetype at = 0; at < text.size(); ++at) {
+    const QChar letter = text[at].toLower();
+    if (!letter.isLetterOrNumber() || taken.contains(letter)) continue;
+    taken += letter;
+    return text.left(at) + QLatin1Char('&') + text.mid(at);
   }
+  return text;
+}
+
+QString FromView(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QPushButton* CommandButton(const char* text, int id, ControlIndex& controls,
+                           const char* accessible = nullptr) {
+  auto* button = Named(new QPushButton(QString::fromUtf8(text)), id, controls, accessible);
+  // No button answers Enter: typed into a field, it would start or stop a batch.
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  return button;
+}
+
+// A 16:9 frame as wide as a long line of the progress below it; SDL's surface keeps the size
+// the frame has when it is attached, so the frame keeps it too.
+QSize PreviewSize(const QFontMetrics& metrics) {
+  const int width = 36 * metrics.averageCharWidth();
+  return {width, width * 9 / 16};
 }
 
 bool BeginsWith(std::string_view entry, std::string_view stored) {
@@ -269,8 +215,8 @@ WindowServices DesktopServices() {
 
 std::filesystem::path CommonVideoFolder() {
   const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-  if (!videos.isEmpty() && QFileInfo(videos).isDir()) return videos.toStdString();
-  return QDir::homePath().toStdString();
+  const QString parent = !videos.isEmpty() && QFileInfo(videos).isDir() ? videos : QDir::homePath();
+  return std::filesystem::path(parent.toStdString()) / "Tovalin";
 }
 
 int StoredOptionPosition(std::span<const std::string_view> entries, std::string_view stored,
@@ -301,18 +247,14 @@ MainWindow::MainWindow(WindowSetup setup)
       QStringLiteral("QPushButton:focus { border: 2px solid palette(highlight); border-radius: 3px;"
                      " background: palette(button); padding: 2px; }"
                      " QTreeView:focus { border: 2px solid palette(highlight); }"));
-  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  font.setPointSize(8);
-  setFont(font);
-  units_ = DialogUnitsFor(font);
   CreateMenu();
   CreateControls();
+  CreateStatusBar();
 
   // The engine's messages reach the window as the batch's events, about their row.
   engine_ = InitEngine(status_, &preview_);
   // Without SDL there is no preview, and nothing else changes.
   preview_frame_->AttachSurface(preview_);
-  CreateStatusBar();
   const StoredSettings stored = ReadStoredSettings(setup_.settings);
   RestoreSettings(stored);
   ConnectEstimates();
@@ -334,189 +276,166 @@ void MainWindow::CreateMenu() {
   menu_bar_ = new QMenuBar(this);
   // The window lays itself out around its own menu bar.
   menu_bar_->setNativeMenuBar(false);
+  auto* presets = new QActionGroup(this);
+  // None is ticked once the options differ from every preset.
+  presets->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
   for (const Menu& menu : MenuBarMenus()) {
     QMenu* pull_down = menu_bar_->addMenu(QString::fromLatin1(menu.title));
+    QString taken;
     for (const MenuItem& item : menu.items) {
       if (item.text == nullptr) {
         pull_down->addSeparator();
         continue;
       }
-      QAction* action = pull_down->addAction(QString::fromLatin1(item.text));
-      action->setObjectName(QString::number(item.command_id));
-      commands_.insert(item.command_id, action);
       const int id = item.command_id;
+      const bool preset = id >= command::kFirstPreset && id <= command::kLastPreset;
+      const QString text = QString::fromLatin1(item.text);
+      QAction* action = pull_down->addAction(preset ? WithAltLetter(text, taken) : text);
+      action->setObjectName(QString::number(id));
+      if (preset) {
+        action->setCheckable(true);
+        presets->addAction(action);
+      }
+      commands_.insert(id, action);
       connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
     }
   }
 }
 
 void MainWindow::CreateControls() {
-  const int menu_height = menu_bar_->sizeHint().height();
-  const QSize client_size = units_.Size(kClientWidth, kClientHeight);
-  menu_bar_->setGeometry(0, 0, client_size.width(), menu_height);
   client_ = new QWidget(this);
-  client_->setGeometry(QRect(QPoint(0, menu_height), client_size));
-  base_size_ = QSize(client_size.width(), menu_height + client_size.height());
-  setMinimumSize(base_size_);
-  resize(base_size_);
+  FileFacts facts;
+  if (setup_.services.file_facts) facts = setup_.services.file_facts(&preview_);
+  list_ = Named(new FileList(client_, std::move(facts)), control::kFileList, widgets_,
+                "Files to convert");
+  // A row the batch has taken stays; one it has yet to take leaves the batch with it.
+  list_->SetWithdrawal([this](int id) { return !pending_ || pending_->Withdraw(id); });
+  preview_frame_ = Named(new PreviewFrame(client_), 1000, widgets_, "Preview");
+  preview_frame_->setFixedSize(PreviewSize(fontMetrics()));
+  progress_ = BuildProgressArea(widgets_);
+  output_ = BuildOutputPanel(widgets_);
+  option_boxes_ = BuildOptionBoxes(widgets_);
+  format_boxes_ = BuildFormatBoxes(widgets_);
+  CommandButton("Add Fi&les…", control::kAddFiles, widgets_, "Add recordings");
+  CommandButton("Add Folder or Car&d…", control::kAddFolderOrCard, widgets_,
+                "Add a folder of recordings or a camcorder's card");
+  CommandButton("&Quit", command::kQuit, widgets_);
+  CommandButton("Cancel", control::kCancel, widgets_, "Cancel the conversion");
+  convert_ = CommandButton("&Convert!", control::kConvert, widgets_, "Convert");
+  for (int id : {control::kAddFiles, control::kAddFolderOrCard, command::kQuit, control::kCancel,
+                 control::kConvert}) {
+    // The add buttons do what the File menu's entries do.
+    const int command = id == control::kAddFiles          ? command::kAddFile
+                        : id == control::kAddFolderOrCard ? command::kAddFolder
+                                                          : id;
+    connect(static_cast<QPushButton*>(Control(id)), &QPushButton::clicked, this,
+            [this, command] { RunCommand(command); });
+  }
+  for (QRadioButton* radio : {output_.beside_source, output_.into_folder}) {
+    const int id = radio->objectName().toInt();
+    connect(radio, &QRadioButton::clicked, this, [this, id] { RunCommand(id); });
+  }
+  connect(output_.browse, &QPushButton::clicked, this, [this] { RunCommand(control::kBrowse); });
+  // A folder typed or pasted is one to save into.
+  connect(output_.folder, &QLineEdit::textEdited, this, [this] {
+    folder_typed_ = true;
+    output_.into_folder->setChecked(true);
+    browse_->setEnabled(true);
+  });
 
-  for (const ControlSpec& spec : kControlTable) {
-    const QString text = QString::fromLatin1(spec.text);
-    QWidget* widget = nullptr;
-    switch (spec.kind) {
-      case Kind::kButton: {
-        auto* button = new QPushButton(text, client_);
-        // No button answers Enter: typed into a field, it would start or stop a batch.
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        const int id = spec.id;
-        connect(button, &QPushButton::clicked, this, [this, id] { RunCommand(id); });
-        widget = button;
-        break;
-      }
-      case Kind::kPreviewFrame:
-        widget = preview_frame_ = new PreviewFrame(client_);
-        break;
-      case Kind::kFileList: {
-        FileFacts facts;
-        if (setup_.services.file_facts) facts = setup_.services.file_facts(&preview_);
-        widget = list_ = new FileList(client_, std::move(facts));
-        // A row the batch has taken stays; one it has yet to take leaves the batch with it.
-        list_->SetWithdrawal([this](int id) { return !pending_ || pending_->Withdraw(id); });
-        break;
-      }
-      case Kind::kProgressBar: {
-        auto* bar = new QProgressBar(client_);
-        bar->setRange(0, 100);
-        bar->setValue(0);
-        bar->setTextVisible(false);
-        widget = bar;
-        break;
-      }
-      case Kind::kText:
-      case Kind::kRightText: {
-        auto* label = new QLabel(text, client_);
-        // File names are shown as they are, never read as markup.
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment((spec.kind == Kind::kRightText ? Qt::AlignRight : Qt::AlignLeft) |
-                            Qt::AlignTop);
-        widget = label;
-        break;
-      }
-      case Kind::kIcon: {
-        auto* icon = new QLabel(client_);
-        icon->setPixmap(GreenSquareImage());
-        icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-        widget = icon;
-        break;
-      }
-      case Kind::kGroup: {
-        auto* group = new QGroupBox(text, client_);
-        // Group boxes frame the controls in them; they take no clicks and hide nothing.
-        group->setAttribute(Qt::WA_TransparentForMouseEvents);
-        group->lower();
-        widget = group;
-        break;
-      }
-      case Kind::kRadio: {
-        auto* radio = new QRadioButton(text, client_);
-        const int id = spec.id;
-        connect(radio, &QRadioButton::clicked, this, [this, id] { RunCommand(id); });
-        if (spec.id == control::kSaveBesideSource) save_beside_ = radio;
-        widget = radio;
-        break;
-      }
-      case Kind::kFolderEdit:
-        widget = output_folder_ = new QLineEdit(client_);
-        output_folder_->setReadOnly(true);
-        break;
-      case Kind::kNumberEdit: {
-        auto* edit = new QLineEdit(client_);
-        edit->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-        (spec.id == control::kQuality ? quality_ : video_bitrate_) = edit;
-        widget = edit;
-        break;
-      }
-      case Kind::kDropDown:
-        widget = new QComboBox(client_);
-        break;
-      case Kind::kCheckBox:
-        widget = preview_box_ = new QCheckBox(text, client_);
-        connect(preview_box_, &QCheckBox::clicked, this, [this] { RunCommand(control::kPreview); });
-        break;
-    }
-    widget->setGeometry(units_.Rect(spec.x, spec.y, spec.width, spec.height));
-    if (spec.accessible) widget->setAccessibleName(QString::fromLatin1(spec.accessible));
-    placed_.push_back({widget, widget->geometry(), FollowOf(spec)});
-    if (spec.id != 0) {
-      widget->setObjectName(QString::number(spec.id));
-      widgets_.insert(spec.id, widget);
-    }
-  }
-  for (const ControlSpec& spec : kControlTable) {
-    if (spec.buddy != 0) static_cast<QLabel*>(Control(spec.id))->setBuddy(Control(spec.buddy));
-  }
+  browse_ = output_.browse;
+  save_beside_ = output_.beside_source;
+  output_folder_ = output_.folder;
+  format_ = format_boxes_.format;
+  size_ = format_boxes_.size;
+  fps_ = format_boxes_.fps;
+  audio_bitrate_ = format_boxes_.audio_bitrate;
+  aspect_ = format_boxes_.aspect;
+  video_bitrate_ = format_boxes_.video_bitrate;
+  quality_ = format_boxes_.quality;
+  speed_ = format_boxes_.speed;
+  deinterlace_ = option_boxes_.deinterlace;
+  preview_box_ = option_boxes_.preview;
+  connect(preview_box_, &QCheckBox::clicked, this, [this] { RunCommand(control::kPreview); });
+  key_interval_ = std::make_unique<QLineEdit>();
+  widgets_.insert(control::kKeyInterval, key_interval_.get());
+  Control(control::kCancel)->setEnabled(false);
+  LayOutControls();
+  SetTabOrder();
+}
+
+// The list and its buttons take the room a larger window gives, beside the preview with the
+// progress under it; below them the options, where results go on the left, the format on the
+// right.
+void MainWindow::LayOutControls() {
+  auto* list_buttons = new QHBoxLayout;
+  list_buttons->addWidget(Control(control::kAddFiles));
+  list_buttons->addWidget(Control(control::kAddFolderOrCard));
+  list_buttons->addStretch(1);
+  auto* list_column = new QVBoxLayout;
+  list_column->addWidget(list_, 1);
+  list_column->addLayout(list_buttons);
+
+  auto* preview_column = new QVBoxLayout;
+  preview_column->addWidget(preview_frame_);
+  preview_column->addLayout(progress_.layout);
+  preview_column->addStretch(1);
+
+  auto* top = new QHBoxLayout;
+  top->addLayout(list_column, 1);
+  top->addLayout(preview_column);
+
+  auto* below_list = new QVBoxLayout;
+  below_list->addWidget(output_.group);
+  below_list->addWidget(option_boxes_.group);
+  below_list->addStretch(1);
+  auto* options = new QHBoxLayout;
+  options->addLayout(below_list, 1);
+  options->addWidget(format_boxes_.group);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(Control(command::kQuit));
+  buttons->addStretch(1);
+  buttons->addWidget(Control(control::kCancel));
+  buttons->addWidget(convert_);
+
+  auto* client = new QVBoxLayout(client_);
+  client->addLayout(top, 1);
+  client->addLayout(options);
+  client->addLayout(buttons);
+}
+
+void MainWindow::SetTabOrder() {
   for (size_t stop = 1; stop < std::size(kTabOrder); ++stop) {
     QWidget::setTabOrder(Control(kTabOrder[stop - 1]), Control(kTabOrder[stop]));
   }
-  convert_ = static_cast<QPushButton*>(Control(control::kConvert));
-  browse_ = static_cast<QPushButton*>(Control(control::kBrowse));
-  format_ = static_cast<QComboBox*>(Control(control::kFormat));
-  size_ = static_cast<QComboBox*>(Control(control::kSize));
-  fps_ = static_cast<QComboBox*>(Control(control::kFrameRate));
-  audio_bitrate_ = static_cast<QComboBox*>(Control(control::kAudioBitRate));
-  aspect_ = static_cast<QComboBox*>(Control(control::kAspect));
-  deinterlace_ = static_cast<QComboBox*>(Control(control::kDeinterlace));
-  key_interval_ = new QLineEdit(client_);
-  key_interval_->hide();
-  widgets_.insert(control::kKeyInterval, key_interval_);
-  Control(control::kCancel)->setEnabled(false);
 }
 
 void MainWindow::CreateStatusBar() {
-  status_bar_ = new QStatusBar(client_);
+  status_bar_ = new QStatusBar(this);
   status_bar_->setObjectName(QString::number(kStatusBarId));
   status_bar_->setSizeGripEnabled(false);
   status_bar_->setAccessibleName(QStringLiteral("Status"));
   for (int part = 0; part < 3; ++part) {
     auto* label = new QLabel(status_bar_);
     label->setObjectName(QStringLiteral("part%1").arg(part));
-    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // A gap between the parts, which have no frames of their own.
+    label->setContentsMargins(fontMetrics().averageCharWidth(), 0, 0, 0);
     status_parts_[part] = label;
   }
   batch_outcome_ = status_parts_[0];
-  LayOutStatusBar();
-}
+  // The outcome takes what the times leave; the times are shown whole however long the batch.
+  batch_outcome_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  status_bar_->addWidget(status_parts_[0], 1);
+  status_bar_->addPermanentWidget(status_parts_[1]);
+  status_bar_->addPermanentWidget(status_parts_[2]);
 
-void MainWindow::LayOutStatusBar() {
-  const int width = client_->width();
-  const int height = fontMetrics().height() + 9;
-  status_bar_->setGeometry(0, client_->height() - height, width, height);
-  // Three parts whose right edges lie 250 and 110 pixels from the right and at the right.
-  const int edges[] = {0, width - 250, width - 110, width};
-  for (int part = 0; part < 3; ++part) {
-    status_parts_[part]->setGeometry(edges[part], 2, edges[part + 1] - edges[part], height - 2);
-  }
-}
-
-void MainWindow::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  if (!client_ || base_size_.isEmpty()) return;
-  const int grown_wide = std::max(0, width() - base_size_.width());
-  const int grown_tall = std::max(0, height() - base_size_.height());
-  menu_bar_->setGeometry(0, 0, width(), menu_bar_->height());
-  client_->setGeometry(0, menu_bar_->height(), width(), height() - menu_bar_->height());
-  for (const PlacedControl& placed : placed_) {
-    QRect place = placed.base;
-    if (placed.follow & kMovesRight) place.translate(grown_wide, 0);
-    if (placed.follow & kMovesDown) place.translate(0, grown_tall);
-    if (placed.follow & kWidens) place.setWidth(place.width() + grown_wide);
-    if (placed.follow & kGrowsTaller) place.setHeight(place.height() + grown_tall);
-    placed.widget->setGeometry(place);
-  }
-  if (status_bar_) LayOutStatusBar();
+  auto* window_layout = new QVBoxLayout(this);
+  window_layout->setContentsMargins(0, 0, 0, 0);
+  window_layout->setSpacing(0);
+  window_layout->setMenuBar(menu_bar_);
+  window_layout->addWidget(client_, 1);
+  window_layout->addWidget(status_bar_);
 }
 
 void MainWindow::RestoreSettings(const StoredSettings& stored) {
@@ -526,18 +445,19 @@ void MainWindow::RestoreSettings(const StoredSettings& stored) {
 
   const OutputOptions& options = stored.options;
   save_beside_->setChecked(!options.save_into_folder);
-  static_cast<QRadioButton*>(Control(control::kSaveHere))->setChecked(options.save_into_folder);
+  output_.into_folder->setChecked(options.save_into_folder);
   browse_->setEnabled(options.save_into_folder);
-
-  Fill(format_, kFormatList);
-  Fill(size_, kSizeList);
-  Fill(fps_, kFpsList);
-  Fill(audio_bitrate_, kAudioBitrateList);
-  Fill(aspect_, kAspectList);
-  Fill(deinterlace_, kDeinterlaceList);
+  output_.naming->setCurrentIndex(options.name_by_shot_time ? 1 : 0);
+  output_.folder_per_day->setChecked(options.folder_per_day);
+  output_.sidecar->setChecked(options.xmp_sidecar);
 
   format_->setCurrentIndex(StoredOptionPosition(kFormatList, options.format, kDefaultFormat));
-  size_->setCurrentIndex(StoredOptionPosition(kSizeList, options.size, kDefaultSize));
+  const QString size = QString::fromStdString(options.size);
+  if (size_->findText(size) < 0 && SizeValidator::Takes(size)) {
+    size_->setCurrentText(size);  // typed in, not one of the list
+  } else {
+    size_->setCurrentIndex(StoredOptionPosition(kSizeList, options.size, kDefaultSize));
+  }
   fps_->setCurrentIndex(StoredOptionPosition(kFpsList, options.fps, kDefaultFps));
   audio_bitrate_->setCurrentIndex(
       StoredOptionPosition(kAudioBitrateList, options.audio_bitrate, kDefaultAudioBitrate));
@@ -545,10 +465,13 @@ void MainWindow::RestoreSettings(const StoredSettings& stored) {
   quality_->setText(QString::fromStdString(options.quality));
   key_interval_->setText(QString::fromStdString(options.key_interval));
   aspect_->setCurrentIndex(StoredOptionPosition(kAspectList, options.aspect, kDefaultAspect));
+  speed_->setCurrentIndex(StoredOptionPosition(kSpeedList, options.speed, kDefaultSpeed));
   preview_box_->setChecked(options.preview);
   status_.preview_enabled = options.preview;
   deinterlace_->setCurrentIndex(StoredOptionPosition(kDeinterlaceList, options.deinterlace, 0));
   ShowFormatControls();
+  ShowPresetInForce();
+  ShowConvertable();
   RestoreWindowShape();
 }
 
@@ -561,7 +484,14 @@ void MainWindow::RestoreWindowShape() {
   const QSize stored(
       static_cast<int>(SettingNumber(ReadSetting(setup_.settings, "window", "width"))),
       static_cast<int>(SettingNumber(ReadSetting(setup_.settings, "window", "height"))));
-  if (stored.width() > 0 && stored.height() > 0) resize(stored.expandedTo(base_size_));
+  QSize shape = stored.width() > 0 && stored.height() > 0 ? stored : kDefaultWindowSize;
+  if (stored.isEmpty()) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      shape = shape.boundedTo(screen->availableGeometry().size());
+    }
+  }
+  // A stored size smaller than the controls need gives way to theirs.
+  resize(shape.expandedTo(minimumSizeHint()));
 }
 
 void MainWindow::SaveWindowShape() {
@@ -628,16 +558,27 @@ void MainWindow::ConnectEstimates() {
     QMetaObject::invokeMethod(
         this, [this] { ShowEstimates(); }, Qt::QueuedConnection);
   });
-  const auto show = [this] { ShowEstimates(); };
-  for (QComboBox* list : {format_, size_, fps_, audio_bitrate_, aspect_}) {
+  const auto show = [this] {
+    ShowEstimates();
+    ShowPresetInForce();
+  };
+  for (QComboBox* list : {format_, fps_, audio_bitrate_, aspect_, speed_}) {
     connect(list, &QComboBox::currentIndexChanged, this, show);
   }
+  // A size being typed is estimated once it is one.
+  connect(size_, &QComboBox::currentTextChanged, this, [show](const QString& size) {
+    if (SizeValidator::Takes(size)) show();
+  });
   connect(video_bitrate_, &QLineEdit::textChanged, this, show);
   connect(quality_, &QLineEdit::textChanged, this, show);
+  connect(key_interval_.get(), &QLineEdit::textChanged, this, [this] { ShowPresetInForce(); });
   connect(format_, &QComboBox::currentIndexChanged, this, [this] { ShowFormatControls(); });
+  // "0" in the Quality box brings the video bit rate back.
+  connect(quality_, &QLineEdit::textChanged, this, [this] { ShowFormatControls(); });
   // Another format picked by hand is no longer the preset's target.
   connect(format_, &QComboBox::activated, this, [this] { key_interval_->clear(); });
   connect(list_, &FileList::RowsChanged, this, [this] { RowsChanged(); });
+  connect(&list_->Queue(), &QAbstractItemModel::dataChanged, this, [this] { ShowConvertable(); });
   connect(list_, &FileList::FolderNotes, this, [this](const QStringList& notes) {
     if (setup_.services.show_folder_notes) setup_.services.show_folder_notes(this, notes);
   });
@@ -645,7 +586,8 @@ void MainWindow::ConnectEstimates() {
 
 ConversionChoices MainWindow::Choices() const {
   return ChoicesOf({format_, size_, fps_, video_bitrate_, audio_bitrate_, aspect_, quality_,
-                    key_interval_, deinterlace_, save_beside_, output_folder_});
+                    key_interval_.get(), deinterlace_, speed_, save_beside_, output_folder_,
+                    output_.naming, output_.folder_per_day, output_.sidecar});
 }
 
 SampleRequest MainWindow::RowRequest(const ConversionChoices& choices, int row) const {
@@ -694,6 +636,10 @@ void MainWindow::StartConversion() {
   // One batch at a time: "Convert!" stays disabled until the batch's thread has ended.
   if (IsConverting()) return;
   const ConversionChoices choices = Choices();
+  if (const QString problem = ChoicesProblem(choices); !problem.isEmpty()) {
+    batch_outcome_->setText(QStringLiteral("Not started: ") + problem);
+    return;
+  }
   // Found out now, not when the disk is full halfway through the batch.
   if (const QString shortfall = SpaceShortfallOfBatch(choices); !shortfall.isEmpty()) {
     batch_outcome_->setText(QStringLiteral("Not started: ") + shortfall);
@@ -730,8 +676,9 @@ void MainWindow::StartConversion() {
 
 void MainWindow::HoldForBatch(bool hold) {
   for (QWidget* held : std::initializer_list<QWidget*>{
-           convert_, save_beside_, Control(control::kSaveHere), browse_, format_, size_, fps_,
-           video_bitrate_, audio_bitrate_, aspect_, deinterlace_, quality_}) {
+           convert_, save_beside_, output_.into_folder, browse_, output_folder_, output_.naming,
+           output_.folder_per_day, output_.sidecar, format_, size_, fps_, video_bitrate_,
+           audio_bitrate_, aspect_, deinterlace_, quality_, speed_}) {
     held->setEnabled(!hold);
   }
   for (auto command = commands_.cbegin(); command != commands_.cend(); ++command) {
@@ -743,6 +690,7 @@ void MainWindow::HoldForBatch(bool hold) {
   if (hold) return;
   browse_->setEnabled(!save_beside_->isChecked());
   ShowFormatControls();
+  ShowConvertable();
 }
 
 void MainWindow::RowsChanged() {
@@ -759,6 +707,7 @@ void MainWindow::RowsChanged() {
     clock_.Replan(std::move(rows_to_go));
     pending_->Replace(std::move(rows));
   }
+  ShowConvertable();
   ShowEstimates();
 }
 
@@ -781,20 +730,8 @@ void MainWindow::ShowBatchTimes() {
 }
 
 void MainWindow::ShowIdleProgress() {
-  ShowFileInHand(QString());
-  static_cast<QLabel*>(Control(control::kPercent))->setText(QStringLiteral("0%"));
-  static_cast<QProgressBar*>(Control(control::kProgressBar))->setValue(0);
-  if (!stopping_) static_cast<QLabel*>(Control(control::kPhase))->clear();
-}
-
-void MainWindow::ShowFileInHand(const QString& title) {
-  // A long file name is cut in its middle, between whole characters, and shown whole on
-  // hovering: the label's width is fixed by the window's layout.
-  auto* label = static_cast<QLabel*>(Control(control::kProcessing));
-  const QString text = QStringLiteral("Processing: ") + title;
-  const QString shown = label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width());
-  label->setText(shown);
-  label->setToolTip(shown == text ? QString() : text);
+  ShowNothingInHand(progress_);
+  if (!stopping_) progress_.phase->clear();
 }
 
 void MainWindow::RowStarted(const RowOutcome& row) {
@@ -805,7 +742,7 @@ void MainWindow::RowStarted(const RowOutcome& row) {
   if (const int position = list_->Queue().PositionOf(row.row_id); position >= 0) {
     list_->EnsureRowVisible(position);
   }
-  ShowFileInHand(QString::fromStdString(row.title));
+  ShowFileInHand(progress_, QString::fromStdString(row.title));
 }
 
 void MainWindow::RowPhase(int row_id, const std::string& phase) {
@@ -818,9 +755,8 @@ void MainWindow::RowPhase(int row_id, const std::string& phase) {
 void MainWindow::RowProgressed(int row_id, const RowProgress& progress) {
   list_->Queue().RowProgressed(row_id, progress);
   row_fraction_ = progress.percent / 100.0;
-  static_cast<QProgressBar*>(Control(control::kProgressBar))->setValue(progress.percent);
-  static_cast<QLabel*>(Control(control::kPercent))
-      ->setText(QString::fromStdString(PercentageText(progress.percent)));
+  ShowPercent(progress_, progress.percent,
+              QString::fromStdString(PercentageText(progress.percent)));
   if (!stopping_) {
     static_cast<QLabel*>(Control(control::kPhase))
         ->setText(QString::fromStdString(StatisticsText(progress.frames_per_second)));
@@ -909,7 +845,13 @@ void MainWindow::SaveOnce() {
   options.quality = quality_->text().toStdString();
   options.key_interval = key_interval_->text().toStdString();
   options.save_into_folder = !save_beside_->isChecked();
+  options.speed = speed_->currentText().toStdString();
+  options.name_by_shot_time = output_.naming->currentIndex() == 1;
+  options.folder_per_day = output_.folder_per_day->isChecked();
+  options.xmp_sidecar = output_.sidecar->isChecked();
   SaveSettings(setup_.settings, options);
+  if (folder_typed_)
+    SaveOutputFolder(setup_.settings, output_folder_->text().trimmed().toStdString());
   SaveWindowShape();
 }
 
@@ -1018,15 +960,49 @@ void MainWindow::ApplyPreset(int command_id) {
                                              static_cast<qsizetype>(preset->key_interval.size())));
 }
 
-// A format that copies the camera's picture takes no size, rate or bit rate, and only H.264,
-// H.265 and AV1 have a quality: the boxes that do not apply are greyed out.
 void MainWindow::ShowFormatControls() {
   if (!format_->isEnabled()) return;  // held for a batch, and shown again when it ends
-  const FormatRow* format = FindFormat(format_->currentText().toStdString());
-  const bool encodes = format == nullptr || !format->copies_picture;
-  for (QWidget* box :
-       std::initializer_list<QWidget*>{size_, fps_, aspect_, video_bitrate_, deinterlace_}) {
-    box->setEnabled(encodes);
+  ShowBoxesInUse(format_boxes_, option_boxes_,
+                 BoxesUsedBy(FindFormat(format_->currentText().toStdString()),
+                             quality_->text().toStdString()));
+}
+
+void MainWindow::ShowPresetInForce() {
+  const auto shows = [this](const Preset& preset) {
+    return format_->currentIndex() == preset.format &&
+           size_->currentText() == FromView(kSizeList[static_cast<size_t>(preset.size)]) &&
+           aspect_->currentIndex() == preset.aspect && fps_->currentIndex() == preset.fps &&
+           video_bitrate_->text() == FromView(preset.video_bitrate) &&
+           audio_bitrate_->currentIndex() == preset.audio_bitrate &&
+           quality_->text() == FromView(preset.quality) &&
+           key_interval_->text() == FromView(preset.key_interval);
+  };
+  const auto in_force = std::ranges::find_if(kPresetTable, shows);
+  for (const Preset& preset : kPresetTable) {
+    if (QAction* action = CommandAction(preset.command_id)) {
+      action->setChecked(in_force != kPresetTable.end() &&
+                         preset.command_id == in_force->command_id);
+    }
   }
-  quality_->setEnabled(format != nullptr && format->default_quality > 0);
+}
+
+void MainWindow::ShowConvertable() {
+  const QueueModel& queue = list_->Queue();
+  bool waiting = false;
+  for (int row = 0; row < queue.rowCount() && !waiting; ++row) {
+    waiting = queue.Row(row).ticked && queue.Row(row).state == RowState::kWaiting;
+  }
+  convert_->setEnabled(waiting && !IsConverting());
+}
+
+QString MainWindow::ChoicesProblem(const ConversionChoices& choices) {
+  if (!SizeValidator::Takes(size_->currentText())) {
+    return QStringLiteral(
+               "give the size as WIDTHxHEIGHT in even numbers from %1 to %2 "
+               "(e.g. 854x480), or pick one from the list")
+        .arg(kSmallestSide)
+        .arg(kLargestSide);
+  }
+  if (choices.placing.beside_source) return {};
+  return QString::fromStdString(PrepareOutputFolder(choices.placing.output_folder));
 }

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -30,8 +31,10 @@
 #include "preview/preview_surface.h"
 #include "ui/addresses.h"
 #include "ui/batch_clock.h"
-#include "ui/dialog_units.h"
 #include "ui/file_list.h"
+#include "ui/option_boxes.h"
+#include "ui/output_panel.h"
+#include "ui/progress_area.h"
 #include "ui/queued_batch_events.h"
 #include "ui/settings_file.h"
 #include "ui/window_choices.h"
@@ -84,8 +87,12 @@ struct WindowSetup {
   WindowServices services = DesktopServices();
 };
 
-// Where results go when no stored folder exists: the user's videos folder, else the home folder.
+// Where results go when no stored folder exists: a "Tovalin" folder in the user's videos
+// folder, else in the home folder. It is made when the first batch starts.
 std::filesystem::path CommonVideoFolder();
+
+// The window's size when none is kept: room for every column of the list at 1280x800.
+inline constexpr QSize kDefaultWindowSize{1200, 720};
 
 // The entry of a list that a stored text selects: the first whose text begins with it, in any
 // case, searched from position 1 to the end and then position 0. An empty text, or one that
@@ -129,7 +136,6 @@ class MainWindow : public QDialog, private BatchEvents {
   QMenuBar* menu_bar() const { return menu_bar_; }
   QStatusBar* status_bar() const { return status_bar_; }
   QWidget* client_area() const { return client_; }
-  const DialogUnits& units() const { return units_; }
   ConversionStatus& status() { return status_; }
   PreviewSurface& preview_surface() { return preview_; }
 
@@ -141,8 +147,6 @@ class MainWindow : public QDialog, private BatchEvents {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  // The list takes the new room; the controls right of it and below it move along.
-  void resizeEvent(QResizeEvent* event) override;
   // Esc is the dialog's "Cancel" command, as in any dialog with a Cancel button; during a
   // conversion it asks first, since a slip of the finger would throw away a long run.
   void reject() override;
@@ -151,9 +155,10 @@ class MainWindow : public QDialog, private BatchEvents {
 
  private:
   void CreateControls();
+  void LayOutControls();
+  void SetTabOrder();
   void CreateMenu();
   void CreateStatusBar();
-  void LayOutStatusBar();
   void RestoreSettings(const StoredSettings& stored);
   // The window's size and the list's column widths, kept in the "window" section.
   void RestoreWindowShape();
@@ -178,7 +183,6 @@ class MainWindow : public QDialog, private BatchEvents {
   void ShowBatchTimes();
   // The progress area and the status bar's times as they are while nothing runs.
   void ShowIdleProgress();
-  void ShowFileInHand(const QString& title);
   // The batch's events, on the window's thread.
   void RowStarted(const RowOutcome& row) override;
   void RowPhase(int row_id, const std::string& phase) override;
@@ -199,45 +203,50 @@ class MainWindow : public QDialog, private BatchEvents {
   void AddFolderFromDialog();
   void ChooseOutputFolder();
   void ApplyPreset(int command_id);
+  // Ticks the preset whose options the boxes show, if any.
+  void ShowPresetInForce();
   void ShowFormatControls();
+  // "Convert!" is on while a ticked row waits and no batch runs.
+  void ShowConvertable();
+  // Why the batch cannot start with these choices' picture size and output folder (made now
+  // when missing); empty when it can.
+  QString ChoicesProblem(const ConversionChoices& choices);
 
   WindowSetup setup_;
   ConversionStatus status_;
   PreviewSurface preview_;
   std::unique_ptr<Engine> engine_;
-  QHash<int, QWidget*> widgets_;
+  ControlIndex widgets_;
   QHash<int, QAction*> commands_;
-  DialogUnits units_;
-
-  // A control's place at the window's smallest size, and how it follows a larger one.
-  struct PlacedControl {
-    QWidget* widget;
-    QRect base;
-    unsigned follow;
-  };
-  std::vector<PlacedControl> placed_;
-  QSize base_size_;
 
   QMenuBar* menu_bar_ = nullptr;
   QWidget* client_ = nullptr;
   QStatusBar* status_bar_ = nullptr;
   FileList* list_ = nullptr;
   PreviewFrame* preview_frame_ = nullptr;
+  ProgressArea progress_;
+  OutputPanel output_;
+  FormatBoxes format_boxes_;
+  OptionBoxes option_boxes_;
   QPushButton* convert_ = nullptr;
   QPushButton* browse_ = nullptr;
   QRadioButton* save_beside_ = nullptr;
   QLineEdit* output_folder_ = nullptr;
   QLineEdit* video_bitrate_ = nullptr;
   QLineEdit* quality_ = nullptr;
-  // Never shown: the key interval of the preset last chosen, until another format is picked.
-  QLineEdit* key_interval_ = nullptr;
+  // Never shown, and no part of the window, so that no screen reader comes across it: the key
+  // interval of the preset last chosen, until another format is picked.
+  std::unique_ptr<QLineEdit> key_interval_;
   QComboBox* format_ = nullptr;
   QComboBox* size_ = nullptr;
   QComboBox* fps_ = nullptr;
   QComboBox* audio_bitrate_ = nullptr;
   QComboBox* aspect_ = nullptr;
   QComboBox* deinterlace_ = nullptr;
+  QComboBox* speed_ = nullptr;
   QCheckBox* preview_box_ = nullptr;
+  // The output folder was typed or pasted into: kept when the window closes.
+  bool folder_typed_ = false;
 
   // What the rows of the batch in hand came to, counted on the window's thread.
   struct BatchTally {

@@ -12,14 +12,14 @@
 #include "ui/media_facts.h"
 #include "ui/name_order.h"
 #include "ui/recording_rows.h"
+#include "ui/row_state_icons.h"
 #include "ui/window_ids.h"
 
 namespace {
 
 // By column index (ui/window_ids.h).
 constexpr std::array<const char*, column::kCount> kHeadings = {
-    "Title",    "Settings", "Duration", "Done", "path",
-    "Recorded", "Format",   "Result",   "Size", "Estimate"};
+    "Title", "Format", "Done", "Duration", "Size", "Estimate", "Recorded", "Settings", "Result"};
 
 QString FromStd(const std::string& text) {
   return QString::fromStdString(text);
@@ -33,6 +33,14 @@ const QIcon& RowIcon(bool ticked) {
   static const QIcon tick(TickImage());
   static const QIcon empty(EmptyBoxImage());
   return ticked ? tick : empty;
+}
+
+const QIcon& StateIconOf(RowState state) {
+  static const std::array<QIcon, 6> icons = {
+      StateIcon(RowState::kWaiting),   StateIcon(RowState::kConverting),
+      StateIcon(RowState::kDone),      StateIcon(RowState::kFailed),
+      StateIcon(RowState::kCancelled), StateIcon(RowState::kSkipped)};
+  return icons[static_cast<size_t>(state)];
 }
 
 }  // namespace
@@ -89,6 +97,7 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const {
       return ToolTip(row, index.column());
     case Qt::DecorationRole:
       if (index.column() == column::kTitle) return RowIcon(row.ticked);
+      if (index.column() == column::kDone) return StateIconOf(row.state);
       return {};
     case Qt::AccessibleDescriptionRole:
       if (index.column() == column::kTitle) {

@@ -291,6 +291,10 @@ void SaveSettings(const SettingsFile& file, const OutputOptions& options) {
   save("deinterlace", DeinterlaceNumber(options.deinterlace));
   save("quality", options.quality);
   save("keyinterval", options.key_interval);
+  save("speed", options.speed);
+  save("naming", options.name_by_shot_time ? "1" : "0");
+  save("dayfolders", options.folder_per_day ? "1" : "0");
+  save("sidecar", options.xmp_sidecar ? "1" : "0");
 }
 
 StoredSettings ReadStoredSettings(const SettingsFile& file) {
@@ -301,7 +305,8 @@ StoredSettings ReadStoredSettings(const SettingsFile& file) {
   if (!folder.empty() && std::filesystem::exists(folder, error)) stored.output_folder = folder;
 
   OutputOptions& options = stored.options;
-  options.save_into_folder = SettingNumber(read("savemode")) != 0;
+  const std::string save_mode = read("savemode");
+  options.save_into_folder = save_mode.empty() || SettingNumber(save_mode) != 0;
   options.format = read("format");
   options.size = read("size");
   options.fps = read("fps");
@@ -314,6 +319,10 @@ StoredSettings ReadStoredSettings(const SettingsFile& file) {
   options.quality = NumberWithin(read("quality"), 0, 63);
   // A longer stretch than the encoders' own is none that a preset set.
   options.key_interval = NumberWithin(read("keyinterval"), 1, VideoRequest::kUsualKeyInterval);
+  if (const std::string speed = read("speed"); !speed.empty()) options.speed = speed;
+  options.name_by_shot_time = SettingNumber(read("naming")) != 0;
+  options.folder_per_day = SettingNumber(read("dayfolders")) != 0;
+  options.xmp_sidecar = SettingNumber(read("sidecar")) != 0;
   return stored;
 }
 

@@ -48,25 +48,31 @@ long long SettingNumber(std::string_view text);
 
 // What the window's option controls show, saved when the window closes.
 struct OutputOptions {
-  std::string format;             // the selected format entry, e.g. "MPG2"
-  std::string size;               // the selected size entry, e.g. "1280x720"
-  std::string fps;                // the selected frame rate entry, e.g. "25"
-  std::string audio_bitrate;      // the selected audio bit rate entry in kbit/s, e.g. "256"
-  std::string video_bitrate;      // the video bit rate box in kbit/s, e.g. "9000"
-  std::string aspect;             // the selected aspect entry, "4/3" or "16/9"
-  bool preview = false;           // "Preview during conversion" is checked
-  bool save_into_folder = false;  // "Save here: " rather than "Save in the file's directory"
+  std::string format;         // the selected format entry, e.g. "MPG2"
+  std::string size;           // the selected size entry, e.g. "1280x720"
+  std::string fps;            // the selected frame rate entry, e.g. "25"
+  std::string audio_bitrate;  // the selected audio bit rate entry in kbit/s, e.g. "256"
+  std::string video_bitrate;  // the video bit rate box in kbit/s, e.g. "9000"
+  std::string aspect;         // the selected aspect entry, "4/3" or "16/9"
+  bool preview = false;       // "Preview during conversion" is checked
+  // "Save here:" rather than "Save beside each recording"; with nothing stored, results go to
+  // a folder of their own, never onto a camcorder's card unless asked.
+  bool save_into_folder = true;
   // The selected entry of kDeinterlaceList, e.g. "Automatic".
   std::string deinterlace{kDeinterlaceList[0]};
   std::string quality{};  // the Quality box, e.g. "23"; empty: the format's usual
   // Seconds at most between key pictures, as the last preset picked set it, e.g. "2"; empty:
   // the encoder's usual.
   std::string key_interval{};
+  std::string speed{kSpeedList[kDefaultSpeed]};  // the selected entry of kSpeedList
+  bool name_by_shot_time = false;                // "Name by shot time"
+  bool folder_per_day = false;                   // "A folder per day"
+  bool xmp_sidecar = false;                      // "XMP sidecar"
 };
 
-// Writes the eleven option keys of "output", each text cut to its first 19 characters, in the
+// Writes the fifteen option keys of "output", each text cut to its first 19 characters, in the
 // order fps, videobitrate, audiobitrate, aspect, size, format, preview, savemode, deinterlace,
-// quality, keyinterval.
+// quality, keyinterval, speed, naming (1 by shot time), dayfolders, sidecar.
 // "deinterlace" is a number that versions with a "Deinterlace" tick box read as ticked (not 0)
 // or clear (0): 1 for "Automatic", 2 for "Always deinterlace", 0 for "Keep interlaced". The
 // output folder is not among them: it is written when it is picked.

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <algorithm>
 
 #include "batch/option_lists.h"
 
@@ -41,7 +42,13 @@ ConversionChoices ChoicesOf(const OptionWidgets& widgets) {
   choices.quality = ParseQuality(widgets.quality->text().toStdString());
   choices.key_interval = NumberOf(widgets.key_interval->text());
   choices.deinterlace = DeinterlaceOf(TextOf(widgets.deinterlace));
+  // The boxes hold kSpeedList in EncoderSpeed's order.
+  choices.speed = static_cast<EncoderSpeed>(std::max(0, widgets.speed->currentIndex()));
   choices.placing.beside_source = widgets.save_beside_source->isChecked();
-  choices.placing.output_folder = widgets.output_folder->text().toStdString();
+  // Pasted paths often come with blanks or a line break around them.
+  choices.placing.output_folder = widgets.output_folder->text().trimmed().toStdString();
+  choices.placing.name_by_shot_time = widgets.naming->currentIndex() == 1;
+  choices.placing.folder_per_day = widgets.folder_per_day->isChecked();
+  choices.placing.xmp_sidecar = widgets.sidecar->isChecked();
   return choices;
 }

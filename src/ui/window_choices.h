@@ -19,8 +19,12 @@ struct OptionWidgets {
   QLineEdit* quality = nullptr;
   QLineEdit* key_interval = nullptr;  // hidden: a preset's, seconds
   QComboBox* deinterlace = nullptr;
+  QComboBox* speed = nullptr;  // kSpeedList's entries
   QAbstractButton* save_beside_source = nullptr;
   QLineEdit* output_folder = nullptr;
+  QComboBox* naming = nullptr;  // its second entry names results by shot time
+  QAbstractButton* folder_per_day = nullptr;
+  QAbstractButton* sidecar = nullptr;
 };
 
 ConversionChoices ChoicesOf(const OptionWidgets& widgets);

@@ -29,6 +29,15 @@ inline constexpr int kQuality = 1029;
 // Not shown: the longest stretch between key pictures a preset asks for, seconds; empty: the
 // encoder's usual.
 inline constexpr int kKeyInterval = 1031;
+// Beside the list, always there: what a first start needs.
+inline constexpr int kAddFiles = 1032;
+inline constexpr int kAddFolderOrCard = 1033;
+inline constexpr int kSpeed = 1034;  // 1035 is its label
+// How results are named and placed, beside the output folder.
+inline constexpr int kNaming = 1036;  // 1037 is its label
+inline constexpr int kFolderPerDay = 1038;
+inline constexpr int kSidecar = 1039;
+inline constexpr int kProgressIcon = 1040;  // the mark beside the file in hand
 }  // namespace control
 
 // Menu and button commands.
@@ -46,19 +55,22 @@ inline constexpr int kLastPreset = 32795;
 inline constexpr int kCopyCard = 32800;
 }  // namespace command
 
-// Columns of a row in the file list.
+// Columns of a row in the file list, left to right as the list shows them: a screen reader
+// reads the model's columns in this order.
 namespace column {
 inline constexpr int kTitle = 0;
-inline constexpr int kSettings = 1;
-inline constexpr int kDuration = 2;
-inline constexpr int kDone = 3;  // the row's state: waiting, its percent, done, why it failed
-inline constexpr int kPath = 4;
-inline constexpr int kRecorded = 5;
-inline constexpr int kFormat = 6;  // the format the row was queued with, once it is queued
-inline constexpr int kResult = 7;  // the row's own result, once it is in place
-inline constexpr int kSourceSize = 8;
-inline constexpr int kEstimate = 9;  // the result's estimated size
-inline constexpr int kCount = 10;
+inline constexpr int kFormat = 1;  // the format the row was queued with, once it is queued
+inline constexpr int kDone = 2;    // the row's state: waiting, its percent, done, why it failed
+inline constexpr int kDuration = 3;
+inline constexpr int kSourceSize = 4;
+inline constexpr int kEstimate = 5;  // the result's estimated size
+inline constexpr int kRecorded = 6;
+inline constexpr int kSettings = 7;
+inline constexpr int kResult = 8;  // the row's own result, once it is in place
+inline constexpr int kCount = 9;
+// No column of the list, so that nothing hidden is there to be read: the source's full path,
+// as FileList::RowText gives it.
+inline constexpr int kPath = kCount;
 }  // namespace column
 
 // A row's image: the tick marks a row to convert.

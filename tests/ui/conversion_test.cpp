@@ -117,12 +117,25 @@ class ConversionTest : public WindowTest {
     return seen;
   }
 
+  // A ticked row waits: "Convert!" has something to do.
+  bool SomethingToConvert() const {
+    for (int row = 0; row < List().RowCount(); ++row) {
+      if (List().RowImage(row) == kRowChecked && List().RowText(row, column::kDone) == "Waiting") {
+        return true;
+      }
+    }
+    return false;
+  }
+
   void ExpectIdleWindow() {
-    EXPECT_EQ(LabelText(control::kProcessing), "Processing: ");
-    EXPECT_EQ(LabelText(control::kPercent), "0%");
+    // Nothing runs, and the progress area says nothing.
+    EXPECT_EQ(LabelText(control::kProcessing), "");
+    EXPECT_EQ(LabelText(control::kPercent), "");
     EXPECT_EQ(LabelText(control::kPhase), "");
     EXPECT_EQ(Get<QProgressBar>(control::kProgressBar)->value(), 0);
-    EXPECT_TRUE(Enabled(control::kConvert));
+    EXPECT_FALSE(Get(control::kProgressBar)->isVisible());
+    EXPECT_FALSE(Get(control::kProgressIcon)->isVisible());
+    EXPECT_EQ(Enabled(control::kConvert), SomethingToConvert());
     EXPECT_FALSE(Enabled(control::kCancel));
     EXPECT_TRUE(Enabled(control::kFileList));
     EXPECT_TRUE(window->CommandAction(command::kAddFile)->isEnabled());
@@ -216,14 +229,16 @@ TEST_F(ConversionTest, ASecondConvertIsRefusedAndConvertStaysOffBetweenRows) {
   ExpectIdleWindow();
 }
 
-TEST_F(ConversionTest, UncheckedRowsAreLeftAloneAndAnEmptyBatchEndsAtOnce) {
+TEST_F(ConversionTest, UncheckedRowsAreLeftAloneAndNothingStartsWithoutATickedRow) {
   Open();
-  ConvertAndWatch();
-  EXPECT_TRUE(Enabled(control::kConvert));
+  EXPECT_FALSE(Enabled(control::kConvert));
   AddThroughDialog(
       {Path(Source("anamorphic.mts", "left.mts")), Path(Source("anamorphic.mts", "taken.mts"))});
+  EXPECT_TRUE(Enabled(control::kConvert));
   Trigger(command::kUnselectAll);
-  ConvertAndWatch();
+  EXPECT_FALSE(Enabled(control::kConvert));
+  Click(control::kConvert);
+  EXPECT_FALSE(window->IsConverting());
   EXPECT_TRUE(Results().empty());
   const QRect place = List().RowRect(1);
   QTest::mouseDClick(List().viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
@@ -340,6 +355,7 @@ TEST_F(ConversionTest, GoingAwayDuringAConversionStopsItWithoutAsking) {
 // take can be removed or moved, new rows join the batch, and the row in hand stays put.
 TEST_F(ConversionTest, RowsCanBeAddedRemovedAndMovedWhileABatchRunsAndTheListScrolls) {
   Open();
+  window->resize(window->minimumSizeHint());
   QStringList paths{Path(Source("avchd.mts", "a_first.mts")),
                     Path(Source("anamorphic.mts", "b_removed.mts")),
                     Path(Source("anamorphic.mts", "c_moved.mts")),
@@ -423,9 +439,11 @@ TEST_F(ConversionTest, ADoneRowIsNotConvertedAgainByConvertButByConvertAgain) {
   EXPECT_EQ(List().RowText(0, column::kFormat), "Avi");
   EXPECT_EQ(List().RowText(0, column::kResult), Path(results() / "clip.avi"));
 
-  ConvertAndWatch();
+  // Nothing waits: "Convert!" is off.
+  EXPECT_FALSE(Enabled(control::kConvert));
+  Click(control::kConvert);
   EXPECT_EQ(Results(), std::vector<std::string>{"clip.avi"});
-  EXPECT_EQ(BatchOutcome(), "0 converted, 0 failed");
+  EXPECT_EQ(BatchOutcome(), "1 converted, 0 failed");
   EXPECT_EQ(List().RowText(0, column::kDone), "Done");
 
   List().SetCurrentRow(0);
@@ -443,8 +461,9 @@ TEST_F(ConversionTest, ADoneRowIsNotConvertedAgainByConvertButByConvertAgain) {
 
 // Enter typed into any field, after a batch or before one, starts nothing: only "Convert!".
 TEST_F(ConversionTest, EnterInAFieldStartsNoBatch) {
+  // At the video bit rate, so that both its box and the quality's take text.
   WriteSettings("[output]\npath=" + results().string() +
-                "\nsavemode=1\nformat=MP4 H.264\nsize=320x240\naudiobitrate=64\n");
+                "\nsavemode=1\nformat=MP4 H.264\nsize=320x240\naudiobitrate=64\nquality=0\n");
   Open();
   AddThroughDialog({Path(Source("anamorphic.mts", "clip.mts"))});
   for (int id : {control::kVideoBitRate, control::kQuality, control::kOutputFolder,
@@ -475,9 +494,11 @@ TEST_F(ConversionTest, TheStatusBarCountsConvertedAndFailedRowsOfEachBatch) {
   EXPECT_EQ(Results(), std::vector<std::string>{"good.avi"});
   EXPECT_EQ(BatchOutcome(), "1 converted, 1 failed: see the list");
 
+  // Nothing ticked waits: no batch, and the last one's outcome stays.
   Trigger(command::kUnselectAll);
-  ConvertAndWatch();
-  EXPECT_EQ(BatchOutcome(), "0 converted, 0 failed");
+  EXPECT_FALSE(Enabled(control::kConvert));
+  Click(control::kConvert);
+  EXPECT_EQ(BatchOutcome(), "1 converted, 1 failed: see the list");
 }
 
 // No row waits for a click: a file that fails says why on its own row and the next goes on.

@@ -1,11 +1,15 @@
 // Adding files to the list, describing them, and ticking them for conversion.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <cstring>
+#include <fstream>
 
 #include "ui/media_facts.h"
 #include "window_fixture.h"
@@ -113,9 +117,8 @@ TEST_F(FileListTest, FilesChosenTogetherGoAtTheEndInNameOrderTickedAndDescribed)
   for (int index = 0; index < List().model()->columnCount(); ++index) {
     headings << List().model()->headerData(index, Qt::Horizontal).toString();
   }
-  EXPECT_EQ(headings, QStringList({"Title", "Settings", "Duration", "Done", "path", "Recorded",
-                                   "Format", "Result", "Size", "Estimate"}));
-  EXPECT_TRUE(List().isColumnHidden(column::kPath));
+  EXPECT_EQ(headings, QStringList({"Title", "Format", "Done", "Duration", "Size", "Estimate",
+                                   "Recorded", "Settings", "Result"}));
   EXPECT_EQ(List().textElideMode(), Qt::ElideMiddle);
 }
 
@@ -166,18 +169,170 @@ TEST_F(FileListTest, HoveringOverTheRecordedColumnShowsTheCamerasPlaceBelowTheTi
             QString::fromUtf8("2021-01-17 17:33:17+05:30\n33.8568° S, 151.2153° E, 58 m"));
 }
 
-TEST_F(FileListTest, ColumnsCanBeResizedAndKeepTheirWidthsFromOneRunToTheNext) {
+// The name and the settings stretch, the numbers fit what they hold, and the result's path is
+// sized by hand and keeps its width. A kept width that would hide a column gives way.
+TEST_F(FileListTest, ColumnsFitTheirTextsAndTheHandSizedOnesKeepTheirWidths) {
   Open();
-  for (int index = 0; index < List().model()->columnCount(); ++index) {
-    EXPECT_EQ(List().header()->sectionResizeMode(index), QHeaderView::Interactive) << index;
+  QHeaderView* header = List().header();
+  for (const auto& [index, mode] : {std::pair{column::kTitle, QHeaderView::Stretch},
+                                    std::pair{column::kResult, QHeaderView::Interactive},
+                                    std::pair{column::kSettings, QHeaderView::Stretch},
+                                    std::pair{column::kDone, QHeaderView::ResizeToContents},
+                                    std::pair{column::kDuration, QHeaderView::ResizeToContents},
+                                    std::pair{column::kSourceSize, QHeaderView::ResizeToContents},
+                                    std::pair{column::kEstimate, QHeaderView::ResizeToContents},
+                                    std::pair{column::kRecorded, QHeaderView::ResizeToContents},
+                                    std::pair{column::kFormat, QHeaderView::ResizeToContents}}) {
+    EXPECT_EQ(header->sectionResizeMode(index), mode) << index;
   }
-  List().setColumnWidth(column::kTitle, 233);
-  List().setColumnWidth(column::kDone, 77);
+  const int usual = List().columnWidth(column::kResult);
+  List().setColumnWidth(column::kResult, 177);
   window.reset();
   Open();
-  EXPECT_EQ(List().columnWidth(column::kTitle), 233);
-  EXPECT_EQ(List().columnWidth(column::kDone), 77);
-  EXPECT_TRUE(List().isColumnHidden(column::kPath));
+  EXPECT_EQ(List().columnWidth(column::kResult), 177);
+
+  for (const char* kept : {"0,0,0,0,0,0,0,0,0,0", "2,2,2,2,2,2,2,2,2,2", "-5,,x"}) {
+    SCOPED_TRACE(kept);
+    window.reset();
+    WriteSetting(settings, "window", "columns", kept);
+    Open();
+    EXPECT_EQ(List().columnWidth(column::kResult), usual);
+    for (int index = 0; index < column::kCount; ++index) {
+      EXPECT_GT(List().columnWidth(index), 10) << index;
+    }
+  }
+}
+
+// At 1280x800 a typical row shows in every column, in the order the heading gives, each text
+// whole: nothing off to the right, nothing cut short.
+TEST_F(FileListTest, AtTheUsualSizeEveryColumnOfATypicalRowShowsWhole) {
+  media_answer = MediaFacts{"1920", "1080", "17999999"};
+  probe_answer = 3725;
+  window = std::make_unique<MainWindow>(MakeSetup());
+  window->resize(1280, 800);
+  window->show();
+  const std::filesystem::path clip = scratch / "00042.MTS";
+  std::filesystem::copy_file(ClipPath("anamorphic.mts"), clip);
+  AddThroughDialog({Path(clip)});
+  List().Queue().SetEstimate(0, QStringLiteral("123.4 MB"), 123'400'000);
+  QCoreApplication::processEvents();
+  QHeaderView* header = List().header();
+  int previous_end = 0;
+  for (int place = 0; place < header->count(); ++place) {
+    const int index = header->logicalIndex(place);
+    if (header->isSectionHidden(index)) continue;
+    SCOPED_TRACE(index);
+    const int start = header->sectionViewportPosition(index);
+    const int width = header->sectionSize(index);
+    EXPECT_GE(start, previous_end);
+    EXPECT_LE(start + width, List().viewport()->width());
+    previous_end = start + width;
+    const QFontMetrics metrics = List().fontMetrics();
+    const QString heading = List().model()->headerData(index, Qt::Horizontal).toString();
+    EXPECT_GE(width, metrics.horizontalAdvance(heading)) << heading.toStdString();
+    const QString text = List().RowText(0, index);
+    // Room for the text beside its icon.
+    const int icon =
+        List().IndexOf(0, index).data(Qt::DecorationRole).isValid() ? List().iconSize().width() : 0;
+    EXPECT_GE(width, metrics.horizontalAdvance(text) + icon) << text.toStdString();
+  }
+}
+
+// The empty list says how to fill it; once it holds a row the words are gone.
+TEST_F(FileListTest, TheEmptyListSaysHowToFillIt) {
+  Open();
+  EXPECT_TRUE(EmptyListText().contains("buttons below"));
+  const auto ink = [this] {
+    const QImage picture = List().viewport()->grab().toImage();
+    const QColor base = List().palette().color(QPalette::Base);
+    int inked = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) inked += QColor(picture.pixel(x, y)) != base;
+    }
+    return inked;
+  };
+  EXPECT_GT(ink(), 100);
+  TakeEveryFileForARecording();
+  const std::filesystem::path clip = scratch / "a.mts";
+  std::ofstream(clip) << "x";
+  AddThroughDialog({Path(clip)});
+  const QRect middle = List().viewport()->rect().adjusted(0, List().RowRect(0).bottom() + 40, 0, 0);
+  const QImage picture = List().viewport()->grab(middle).toImage();
+  const QColor base = List().palette().color(QPalette::Base);
+  for (int y = 0; y < picture.height(); y += 3) {
+    for (int x = 0; x < picture.width(); x += 3) {
+      ASSERT_EQ(QColor(picture.pixel(x, y)), base) << x << "," << y;
+    }
+  }
+}
+
+// Shift+F10 and the Menu key open the row menu, at the row with the keyboard's focus.
+TEST_F(FileListTest, ShiftF10AndTheMenuKeyOpenTheRowMenu) {
+  TakeEveryFileForARecording();
+  Open();
+  const std::filesystem::path clip = scratch / "a.mts";
+  std::ofstream(clip) << "x";
+  AddThroughDialog({Path(clip)});
+  List().SetCurrentRow(0);
+  for (const auto& [key, modifiers] :
+       {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+    SCOPED_TRACE(key);
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* action : menu->actions()) {
+          if (!action->isSeparator()) shown << action->text();
+        }
+        menu->close();
+      }
+    });
+    QTest::keyClick(&List(), key, modifiers);
+    EXPECT_TRUE(shown.contains(List().RemoveAction()->text())) << shown.join(", ").toStdString();
+  }
+  // F10 alone is the menu bar's, not the list's.
+  bool opened = false;
+  QTimer::singleShot(0, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      opened = true;
+      popup->close();
+    }
+  });
+  QTest::keyClick(&List(), Qt::Key_F10);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(opened);
+}
+
+// A screen reader hears a row's tick with the row, and each row's state has its mark.
+TEST_F(FileListTest, ARowsTickIsToldAndItsStateHasAMark) {
+  TakeEveryFileForARecording();
+  Open();
+  const std::filesystem::path clip = scratch / "a.mts";
+  std::ofstream(clip) << "x";
+  AddThroughDialog({Path(clip)});
+  const QModelIndex title = List().IndexOf(0);
+  EXPECT_EQ(title.data(Qt::AccessibleDescriptionRole).toString(), "ticked");
+  List().ToggleRow(0);
+  EXPECT_EQ(title.data(Qt::AccessibleDescriptionRole).toString(), "not ticked");
+  const QIcon mark = List().IndexOf(0, column::kDone).data(Qt::DecorationRole).value<QIcon>();
+  EXPECT_FALSE(mark.isNull());
+  // A screen reader reads the columns a person sees, in the order they are shown, and no
+  // other.
+  QAccessibleTableInterface* table =
+      QAccessible::queryAccessibleInterface(&List())->tableInterface();
+  ASSERT_NE(table, nullptr);
+  QStringList read;
+  for (int index = 0; index < table->columnCount(); ++index)
+    read << table->columnDescription(index);
+  QStringList shown;
+  QHeaderView* header = List().header();
+  for (int place = 0; place < header->count(); ++place) {
+    const int index = header->logicalIndex(place);
+    if (!header->isSectionHidden(index)) {
+      shown << List().model()->headerData(index, Qt::Horizontal).toString();
+    }
+  }
+  EXPECT_EQ(read, shown);
+  EXPECT_EQ(shown.size(), column::kCount);
 }
 
 TEST_F(FileListTest, OnlyCamcorderEndingsAreAddedAndEachDescribedByItsAnswers) {
@@ -387,7 +542,7 @@ TEST_F(FileListTest, SelectAllUnselectAllAndClearListTouchEveryRow) {
 }
 
 TEST_F(FileListTest, EnterAndEscInTheListNeitherConvertNorCancel) {
-  media_answer = MediaFacts{};
+  TakeEveryFileForARecording();
   Open();
   std::ofstream(scratch / "a.mts") << "x";
   AddThroughDialog({Path(scratch / "a.mts")});

@@ -1,6 +1,8 @@
 // The window as it opens: its controls, menus and status bar, the options restored from the
 // settings file, the presets, the output folder, and what it saves when it closes.
 
+#include <unistd.h>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -18,48 +20,14 @@
 #include "batch/option_lists.h"
 #include "ui/about_box.h"
 #include "ui/addresses.h"
-#include "ui/dialog_units.h"
 #include "ui/icons.h"
+#include "ui/option_boxes.h"
 #include "ui/preview_frame.h"
 #include "ui/queued_batch_events.h"
+#include "ui/row_state_icons.h"
 #include "window_fixture.h"
 
 namespace {
-
-TEST(DialogUnitsTest, TurnsUnitsIntoPixelsRoundingToTheNearest) {
-  struct Case {
-    int average_width, average_height;
-    int units;
-    int x_pixels, y_pixels;
-  };
-  for (const Case& test : {
-           Case{6, 13, 429, 644, 697},  // 643.5 and 697.125
-           Case{6, 13, 283, 425, 460},  // 424.5 and 459.875
-           Case{6, 13, 1, 2, 2},        // 1.5 and 1.625
-           Case{5, 13, 4, 5, 7},        // 5 and 6.5
-           Case{7, 16, 0, 0, 0},
-           Case{7, 16, 8, 14, 16},
-       }) {
-    const DialogUnits units{test.average_width, test.average_height};
-    EXPECT_EQ(units.X(test.units), test.x_pixels) << test.units;
-    EXPECT_EQ(units.Y(test.units), test.y_pixels) << test.units;
-  }
-  const DialogUnits units{6, 13};
-  EXPECT_EQ(units.Rect(263, 6, 159, 102), QRect(395, 10, 239, 166));
-}
-
-TEST(DialogUnitsTest, FollowTheFontsAverageLetterAndHeight) {
-  QFont small = QApplication::font();
-  small.setPointSize(8);
-  QFont large = small;
-  large.setPointSize(16);
-  const DialogUnits small_units = DialogUnitsFor(small);
-  const DialogUnits large_units = DialogUnitsFor(large);
-  EXPECT_GT(small_units.average_width, 0);
-  EXPECT_EQ(small_units.average_height, QFontMetrics(small).height());
-  EXPECT_GT(large_units.average_width, small_units.average_width);
-  EXPECT_GT(large_units.average_height, small_units.average_height);
-}
 
 TEST(OptionListsTest, TheSizeListHoldsEachSizeOnceByWidthThenHeight) {
   EXPECT_EQ(kSizeList.back(), "Same as recording");  // added after the others
@@ -131,75 +99,125 @@ using MainWindowTest = WindowTest;
 struct ControlCase {
   int id;
   const char* text;
-  int x, y, width, height;
 };
 
-// Every control with an id, its text once the window is open, and its place in dialog units.
+// Every control with an id and its text once the window is open.
 constexpr ControlCase kControls[] = {
-    {1003, "&Convert!", 343, 241, 79, 22},
-    {2, "Cancel", 263, 241, 76, 22},
-    {1000, nullptr, 263, 6, 159, 102},
-    {1001, nullptr, 7, 7, 249, 133},
-    {1002, nullptr, 265, 120, 157, 10},
-    {1004, "Processing: ", 279, 110, 105, 9},
-    {1005, "0%", 399, 110, 23, 9},
-    {1006, "", 266, 132, 143, 10},
-    {1007, "Output directory", 7, 146, 249, 57},
-    {1008, "Save in the file's &directory", 15, 158, 214, 10},
-    {1009, "Save &here: ", 15, 172, 49, 12},
-    {1010, nullptr, 15, 186, 203, 12},
-    {1011, "...", 220, 186, 25, 11},
-    {1012, "Output Format", 264, 146, 158, 91},
-    {3, "&Quit", 7, 241, 70, 22},
-    {1014, "F&ormat:", 274, 162, 25, 8},
-    {1013, "MPG2", 330, 159, 86, 12},
-    {1015, "1280x720", 330, 175, 52, 12},
-    {1016, "Si&ze:", 274, 177, 25, 8},
-    {1018, "256", 330, 218, 36, 12},
-    {1030, "Q&uality:", 369, 221, 28, 8},
-    {1029, "", 398, 218, 18, 12},
-    {1019, "&Video Bitrate:", 274, 207, 50, 8},
-    {1020, "&Audio Bitrate:", 275, 221, 53, 8},
-    {1021, "25", 330, 190, 86, 12},
-    {1022, "Fp&s:", 274, 191, 25, 8},
-    {1023, "9000", 329, 205, 29, 12},
-    {1024, "kbit/s", 364, 207, 23, 9},
-    {1017, "16/9", 385, 175, 31, 12},
-    {1025, "Previe&w during conversion", 17, 220, 103, 10},
-    {1028, "Dein&terlace:", 123, 221, 45, 8},
-    {1027, "Automatic", 169, 219, 81, 12},
-    {1026, "Option", 8, 208, 248, 29},
+    {1003, "&Convert!"},
+    {2, "Cancel"},
+    {1000, nullptr},
+    {1001, nullptr},
+    {1002, nullptr},
+    {1004, ""},
+    {1005, ""},
+    {1006, ""},
+    {1007, "Output directory"},
+    {1008, "Save beside each &recording"},
+    {1009, "Save &here:"},
+    {1010, nullptr},
+    {1011, "&Browse…"},
+    {1012, "Output Format"},
+    {3, "&Quit"},
+    {1014, "F&ormat:"},
+    {1013, "MPG2"},
+    {1015, "1280x720"},
+    {1016, "Si&ze:"},
+    {1018, "256"},
+    {1030, "Q&uality:"},
+    {1029, ""},
+    {1019, "&Video Bitrate:"},
+    {1020, "&Audio Bitrate:"},
+    {1021, "25"},
+    {1022, "Fp&s:"},
+    {1023, "9000"},
+    {1024, "kbit/s"},
+    {1017, "16/9"},
+    {1041, "Aspect:"},
+    {1025, "Previe&w during conversion"},
+    {1028, "Dein&terlace:"},
+    {1027, "Automatic"},
+    {1026, "Option"},
+    {1032, "Add Fi&les…"},
+    {1033, "Add Folder or Car&d…"},
+    {1034, "Balanced"},
+    {1035, "Encodin&g speed:"},
+    {1036, "Name as the recording"},
+    {1037, "&Names:"},
+    {1038, "A folder per da&y"},
+    {1039, "&XMP sidecar"},
 };
 
-TEST_F(MainWindowTest, OpensAtItsSmallestSizeWithEveryControlInItsPlaceCentred) {
+QString ShownText(QWidget* widget) {
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
+  if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
+  if (auto* group = qobject_cast<QGroupBox*>(widget)) return group->title();
+  return {};
+}
+
+// The controls inside the window's client area that have an id, hidden ones left out.
+std::vector<QWidget*> ShownControls(MainWindow& shown) {
+  std::vector<QWidget*> controls;
+  for (QWidget* widget : shown.client_area()->findChildren<QWidget*>()) {
+    bool numbered = false;
+    widget->objectName().toInt(&numbered);
+    if (numbered && widget->isVisibleTo(&shown)) controls.push_back(widget);
+  }
+  return controls;
+}
+
+// A text is cut when its control is given less room than the text itself needs.
+void ExpectNoCutText(MainWindow& shown) {
+  for (QWidget* widget : ShownControls(shown)) {
+    SCOPED_TRACE(widget->objectName().toStdString());
+    if (qobject_cast<QGroupBox*>(widget) || qobject_cast<FileList*>(widget)) continue;
+    // Labels the window cuts itself, in the middle, with the whole text on hovering.
+    if (widget->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored) continue;
+    EXPECT_GE(widget->width(), widget->minimumSizeHint().width());
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+      EXPECT_GE(widget->width(), widget->sizeHint().width());
+      for (int entry = 0; entry < combo->count(); ++entry) {
+        EXPECT_GE(combo->width() - combo->height(),
+                  combo->fontMetrics().horizontalAdvance(combo->itemText(entry)))
+            << combo->itemText(entry).toStdString();
+      }
+    } else if (!qobject_cast<QLineEdit*>(widget)) {
+      EXPECT_GE(widget->width(), widget->sizeHint().width());
+      EXPECT_GE(widget->height(), widget->minimumSizeHint().height());
+    }
+  }
+}
+
+TEST_F(MainWindowTest, OpensWithEveryControlShownWithItsTextAndNothingOverlapping) {
   MainWindow& shown = Open();
-  const DialogUnits& units = shown.units();
   EXPECT_EQ(shown.windowTitle(), "Tovalin V1.1");
-  EXPECT_EQ(shown.client_area()->size(), units.Size(429, 283));
-  EXPECT_EQ(shown.minimumSize(), shown.size());
-  EXPECT_EQ(shown.size().height(), shown.menu_bar()->height() + units.Y(283));
   EXPECT_TRUE(shown.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(shown.windowFlags() & Qt::WindowMinimizeButtonHint);
+  // No size stored: the default one, as far as the screen allows.
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  EXPECT_LE(std::abs(shown.frameGeometry().center().x() - screen.center().x()), 1);
-  EXPECT_LE(std::abs(shown.frameGeometry().center().y() - screen.center().y()), 1);
+  EXPECT_EQ(shown.size(),
+            kDefaultWindowSize.boundedTo(screen.size()).expandedTo(shown.minimumSizeHint()));
 
   for (const ControlCase& expected : kControls) {
     SCOPED_TRACE(expected.id);
     QWidget* widget = shown.Control(expected.id);
     ASSERT_NE(widget, nullptr);
-    EXPECT_TRUE(widget->isVisible());
-    EXPECT_EQ(widget->parentWidget(), shown.client_area());
-    EXPECT_EQ(widget->geometry(),
-              units.Rect(expected.x, expected.y, expected.width, expected.height));
+    EXPECT_TRUE(shown.client_area()->isAncestorOf(widget));
     if (expected.text == nullptr) continue;
-    QString text;
-    if (auto* combo = qobject_cast<QComboBox*>(widget)) text = combo->currentText();
-    if (auto* label = qobject_cast<QLabel*>(widget)) text = label->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) text = button->text();
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) text = edit->text();
-    if (auto* group = qobject_cast<QGroupBox*>(widget)) text = group->title();
-    EXPECT_EQ(text, expected.text);
+    EXPECT_EQ(ShownText(widget), expected.text);
+  }
+  // The layouts keep controls apart: no two shown controls overlap, unless one is a group
+  // around the other.
+  const std::vector<QWidget*> controls = ShownControls(shown);
+  for (QWidget* one : controls) {
+    for (QWidget* other : controls) {
+      if (one == other || one->isAncestorOf(other) || other->isAncestorOf(one)) continue;
+      const QRect mine(one->mapTo(&shown, QPoint(0, 0)), one->size());
+      const QRect theirs(other->mapTo(&shown, QPoint(0, 0)), other->size());
+      EXPECT_FALSE(mine.intersects(theirs))
+          << one->objectName().toStdString() << " over " << other->objectName().toStdString();
+    }
   }
   // Enter typed into a field must not start a batch: no button is the default.
   for (QPushButton* button : shown.findChildren<QPushButton*>()) {
@@ -207,28 +225,46 @@ TEST_F(MainWindowTest, OpensAtItsSmallestSizeWithEveryControlInItsPlaceCentred) 
     EXPECT_FALSE(button->autoDefault()) << button->text().toStdString();
   }
   EXPECT_FALSE(Enabled(control::kCancel));
-  EXPECT_TRUE(Get<QLineEdit>(control::kOutputFolder)->isReadOnly());
+  EXPECT_FALSE(Get<QLineEdit>(control::kOutputFolder)->isReadOnly());
   EXPECT_EQ(Get<QProgressBar>(control::kProgressBar)->minimum(), 0);
   EXPECT_EQ(Get<QProgressBar>(control::kProgressBar)->maximum(), 100);
   EXPECT_EQ(Get<QProgressBar>(control::kProgressBar)->value(), 0);
 }
 
+// At a laptop's 1280x800, at twice the scale and at the smallest size the layouts allow, every
+// label, button and box shows its text whole.
+TEST_F(MainWindowTest, NoTextIsCutAtAnyUsualSize) {
+  MainWindow& shown = Open();
+  for (const QSize size : {QSize(1280, 800), shown.minimumSizeHint(), QSize(1, 1)}) {
+    SCOPED_TRACE(size.width());
+    shown.resize(size);
+    QCoreApplication::processEvents();
+    ExpectNoCutText(shown);
+  }
+}
+
 TEST_F(MainWindowTest, TheListTakesTheRoomOfALargerWindowAndTheSizeIsKept) {
   MainWindow& shown = Open();
-  const QSize smallest = shown.size();
+  // Below the size the controls ask for, the layouts share what is missing among them; above
+  // it, the list takes all the room.
+  const QSize smallest = shown.minimumSizeHint();
+  const QSize start = QSize(1000, 650).expandedTo(shown.sizeHint());
+  shown.resize(start);
+  QCoreApplication::processEvents();
   const QRect list = shown.Control(control::kFileList)->geometry();
   const QRect convert = shown.Control(control::kConvert)->geometry();
   const QRect preview = shown.preview_frame()->geometry();
-  shown.resize(smallest + QSize(200, 100));
+  shown.resize(start + QSize(200, 100));
+  QCoreApplication::processEvents();
   EXPECT_EQ(shown.Control(control::kFileList)->geometry(), list.adjusted(0, 0, 200, 100));
   EXPECT_EQ(shown.Control(control::kConvert)->geometry(), convert.translated(200, 100));
   EXPECT_EQ(shown.preview_frame()->geometry(), preview.translated(200, 0));
-  EXPECT_EQ(shown.status_bar()->geometry().bottom(), shown.client_area()->height() - 1);
+  EXPECT_EQ(shown.status_bar()->geometry().bottom(), shown.height() - 1);
   EXPECT_EQ(shown.status_bar()->width(), shown.width());
   window.reset();
-  EXPECT_EQ(ReadSetting(settings, "window", "width"), std::to_string(smallest.width() + 200));
+  EXPECT_EQ(ReadSetting(settings, "window", "width"), std::to_string(start.width() + 200));
   MainWindow& again = Open();
-  EXPECT_EQ(again.size(), smallest + QSize(200, 100));
+  EXPECT_EQ(again.size(), start + QSize(200, 100));
   // A stored size smaller than the controls need gives way to theirs.
   window.reset();
   WriteSetting(settings, "window", "width", "10");
@@ -237,9 +273,11 @@ TEST_F(MainWindowTest, TheListTakesTheRoomOfALargerWindowAndTheSizeIsKept) {
 
 TEST_F(MainWindowTest, TabGoesThroughTheControlsInTheirOrder) {
   MainWindow& shown = Open();
-  // The list, the folder and options below it, the format's column from the top, the buttons.
-  const std::vector<int> order{1001, 1008, 1009, 1010, 1011, 1025, 1027, 1013, 1015,
-                               1017, 1021, 1023, 1018, 1029, 3,    2,    1003};
+  // The list and its buttons, where results go and the options below it, the format's column
+  // from the top, the buttons.
+  const std::vector<int> order{1001, 1032, 1033, 1008, 1009, 1010, 1011, 1036,
+                               1038, 1039, 1025, 1027, 1013, 1015, 1017, 1021,
+                               1023, 1018, 1029, 1034, 3,    2,    1003};
   // Disabled controls are passed over by Tab, so compare the focus chain itself.
   std::vector<int> chain;
   QWidget* widget = shown.Control(order.front());
@@ -257,8 +295,7 @@ TEST_F(MainWindowTest, TabGoesThroughTheControlsInTheirOrder) {
 // a control takes the keyboard to it with its Alt shortcut.
 TEST_F(MainWindowTest, EveryControlHasAnAccessibleNameAndEachLabelItsShortcut) {
   MainWindow& shown = Open();
-  for (QWidget* widget : shown.client_area()->findChildren<QWidget*>()) {
-    if (widget->objectName().isEmpty() || widget->parentWidget() != shown.client_area()) continue;
+  for (QWidget* widget : ShownControls(shown)) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
     ASSERT_NE(accessible, nullptr) << widget->objectName().toStdString();
     EXPECT_FALSE(accessible->text(QAccessible::Name).remove('&').trimmed().isEmpty())
@@ -266,17 +303,50 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleNameAndEachLabelItsShortcut) {
   }
   QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&List());
   EXPECT_EQ(list->text(QAccessible::Name), "Files to convert");
+  // On Linux a box's name is its label's, by their relation, and the aspect box has its own.
+  const auto label_of = [](QWidget* box) {
+    const auto relations =
+        QAccessible::queryAccessibleInterface(box)->relations(QAccessible::Label);
+    return relations.isEmpty() ? QString() : relations.front().first->text(QAccessible::Name);
+  };
+  EXPECT_EQ(label_of(Get(control::kAspect)), "Aspect:");
+  EXPECT_EQ(label_of(Get(control::kSize)), "Size:");
   for (const auto& [label, buddy] :
        {std::pair{1014, control::kFormat}, std::pair{1016, control::kSize},
         std::pair{1022, control::kFrameRate}, std::pair{1019, control::kVideoBitRate},
         std::pair{1020, control::kAudioBitRate}, std::pair{1028, control::kDeinterlace},
-        std::pair{1030, control::kQuality}}) {
+        std::pair{1030, control::kQuality}, std::pair{1035, control::kSpeed},
+        std::pair{1037, control::kNaming}}) {
     EXPECT_EQ(Get<QLabel>(label)->buddy(), Get(buddy)) << label;
     EXPECT_TRUE(LabelText(label).contains('&')) << label;
   }
+  // No Alt letter is given twice within the window or its menu bar.
+  QString letters;
+  for (QWidget* widget : ShownControls(shown)) {
+    const QString text = ShownText(widget);
+    const qsizetype mark = text.indexOf('&');
+    if (mark >= 0 && mark + 1 < text.size()) letters += text[mark + 1].toLower();
+  }
+  for (QAction* menu : shown.menu_bar()->actions()) {
+    letters += menu->text()[menu->text().indexOf('&') + 1].toLower();
+  }
+  for (const QChar letter : letters) EXPECT_EQ(letters.count(letter), 1) << letter.toLatin1();
+  // Nothing hidden is there for a screen reader to come across.
+  QAccessibleInterface* client = QAccessible::queryAccessibleInterface(shown.client_area());
+  std::vector<QAccessibleInterface*> pending{client};
+  while (!pending.empty()) {
+    QAccessibleInterface* node = pending.back();
+    pending.pop_back();
+    for (int child = 0; child < node->childCount(); ++child) {
+      QAccessibleInterface* inner = node->child(child);
+      if (inner == nullptr || inner->object() == nullptr) continue;
+      EXPECT_NE(inner->object(), Get(control::kKeyInterval));
+      if (qobject_cast<QWidget*>(inner->object())) pending.push_back(inner);
+    }
+  }
 }
 
-TEST_F(MainWindowTest, HasItsFourMenusAndAStatusBarInThreeParts) {
+TEST_F(MainWindowTest, HasItsFourMenusAndAStatusBarThatShowsTheTimesWhole) {
   MainWindow& shown = Open();
   QStringList menus;
   for (QAction* menu : shown.menu_bar()->actions()) {
@@ -291,15 +361,15 @@ TEST_F(MainWindowTest, HasItsFourMenusAndAStatusBarInThreeParts) {
                 "&File: &Add MTS/M2TS file...=32771, Add &Folder...=32772, "
                 "Copy Car&d...=32800, &Clear List=32774, -, &Quit=105",
                 "S&election: Select &All=32775, &Unselect All=32776",
-                "&Presets: MPEG2 HD=32777, WMV HD=32778, -, DVD PAL=32786, "
-                "DVD NTSC=32787, -, FLV - Low Quality=32779, FLV - Medium Quality=32781, "
-                "FLV - High Quality=32780, -, Ipod Format=32782, -, Avi - Low Quality=32783, "
-                "Avi - Medium Quality=32784, Avi - High Quality=32785, -, "
-                "MP4 H.264 HD=32788, MP4 H.264 Full HD=32789, -, "
-                "H.264 for phones and the web=32790, H.265 archive=32791, AV1 archive=32792, -, "
-                "H.264 for phones and the web at the recording's size=32793, "
-                "H.265 archive at the recording's size=32794, "
-                "AV1 archive at the recording's size=32795",
+                "&Presets: &MPEG2 HD=32777, &WMV HD=32778, -, &DVD PAL=32786, "
+                "D&VD NTSC=32787, -, &FLV - Low Quality=32779, F&LV - Medium Quality=32781, "
+                "FLV - &High Quality=32780, -, &Ipod Format=32782, -, &Avi - Low Quality=32783, "
+                "Avi - M&edium Quality=32784, Avi - Hi&gh Quality=32785, -, "
+                "M&P4 H.264 HD=32788, MP&4 H.264 Full HD=32789, -, "
+                "H.&264 for phones and the web=32790, H.2&65 archive=32791, AV&1 archive=32792, -, "
+                "H.264 f&or phones and the web at the recording's size=32793, "
+                "H.26&5 archive at the recording's size=32794, "
+                "AV1 a&rchive at the recording's size=32795",
                 "&Information: &About=104",
             }));
   for (QAction* menu : shown.menu_bar()->actions()) {
@@ -309,17 +379,26 @@ TEST_F(MainWindowTest, HasItsFourMenusAndAStatusBarInThreeParts) {
   QStatusBar* status_bar = shown.status_bar();
   ASSERT_NE(status_bar, nullptr);
   EXPECT_TRUE(status_bar->isVisible());
-  const int width = shown.client_area()->width();
-  EXPECT_EQ(status_bar->geometry().bottom(), shown.client_area()->height() - 1);
-  std::vector<int> right_edges;
-  for (int part = 0; part < 3; ++part) {
-    auto* label = status_bar->findChild<QLabel*>(QStringLiteral("part%1").arg(part));
-    ASSERT_NE(label, nullptr);
-    right_edges.push_back(label->geometry().right() + 1);
+  EXPECT_EQ(status_bar->geometry().bottom(), shown.height() - 1);
+  EXPECT_GE(status_bar->mapTo(&shown, QPoint(0, 0)).y(),
+            shown.Control(control::kConvert)->mapTo(&shown, QPoint(0, 0)).y() +
+                shown.Control(control::kConvert)->height());
+  // The longest times a batch can show, in the smallest window: both whole, the outcome
+  // taking what is left.
+  shown.resize(shown.minimumSizeHint());
+  auto* file = status_bar->findChild<QLabel*>(QStringLiteral("part1"));
+  auto* all = status_bar->findChild<QLabel*>(QStringLiteral("part2"));
+  ASSERT_TRUE(file && all);
+  file->setText(QStringLiteral("File 123:59:59, 999:59:59 left"));
+  all->setText(QStringLiteral("All 123:59:59, 9999:59:59 left"));
+  status_bar->findChild<QLabel*>(QStringLiteral("part0"))
+      ->setText(QStringLiteral("Not started: a very long reason ").repeated(8));
+  QCoreApplication::processEvents();
+  for (QLabel* part : {file, all}) {
+    EXPECT_GE(part->width(), part->fontMetrics().horizontalAdvance(part->text()))
+        << part->text().toStdString();
+    EXPECT_LE(part->mapTo(&shown, QPoint(part->width(), 0)).x(), shown.width());
   }
-  EXPECT_EQ(right_edges, (std::vector<int>{width - 250, width - 110, width}));
-  // It lies below every control.
-  EXPECT_GE(status_bar->geometry().top(), shown.Control(control::kConvert)->geometry().bottom());
 }
 
 TEST_F(MainWindowTest, FirstStartWithoutSettingsShowsTheDefaultsAndOpensNoPage) {
@@ -334,10 +413,27 @@ TEST_F(MainWindowTest, FirstStartWithoutSettingsShowsTheDefaultsAndOpensNoPage) 
   EXPECT_FALSE(Checked(control::kPreview));
   EXPECT_FALSE(window->status().preview_enabled);
   EXPECT_EQ(Selected(control::kDeinterlace), "Automatic");
-  EXPECT_TRUE(Checked(control::kSaveBesideSource));
-  EXPECT_FALSE(Checked(control::kSaveHere));
-  EXPECT_FALSE(Enabled(control::kBrowse));
+  EXPECT_EQ(Selected(control::kSpeed), "Balanced");
+  EXPECT_EQ(Selected(control::kNaming), "Name as the recording");
+  EXPECT_FALSE(Checked(control::kFolderPerDay));
+  EXPECT_FALSE(Checked(control::kSidecar));
+  // Results go to a folder of their own, never onto the card they came from unless asked.
+  EXPECT_FALSE(Checked(control::kSaveBesideSource));
+  EXPECT_TRUE(Checked(control::kSaveHere));
+  EXPECT_TRUE(Enabled(control::kBrowse));
   EXPECT_EQ(EditText(control::kOutputFolder), Path(CommonVideoFolder()));
+  EXPECT_EQ(CommonVideoFolder().filename(), "Tovalin");
+  // The list says what to do, and nothing is there to convert yet; nothing runs.
+  EXPECT_EQ(List().RowCount(), 0);
+  EXPECT_TRUE(Enabled(control::kAddFiles));
+  EXPECT_TRUE(Enabled(control::kAddFolderOrCard));
+  EXPECT_FALSE(Enabled(control::kConvert));
+  EXPECT_EQ(LabelText(control::kProcessing), "");
+  EXPECT_EQ(LabelText(control::kPercent), "");
+  EXPECT_FALSE(Get(control::kProgressIcon)->isVisible());
+  EXPECT_FALSE(Get(control::kProgressBar)->isVisible());
+  // The preset the options match is ticked.
+  EXPECT_TRUE(window->CommandAction(32777)->isChecked());
 
   // Nothing goes to a browser or the network unasked.
   EXPECT_TRUE(opened_pages.empty());
@@ -411,18 +507,20 @@ TEST_F(MainWindowTest, RestoresTheNumbersAndSwitchesByTheirLeadingNumber) {
     bool preview;
   };
   for (const Case& test : {
-           Case{"videobitrate=0", "9000", false, false},
-           Case{"videobitrate=abc", "9000", false, false},
-           Case{"videobitrate=", "9000", false, false},
-           Case{"videobitrate=12000", "12000", false, false},
-           Case{"videobitrate=750kbit", "750kbit", false, false},
+           // No savemode stored: results go to the output folder.
+           Case{"videobitrate=0", "9000", true, false},
+           Case{"videobitrate=abc", "9000", true, false},
+           Case{"videobitrate=", "9000", true, false},
+           Case{"videobitrate=12000", "12000", true, false},
+           Case{"videobitrate=750kbit", "750kbit", true, false},
            Case{"savemode=2", "9000", true, false},
            Case{"savemode=1", "9000", true, false},
+           Case{"savemode=0", "9000", false, false},
            Case{"savemode=abc", "9000", false, false},
            Case{"savemode= -1", "9000", true, false},
-           Case{"preview=yes", "9000", false, false},
-           Case{"preview=1", "9000", false, true},
-           Case{"preview=0", "9000", false, false},
+           Case{"preview=yes", "9000", true, false},
+           Case{"preview=1", "9000", true, true},
+           Case{"preview=0", "9000", true, false},
        }) {
     SCOPED_TRACE(test.stored);
     WriteSettings(std::string("[output]\n") + test.stored + "\n[general]\nfirstlaunch=1\n");
@@ -517,9 +615,9 @@ TEST_F(MainWindowTest, TheVideosFolderIsTheUsersOwnOrElseTheHomeFolder) {
   qputenv("XDG_CONFIG_HOME", old_config);
   if (old_config.isNull()) qunsetenv("XDG_CONFIG_HOME");
 
-  EXPECT_EQ(without_videos, home);
-  EXPECT_EQ(with_videos, home + "/Videos");
-  EXPECT_EQ(named_videos, home + "/Films");
+  EXPECT_EQ(without_videos, home + "/Tovalin");
+  EXPECT_EQ(with_videos, home + "/Videos/Tovalin");
+  EXPECT_EQ(named_videos, home + "/Films/Tovalin");
 }
 
 struct PresetCase {
@@ -608,25 +706,47 @@ TEST_F(MainWindowTest, AStreamingPresetsKeyIntervalLastsUntilAnotherFormatIsPick
   EXPECT_EQ(EditText(control::kKeyInterval), "2");
 }
 
-// The original formats copy the camera's picture: no size, rate, bit rate, aspect or
-// deinterlacing applies. Only H.264, H.265 and AV1 have a quality.
+// The original formats copy the camera's picture: no size, rate, bit rate, aspect,
+// deinterlacing or speed applies, and the Matroska one keeps the camera's sound too. Only
+// H.264, H.265 and AV1 have a quality, and keep their own rate unless it is "0".
 TEST_F(MainWindowTest, TheBoxesAFormatDoesNotUseAreGreyedOut) {
   Open();
-  const std::vector<int> picture_boxes{control::kSize, control::kFrameRate, control::kVideoBitRate,
-                                       control::kAspect, control::kDeinterlace};
+  const std::vector<int> picture_boxes{control::kSize, control::kFrameRate, control::kAspect,
+                                       control::kDeinterlace};
   struct Case {
     const char* format;
+    const char* quality;
     bool encodes;
+    bool video_bitrate;
+    bool audio_bitrate;
     bool has_quality;
+    bool speed;
   };
-  for (const Case& test : {Case{"MKV (original)", false, false}, Case{"MP4 H.265", true, true},
-                           Case{"MP4 (original)", false, false}, Case{"Avi", true, false},
-                           Case{"MKV AV1", true, true}, Case{"MP4 H.264", true, true}}) {
-    SCOPED_TRACE(test.format);
+  for (const Case& test : {
+           Case{"MKV (original)", "", false, false, false, false, false},
+           Case{"MP4 (original)", "", false, false, true, false, false},
+           Case{"Avi", "", true, true, true, false, false},
+           Case{"MPG2", "", true, true, true, false, false},
+           Case{"WMV", "20", true, true, true, false, false},
+           Case{"MP4 H.264", "", true, false, true, true, true},
+           Case{"MP4 H.264", "20", true, false, true, true, true},
+           Case{"MP4 H.264", "0", true, true, true, true, true},
+           Case{"MP4 H.265", "", true, false, true, true, true},
+           Case{"MKV AV1", "0", true, true, true, true, true},
+           Case{"MKV AV1", "35", true, false, true, true, true},
+       }) {
+    SCOPED_TRACE(std::string(test.format) + " quality " + test.quality);
+    Get<QLineEdit>(control::kQuality)->setText(test.quality);
     auto* format = Get<QComboBox>(control::kFormat);
     format->setCurrentIndex(format->findText(test.format));
     for (int id : picture_boxes) EXPECT_EQ(Enabled(id), test.encodes) << id;
+    EXPECT_EQ(Enabled(control::kVideoBitRate), test.video_bitrate);
+    EXPECT_EQ(Enabled(control::kAudioBitRate), test.audio_bitrate);
     EXPECT_EQ(Enabled(control::kQuality), test.has_quality);
+    EXPECT_EQ(Enabled(control::kSpeed), test.speed);
+    EXPECT_EQ(BoxesUsedBy(FindFormat(test.format), test.quality),
+              (BoxesInUse{test.encodes, test.video_bitrate, test.audio_bitrate, test.has_quality,
+                          test.speed}));
   }
 }
 
@@ -690,7 +810,11 @@ TEST_F(MainWindowTest, ClosingSavesTheOptionsAsTheControlsShowThem) {
             "savemode=1\n"
             "deinterlace=0\n"
             "quality=\n"
-            "keyinterval=\n");
+            "keyinterval=\n"
+            "speed=Balanced\n"
+            "naming=0\n"
+            "dayfolders=0\n"
+            "sidecar=0\n");
   EXPECT_NE(text.find("[window]\ncolumns="), std::string::npos) << text;
   // Once only: going away afterwards writes nothing more.
   std::filesystem::remove(settings.path);
@@ -706,7 +830,7 @@ TEST_F(MainWindowTest, QuitAndTheMenusQuitCloseTheWindowAndSave) {
     window->RunCommand(command_id);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(ReadSetting(settings, "output", "format"), "MPG2");
-    EXPECT_EQ(ReadSetting(settings, "output", "savemode"), "0");
+    EXPECT_EQ(ReadSetting(settings, "output", "savemode"), "1");
     window.reset();
   }
 }
@@ -795,6 +919,181 @@ TEST(QueuedBatchEventsTest, EventsFromAnotherThreadArriveInOrderOnTheReceiversTh
   EXPECT_EQ(heard.told,
             (std::vector<std::string>{"started clip.mts", "7 Reading the sound", "7 at 42",
                                       "7 says damaged packet", "finished clip.mts"}));
+}
+
+// The speed, the naming and the sidecar reach the rows' choices as the boxes show them and are
+// kept for the next run.
+TEST_F(MainWindowTest, SpeedNamingAndSidecarReachTheChoicesAndAreKept) {
+  struct Case {
+    int speed;
+    int naming;
+    bool per_day;
+    bool sidecar;
+    EncoderSpeed expected_speed;
+  };
+  for (const Case& test : {Case{0, 1, true, true, EncoderSpeed::kFastest},
+                           Case{3, 0, false, true, EncoderSpeed::kSmallFile},
+                           Case{1, 1, false, false, EncoderSpeed::kFast},
+                           Case{2, 0, true, false, EncoderSpeed::kBalanced}}) {
+    SCOPED_TRACE(test.speed);
+    Open();
+    Get<QComboBox>(control::kSpeed)->setCurrentIndex(test.speed);
+    Get<QComboBox>(control::kNaming)->setCurrentIndex(test.naming);
+    Get<QAbstractButton>(control::kFolderPerDay)->setChecked(test.per_day);
+    Get<QAbstractButton>(control::kSidecar)->setChecked(test.sidecar);
+    const ConversionChoices choices = window->Choices();
+    EXPECT_EQ(choices.speed, test.expected_speed);
+    EXPECT_EQ(choices.placing.name_by_shot_time, test.naming == 1);
+    EXPECT_EQ(choices.placing.folder_per_day, test.per_day);
+    EXPECT_EQ(choices.placing.xmp_sidecar, test.sidecar);
+    window.reset();
+    Open();
+    EXPECT_EQ(window->Choices(), choices);
+    window.reset();
+  }
+}
+
+// Any even size can be typed into the Size box, and is kept; what is no size is refused when
+// the batch starts, saying what the box takes.
+TEST_F(MainWindowTest, AnyEvenSizeCanBeTypedAndAnOddOneIsRefusedAtTheStart) {
+  struct Case {
+    const char* typed;
+    bool taken;
+  };
+  for (const Case& test : {Case{"854x480", true}, Case{"16x8192", true}, Case{"854X480", true},
+                           Case{"Same as recording", true}, Case{"853x480", false},
+                           Case{"14x480", false}, Case{"854x", false}, Case{"8194x480", false}}) {
+    SCOPED_TRACE(test.typed);
+    QString text = test.typed;
+    int position = 0;
+    EXPECT_EQ(SizeValidator(nullptr).validate(text, position) == QValidator::Acceptable,
+              test.taken);
+  }
+  QString letters = QStringLiteral("abc");
+  int at = 0;
+  EXPECT_EQ(SizeValidator(nullptr).validate(letters, at), QValidator::Invalid);
+
+  TakeEveryFileForARecording();
+  Open();
+  Click(control::kSaveHere);
+  Get<QLineEdit>(control::kOutputFolder)->setText(Path(scratch / "results"));
+  const std::filesystem::path clip = scratch / "a.mts";
+  std::ofstream(clip) << "x";
+  AddThroughDialog({Path(clip)});
+  QComboBox* size = Get<QComboBox>(control::kSize);
+  ASSERT_TRUE(size->isEditable());
+  size->setFocus();
+  size->lineEdit()->selectAll();
+  QTest::keyClicks(size, "854x481");
+  EXPECT_EQ(size->currentText(), "854x481");
+  window->RunCommand(control::kConvert);
+  EXPECT_FALSE(window->IsConverting());
+  EXPECT_TRUE(BatchOutcome().startsWith("Not started: give the size as WIDTHxHEIGHT in even"))
+      << BatchOutcome().toStdString();
+  QTest::keyClick(size, Qt::Key_Backspace);
+  QTest::keyClick(size, '0');
+  ASSERT_TRUE(size->lineEdit()->hasAcceptableInput());
+  EXPECT_EQ(window->Choices().size, (PictureSize{854, 480}));
+  window.reset();
+  Open();
+  EXPECT_EQ(Selected(control::kSize), "854x480");
+  EXPECT_EQ(window->Choices().size, (PictureSize{854, 480}));
+}
+
+// The output folder takes a pasted path; it is checked, and made when missing, as the batch
+// starts, and kept for the next run.
+TEST_F(MainWindowTest, ATypedOutputFolderIsCheckedAndMadeWhenTheBatchStarts) {
+  const std::filesystem::path file = scratch / "a file";
+  std::ofstream(file) << "x";
+  const std::filesystem::path locked = scratch / "locked";
+  std::filesystem::create_directory(locked);
+  std::filesystem::permissions(
+      locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  struct Case {
+    std::string folder;
+    const char* said;  // what the refusal begins with; null: made and started
+  };
+  const bool root = geteuid() == 0;  // root writes anywhere
+  for (const Case& test : {
+           Case{"", "Not started: type or choose the folder"},
+           Case{"relative/folder", "Not started: give the output folder as a full path"},
+           Case{file.string(), "Not started: \u201c"},
+           Case{(file / "below").string(), "Not started: cannot make the output folder"},
+           Case{(locked / "below").string(),
+                root ? nullptr : "Not started: cannot make the output folder"},
+           Case{(scratch / "new" / "results").string(), nullptr},
+       }) {
+    SCOPED_TRACE(test.folder);
+    TakeEveryFileForARecording();
+    Open();
+    const std::filesystem::path clip = scratch / "a.mts";
+    std::ofstream(clip) << "x";
+    AddThroughDialog({Path(clip)});
+    Click(control::kSaveBesideSource);
+    QLineEdit* folder = Get<QLineEdit>(control::kOutputFolder);
+    folder->setFocus();
+    folder->selectAll();
+    // Pasted, with the line break a copied path often brings along.
+    folder->insert(QString::fromStdString(test.folder) + "\n");
+    EXPECT_TRUE(Checked(control::kSaveHere));
+    window->RunCommand(control::kConvert);
+    if (test.said != nullptr) {
+      EXPECT_FALSE(window->IsConverting());
+      EXPECT_TRUE(BatchOutcome().startsWith(QString::fromUtf8(test.said)))
+          << BatchOutcome().toStdString();
+    } else {
+      EXPECT_TRUE(std::filesystem::is_directory(test.folder));
+      EXPECT_TRUE(QTest::qWaitFor([this] { return !window->IsConverting(); }, 60'000));
+      EXPECT_FALSE(BatchOutcome().startsWith("Not started")) << BatchOutcome().toStdString();
+    }
+    window.reset();
+    EXPECT_EQ(ReadSetting(settings, "output", "path"), test.folder);
+    std::filesystem::remove(settings.path);
+  }
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+}
+
+// "Convert!" is there only when a ticked row waits and nothing runs.
+TEST_F(MainWindowTest, ConvertIsOnOnlyWhileATickedRowWaits) {
+  TakeEveryFileForARecording();
+  Open();
+  EXPECT_FALSE(Enabled(control::kConvert));
+  const std::filesystem::path clip = scratch / "a.mts";
+  std::ofstream(clip) << "x";
+  AddThroughDialog({Path(clip)});
+  EXPECT_TRUE(Enabled(control::kConvert));
+  Trigger(command::kUnselectAll);
+  EXPECT_FALSE(Enabled(control::kConvert));
+  List().ToggleRow(0);
+  EXPECT_TRUE(Enabled(control::kConvert));
+  Trigger(command::kClearList);
+  EXPECT_FALSE(Enabled(control::kConvert));
+}
+
+// The Presets menu ticks the preset the options show, one at most, and none once they differ.
+TEST_F(MainWindowTest, ThePresetsMenuTicksThePresetInForce) {
+  Open();
+  const auto ticked = [this] {
+    std::vector<int> ids;
+    for (int id = command::kFirstPreset; id <= command::kLastPreset; ++id) {
+      QAction* action = window->CommandAction(id);
+      EXPECT_TRUE(action->isCheckable()) << id;
+      if (action->isChecked()) ids.push_back(id);
+    }
+    return ids;
+  };
+  EXPECT_EQ(ticked(), std::vector<int>{32777});
+  Trigger(32790);
+  EXPECT_EQ(ticked(), std::vector<int>{32790});
+  Get<QLineEdit>(control::kQuality)->setText("20");
+  EXPECT_EQ(ticked(), std::vector<int>{});
+  Get<QLineEdit>(control::kQuality)->setText("");
+  EXPECT_EQ(ticked(), std::vector<int>{32790});
+  Trigger(32785);
+  EXPECT_EQ(ticked(), std::vector<int>{32785});
+  window.reset();
+  Open();
+  EXPECT_EQ(ticked(), std::vector<int>{32785});
 }
 
 }  // namespace

@@ -51,7 +51,9 @@ TEST_F(PreviewFrameTest, ShowsTheSurfaceOverTheWholeFrameBlackAfterEachAddedFile
   PreviewFrame& frame = *window->preview_frame();
   EXPECT_FALSE(frame.DrawnBySdl());
   EXPECT_EQ(QSize(surface.screen->w, surface.screen->h), frame.size());
-  EXPECT_EQ(frame.size(), window->units().Size(159, 102));
+  // A 16:9 frame, whatever the window's size: the surface keeps its size once attached.
+  EXPECT_EQ(frame.minimumSize(), frame.maximumSize());
+  EXPECT_NEAR(frame.width() * 9.0 / 16.0, frame.height(), 1.0);
 
   Fill(surface, 255, 0, 0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return AllOf(Shown(frame), qRgb(255, 0, 0)); }, kCopyWaitMs));

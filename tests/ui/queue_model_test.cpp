@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QIcon>
+#include <QImage>
+#include <set>
+#include <string_view>
+
+#include "ui/row_state_icons.h"
 #include "ui/window_ids.h"
 
 namespace {
@@ -93,6 +99,40 @@ TEST(QueueModelTest, SortingKeepsTheRowsIdsAndMovesAsked) {
   EXPECT_TRUE(model.Move(big_id, 1));
   EXPECT_EQ(model.IdAt(1), big_id);
   EXPECT_FALSE(model.Move(big_id, 2));
+}
+
+// Each state has a mark of its own: the icon theme's standard name, and a picture of our own
+// where the theme has none, drawn in the Done column.
+TEST(QueueModelTest, EachStateHasAMarkOfItsOwnInTheDoneColumn) {
+  std::set<std::string_view> names;
+  std::set<qint64> pictures;
+  for (RowState state : {RowState::kWaiting, RowState::kConverting, RowState::kDone,
+                         RowState::kFailed, RowState::kCancelled, RowState::kSkipped}) {
+    names.insert(StateIconName(state));
+    const QImage mark = PaintStateMark(state, 16).toImage();
+    int drawn = 0;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) drawn += qAlpha(mark.pixel(x, y)) > 0;
+    }
+    EXPECT_GT(drawn, 10) << StateIconName(state);
+    pictures.insert(
+        static_cast<qint64>(qHashBits(mark.constBits(), static_cast<size_t>(mark.sizeInBytes()))));
+    EXPECT_FALSE(StateIcon(state).isNull());
+  }
+  EXPECT_EQ(names.size(), 6u);
+  EXPECT_EQ(pictures.size(), 6u);
+
+  QueueModel model;
+  const int id = model.Insert(Recording("a.mts"), 0);
+  const auto mark = [&model] {
+    return model.data(model.index(0, column::kDone), Qt::DecorationRole).value<QIcon>().cacheKey();
+  };
+  const qint64 waiting = mark();
+  RowOutcome outcome;
+  outcome.row_id = id;
+  model.RowStarted(outcome, ConversionChoices{});
+  EXPECT_NE(mark(), waiting);
+  EXPECT_FALSE(model.data(model.index(0, column::kSettings), Qt::DecorationRole).isValid());
 }
 
 }  // namespace

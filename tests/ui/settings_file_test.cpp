@@ -204,7 +204,12 @@ TEST_F(SettingsFileTest, ANumberIsTheLeadingDecimalNumberOfTheText) {
 TEST_F(SettingsFileTest, AFirstRunReadsTheDefaultsAndWritesNothing) {
   const StoredSettings stored = ReadStoredSettings(file);
   EXPECT_EQ(stored.output_folder, "");
-  EXPECT_FALSE(stored.options.save_into_folder);
+  // Into a folder of their own, never onto the card the recordings came from.
+  EXPECT_TRUE(stored.options.save_into_folder);
+  EXPECT_EQ(stored.options.speed, "Balanced");
+  EXPECT_FALSE(stored.options.name_by_shot_time);
+  EXPECT_FALSE(stored.options.folder_per_day);
+  EXPECT_FALSE(stored.options.xmp_sidecar);
   EXPECT_EQ(stored.options.format + stored.options.size + stored.options.fps +
                 stored.options.audio_bitrate + stored.options.aspect,
             "");
@@ -220,10 +225,18 @@ TEST_F(SettingsFileTest, SwitchesAreOnForAnyNumberButZero) {
   };
   for (const Case& value : {Case{"1", true}, Case{"2", true}, Case{" -1", true}, Case{"0", false},
                             Case{"abc", false}, Case{"yes", false}, Case{"", false}}) {
-    EXPECT_EQ(StoredWith("output", "savemode", value.stored).options.save_into_folder, value.on)
+    // An empty save mode is none stored: a folder of their own.
+    EXPECT_EQ(StoredWith("output", "savemode", value.stored).options.save_into_folder,
+              value.on || std::string_view(value.stored).empty())
         << "savemode " << value.stored;
     EXPECT_EQ(StoredWith("output", "preview", value.stored).options.preview, value.on)
         << "preview " << value.stored;
+    EXPECT_EQ(StoredWith("output", "naming", value.stored).options.name_by_shot_time, value.on)
+        << "naming " << value.stored;
+    EXPECT_EQ(StoredWith("output", "dayfolders", value.stored).options.folder_per_day, value.on)
+        << "dayfolders " << value.stored;
+    EXPECT_EQ(StoredWith("output", "sidecar", value.stored).options.xmp_sidecar, value.on)
+        << "sidecar " << value.stored;
   }
 }
 
@@ -247,11 +260,14 @@ TEST_F(SettingsFileTest, AKeyIntervalIsReadOnlyWithinThePresetsRange) {
   }
 }
 
-TEST_F(SettingsFileTest, SavingWritesTheElevenOptionKeysInOrderAndLeavesThePathAlone) {
+TEST_F(SettingsFileTest, SavingWritesTheFifteenOptionKeysInOrderAndLeavesThePathAlone) {
   OutputOptions options{"WMV", "720x576", "29.97", "192", "6000", "4/3", true, true};
   options.deinterlace = "Keep interlaced";
   options.quality = "20";
   options.key_interval = "2";
+  options.speed = "Small file";
+  options.name_by_shot_time = true;
+  options.xmp_sidecar = true;
   SaveSettings(file, options);
   const std::string saved =
       "fps=29.97\n"
@@ -264,7 +280,11 @@ TEST_F(SettingsFileTest, SavingWritesTheElevenOptionKeysInOrderAndLeavesThePathA
       "savemode=1\n"
       "deinterlace=0\n"
       "quality=20\n"
-      "keyinterval=2\n";
+      "keyinterval=2\n"
+      "speed=Small file\n"
+      "naming=1\n"
+      "dayfolders=0\n"
+      "sidecar=1\n";
   EXPECT_EQ(Text(), "[output]\n" + saved);
 
   // A folder picked in an earlier run stays, and a second save replaces the values in place.
@@ -284,6 +304,8 @@ TEST_F(SettingsFileTest, SavedOptionsAreRestoredAsTheyWere) {
   saved.deinterlace = "Always deinterlace";
   saved.quality = "31";
   saved.key_interval = "2";
+  saved.speed = "Fastest";
+  saved.folder_per_day = true;
   SaveSettings(file, saved);
   const StoredSettings stored = ReadStoredSettings(file);
   EXPECT_EQ(stored.output_folder, scratch / "videos");
@@ -299,6 +321,10 @@ TEST_F(SettingsFileTest, SavedOptionsAreRestoredAsTheyWere) {
   EXPECT_EQ(options.deinterlace, saved.deinterlace);
   EXPECT_EQ(options.quality, saved.quality);
   EXPECT_EQ(options.key_interval, saved.key_interval);
+  EXPECT_EQ(options.speed, saved.speed);
+  EXPECT_FALSE(options.name_by_shot_time);
+  EXPECT_TRUE(options.folder_per_day);
+  EXPECT_FALSE(options.xmp_sidecar);
 }
 
 // "deinterlace" was a tick box's 1 or 0, and a version with the box reads any number but 0 as
@@ -407,8 +433,8 @@ TEST_F(UserSettingsFileTest, LivesUnderXdgConfigHomeInAFolderOfItsOwn) {
   SaveOutputFolder(file, "/home/ann/videos");
   EXPECT_EQ(Read(file.path),
             "[output]\nfps=\nvideobitrate=\naudiobitrate=\naspect=\nsize=\nformat=Mp4\n"
-            "preview=1\nsavemode=0\ndeinterlace=1\nquality=\nkeyinterval=\n"
-            "path=/home/ann/videos\n");
+            "preview=1\nsavemode=1\ndeinterlace=1\nquality=\nkeyinterval=\n"
+            "speed=Balanced\nnaming=0\ndayfolders=0\nsidecar=0\npath=/home/ann/videos\n");
   EXPECT_FALSE(std::filesystem::exists(started_in() / "config.ini"));
 }
 

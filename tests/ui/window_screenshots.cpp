@@ -3,7 +3,6 @@
 // convert, the folder to work in and the PNG to write. QT_SCALE_FACTOR=2 makes the large one.
 
 #include <QApplication>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTimer>
@@ -98,7 +97,6 @@ int main(int argc, char** argv) {
     const bool failed = list.RowText(0, column::kDone).startsWith(QStringLiteral("Failed"));
     if (!failed || DonePercent(list.RowText(1, column::kDone)) < kPercentShown) return;
     look.stop();
-    list.header()->resizeSections(QHeaderView::ResizeToContents);
     list.setFocus();
     qobject_cast<QLineEdit*>(window.Control(control::kOutputFolder))->deselect();
     status = window.grab().save(picture, "PNG", 0) ? 0 : 1;

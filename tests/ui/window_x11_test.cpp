@@ -90,8 +90,7 @@ TEST_F(WindowX11Test, ShowsTheConvertedPicturesInsideThePreviewFrame) {
   MainWindow& shown = Open();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
 
-  const QSize smallest(shown.units().X(429), shown.menu_bar()->height() + shown.units().Y(283));
-  EXPECT_EQ(shown.size(), smallest);
+  const QSize smallest = shown.minimumSizeHint();
   EXPECT_EQ(shown.windowHandle()->minimumSize(), smallest);
   EXPECT_GT(shown.windowHandle()->maximumSize().width(), smallest.width());
 
@@ -100,7 +99,7 @@ TEST_F(WindowX11Test, ShowsTheConvertedPicturesInsideThePreviewFrame) {
   const PreviewSurface& surface = shown.preview_surface();
   ASSERT_NE(surface.screen, nullptr);
   EXPECT_EQ(surface.window, frame.winId());
-  EXPECT_EQ(frame.size(), shown.units().Size(159, 102));
+  EXPECT_EQ(QSize(surface.screen->w, surface.screen->h), frame.size() * frame.devicePixelRatio());
 
   // Adding a file blanks the preview.
   AddThroughDialog({Path(ClipPath("avchd.mts"))});
