@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 namespace {
 
@@ -138,6 +139,32 @@ std::vector<SoundStretch> SoundStretches(const std::filesystem::path& recording)
   }
   if (stretches.empty()) stretches.push_back({});
   return stretches;
+}
+
+std::vector<FileStretch> StretchesOfFiles(const std::vector<std::filesystem::path>& files) {
+  std::vector<FileStretch> all;
+  for (const std::filesystem::path& file : files) {
+    std::error_code error;
+    const auto bytes = static_cast<int64_t>(std::filesystem::file_size(file, error));
+    const std::vector<SoundStretch> stretches = SoundStretches(file);
+    if (error || stretches.empty()) return {};
+    for (size_t index = 0; index < stretches.size(); ++index) {
+      const int64_t end = index + 1 < stretches.size() ? stretches[index + 1].offset : bytes;
+      all.push_back({file, stretches[index].offset, end, stretches[index].stream_type});
+    }
+  }
+  return all;
+}
+
+bool ChangesCodec(const std::vector<FileStretch>& stretches) {
+  // A file whose tables were not found tells no codec of its own.
+  int first_type = 0;
+  for (const FileStretch& stretch : stretches) {
+    if (stretch.stream_type == 0) continue;
+    if (first_type == 0) first_type = stretch.stream_type;
+    if (stretch.stream_type != first_type) return true;
+  }
+  return false;
 }
 
 bool CopyByteRange(const std::filesystem::path& from, int64_t offset, int64_t count,

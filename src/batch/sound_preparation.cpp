@@ -44,10 +44,6 @@ enum class Ac3Handling { kKeep, kDecodeByLiba52, kDecodeByLibraries };
 // followed: sound that lasts less than they span, by more than a frame or two, lost some.
 constexpr int64_t kLongestMissingAc3 = 70000;  // microseconds
 
-// Sound this much shorter than its picture is looked at for a change of codec: reading the
-// recording's tables again costs a reading of the whole file.
-constexpr int64_t kSoundShortfall = AV_TIME_BASE;
-
 // liba52's WAV holds one rate, so AC-3 that changes its rate is decoded by the libraries, which
 // resample each stretch to one rate. A DVD may carry AC-3 only at 48 kHz, and a damaged or
 // missing frame copied into it plays as a click or moves the sound after it: anything else is
@@ -124,25 +120,19 @@ class SoundSteps {
 
   // The demuxer reads a sound stream by the codec the tables named first: where they name
   // another later, each stretch is decoded from a file of its own and the sound joined again.
+  // A recording the camera split may change its codec from one file to the next as well.
   bool FollowCodecChanges() {
-    if (!source_.parts.empty() || source_.picture_length <= 0 ||
-        copied_span_ >= source_.picture_length - kSoundShortfall) {
-      return true;
-    }
-    const std::vector<SoundStretch> stretches = SoundStretches(source_.recording);
-    if (stretches.size() < 2) return true;
+    const bool short_sound =
+        source_.picture_length > 0 && copied_span_ < source_.picture_length - kCodecChangeShortfall;
+    if (!short_sound && !source_.changes_codec) return true;
+    const std::vector<FileStretch> stretches = StretchesOfFiles(SourceFiles());
+    if (!ChangesCodec(stretches)) return true;
     ShowPhase("Audio decoding...");
-    std::error_code error;
-    const auto recording_bytes =
-        static_cast<int64_t>(std::filesystem::file_size(source_.recording, error));
-    if (error) return true;
     std::vector<std::filesystem::path> wavs;
     bool decoded = true;
     for (size_t index = 0; index < stretches.size() && decoded; ++index) {
-      const int64_t end =
-          index + 1 < stretches.size() ? stretches[index + 1].offset : recording_bytes;
       wavs.push_back(source_.temporary / ("audio" + std::to_string(index) + ".wav"));
-      decoded = DecodeStretch(stretches[index].offset, end, wavs.back(), index == 0);
+      decoded = DecodeStretch(stretches[index], wavs.back(), index == 0);
     }
     const std::filesystem::path joined = source_.temporary / "audio.joined.wav";
     if (decoded) decoded = JoinWavFiles(wavs, joined);
@@ -153,6 +143,7 @@ class SoundSteps {
       return !cancel_.load();
     }
     RemoveIfThere(ready_.file);
+    std::error_code error;
     std::filesystem::rename(joined, WavFile(source_.temporary), error);
     if (error) return Fail(kSoundUnreadable);
     ready_.file = WavFile(source_.temporary);
@@ -160,10 +151,17 @@ class SoundSteps {
     return true;
   }
 
-  bool DecodeStretch(int64_t from, int64_t to, const std::filesystem::path& wav, bool first) {
+  std::vector<std::filesystem::path> SourceFiles() const {
+    if (source_.parts.empty()) return {source_.recording};
+    std::vector<std::filesystem::path> files;
+    for (const SourcePart& part : source_.parts) files.push_back(part.file);
+    return files;
+  }
+
+  bool DecodeStretch(const FileStretch& from, const std::filesystem::path& wav, bool first) {
     const std::filesystem::path stretch =
-        source_.temporary / ("stretch" + source_.recording.extension().string());
-    bool decoded = CopyByteRange(source_.recording, from, to - from, stretch);
+        source_.temporary / ("stretch" + from.file.extension().string());
+    bool decoded = CopyByteRange(from.file, from.from, from.to - from.from, stretch);
     if (decoded) {
       const JobOutcome job = RunJob(engine_, SoundCopyOutRequest(stretch, wav, false));
       decoded = !cancel_.load() && !job.stopped && job.made_file() && job.sound_packets_written > 0;

@@ -474,3 +474,4 @@ make picture_hour_late_lpcm.m2ts picture_hour_late_lpcm
 make sound_early.mts sound_early
 make picture_clock_back.mts clock_back picture-clock-back 4
 make sound_clock_back.mts clock_back sound-clock-back 1
+make first_picture_late.mts clock_back first-picture-late 1
