@@ -5,6 +5,7 @@
 //   card_mutate KIND SEED SOURCE FOLDER
 //   card_mutate --kinds
 //
+// KIND "clean" writes the card undamaged, as the run it is compared with.
 // SOURCE is cut into three files at 1 s and 2 s (H.264 without B-frames, 192-byte packets, a
 // key frame at each cut). The same kind, seed and source give the same card.
 
@@ -85,7 +86,9 @@ int main(int argc, char** argv) {
     for (std::string_view kind : kKinds) std::printf("%.*s\n", int(kind.size()), kind.data());
     return 0;
   }
-  if (argc != 5 || std::find(std::begin(kKinds), std::end(kKinds), argv[1]) == std::end(kKinds)) {
+  const bool clean = argc == 5 && std::string_view(argv[1]) == "clean";
+  if (argc != 5 ||
+      (!clean && std::find(std::begin(kKinds), std::end(kKinds), argv[1]) == std::end(kKinds))) {
     return Usage();
   }
   const CardResult written = WriteCard(argv[4], {{argv[3], {1.0, 2.0}, -1, ""}});
@@ -93,6 +96,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "card_mutate: %s\n", written.error.c_str());
     return 1;
   }
+  if (clean) return 0;
   std::mt19937 random(static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)));
   return Damage(argv[1], written.card.playlists.front(), random) ? 0 : 1;
 }

@@ -69,6 +69,9 @@ std::string FolderProblem(const std::filesystem::path& folder, int error) {
                      folder.string());
 }
 
+// What of a recording's sound changes part way where a copy cannot follow it.
+enum class SoundChange { kNone, kCodec, kRate };
+
 class RowConversion {
  public:
   RowConversion(Engine& engine, BatchEvents& events, const BatchRequest& request,
@@ -121,7 +124,8 @@ class RowConversion {
   void NoteCopiedClocks(const JobOutcome& job);
   bool SoundCopiedShort(const JobOutcome& job) const;
   bool SoundChangesCodec() const;
-  bool CopyPictureWithSoundMadeApart();
+  SoundChange SoundChangeIn(const JobOutcome& copy) const;
+  bool CopyPictureWithSoundMadeApart(SoundChange change);
   void PutResultInPlace();
   // Adds to what the row's Settings text will say of the result; empty adds nothing.
   void AddNote(const std::string& note) {
@@ -466,10 +470,10 @@ bool RowConversion::CopyOriginal() {
   if (!Judge(job, false, kPictureUnreadable)) return false;
   if (job.pictures_written == 0) return Fail("the result holds no picture");
   if (survey_.has_sound && job.sound_packets_written == 0) return Fail("the result holds no sound");
-  if (SoundCopiedShort(job) && SoundChangesCodec()) {
+  if (const SoundChange change = SoundChangeIn(job); change != SoundChange::kNone) {
     muxed_ = false;
     RemoveIfThere(outcome_.in_making);
-    return CopyPictureWithSoundMadeApart();
+    return CopyPictureWithSoundMadeApart(change);
   }
   NoteCopiedClocks(job);
   return true;
@@ -509,6 +513,12 @@ bool RowConversion::SoundCopiedShort(const JobOutcome& job) const {
   return job.sound_end_time - job.first_sound_packet_time < picture_length_ - kCodecChangeShortfall;
 }
 
+SoundChange RowConversion::SoundChangeIn(const JobOutcome& copy) const {
+  if (copy.copied_sound_changed_rate) return SoundChange::kRate;
+  if (SoundCopiedShort(copy) && SoundChangesCodec()) return SoundChange::kCodec;
+  return SoundChange::kNone;
+}
+
 bool RowConversion::SoundChangesCodec() const {
   std::vector<std::filesystem::path> files;
   if (parts_.empty()) files.push_back(outcome_.source);
@@ -516,9 +526,10 @@ bool RowConversion::SoundChangesCodec() const {
   return ChangesCodec(StretchesOfFiles(files));
 }
 
-// Sound that changes its codec is made as the encoded formats make theirs, a stretch at a time,
-// and encoded whole to the format's codec beside the picture, which is still copied.
-bool RowConversion::CopyPictureWithSoundMadeApart() {
+// Sound that changes its codec, or its rate where the copy cannot follow, is made as the encoded
+// formats make theirs (a stretch at a time, resampled to one rate) and encoded whole to the
+// format's codec beside the picture, which is still copied.
+bool RowConversion::CopyPictureWithSoundMadeApart(SoundChange change) {
   video_temp_ = temporary_ / (std::string("video.") + format_->extension);
   OriginalInputs picture_only = OriginalInputsOf(video_temp_);
   picture_only.sound_codec = AV_CODEC_ID_NONE;
@@ -532,7 +543,7 @@ bool RowConversion::CopyPictureWithSoundMadeApart() {
                            .parts = parts_,
                            .temporary = temporary_,
                            .picture_length = picture_length_,
-                           .changes_codec = true};
+                           .changes_codec = change == SoundChange::kCodec};
   const auto show_phase = [this](const char* phase) { events_.RowPhase(outcome_.row_id, phase); };
   if (!TakeSound(PrepareSound(engine_, source, status_.cancel_batch, show_phase)) || Cancelled() ||
       !PlaceSoundAtPicture()) {
@@ -550,7 +561,8 @@ bool RowConversion::CopyPictureWithSoundMadeApart() {
   if (!Judge(job, false, "the picture and sound could not be joined")) return false;
   if (job.pictures_written == 0) return Fail("the result holds no picture");
   if (job.sound_packets_written == 0) return Fail("the result holds no sound");
-  AddNote(std::string("the sound changes its codec part way: encoded as ") +
+  AddNote(std::string("the sound changes its ") +
+          (change == SoundChange::kCodec ? "codec" : "rate") + " part way: encoded as " +
           avcodec_get_name(format_->audio_codec));
   if (sound_clock_damaged_) AddNote("the sound's clock is damaged: placed at the picture");
   if (picture_clock_damaged_) {

@@ -16,6 +16,7 @@ inline constexpr int64_t kCodecChangeShortfall = 1000000;
 struct SoundStretch {
   int64_t offset = 0;  // bytes into the recording: the tables that name the stretch's codec
   int stream_type = 0;
+  int64_t first_pts = -1;  // 90 kHz: of the stretch's first sound; -1 when none was read
 };
 
 // The stretches of the recording's first sound stream, one for each codec in turn; a single
@@ -29,7 +30,12 @@ struct FileStretch {
   int64_t from = 0;  // bytes
   int64_t to = 0;
   int stream_type = 0;
+  int64_t first_pts = -1;  // 90 kHz: of the stretch's first sound; -1 when none was read
 };
+
+// How long the stretch plays, microseconds, until the next one starts by their clock; 0 when
+// that is not known (the last stretch, or one whose clock broke).
+int64_t PlayingLength(const FileStretch& stretch, const FileStretch& next);
 
 // The stretches of every file in playing order; empty when a file could not be read.
 std::vector<FileStretch> StretchesOfFiles(const std::vector<std::filesystem::path>& files);

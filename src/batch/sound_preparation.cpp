@@ -134,8 +134,14 @@ class SoundSteps {
       wavs.push_back(source_.temporary / ("audio" + std::to_string(index) + ".wav"));
       decoded = DecodeStretch(stretches[index], wavs.back(), index == 0);
     }
+    // Each stretch decoded alone ends on a whole frame of its codec, or on its encoder's
+    // padding: it is cut where the next starts by their clock.
+    std::vector<int64_t> lengths;
+    for (size_t index = 0; index + 1 < stretches.size(); ++index) {
+      lengths.push_back(PlayingLength(stretches[index], stretches[index + 1]));
+    }
     const std::filesystem::path joined = source_.temporary / "audio.joined.wav";
-    if (decoded) decoded = JoinWavFiles(wavs, joined);
+    if (decoded) decoded = JoinWavFiles(wavs, joined, lengths);
     for (const std::filesystem::path& wav : wavs) RemoveIfThere(wav);
     // Should a stretch fail, the sound read as one stream is kept, as it was before.
     if (!decoded) {

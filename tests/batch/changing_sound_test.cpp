@@ -25,6 +25,10 @@ constexpr int kStretches = 3;
 constexpr int kMeasuredRate = 48000;
 // A frame or two of sound either way: the fault this guards against was most of a second.
 constexpr double kLengthTolerance = 0.1;  // seconds
+// Sound that changes its codec is decoded a stretch at a time, each cut where the next starts.
+constexpr double kJoinedStretchesTolerance = 0.05;  // seconds
+// A clip whose stretches are each a separate AAC encoding plays their priming and padding too.
+constexpr double kSeparateAacTolerance = 0.15;  // seconds
 
 // The file's first sound, decoded and mixed to one channel at 48 kHz, as a player hears it.
 std::vector<int16_t> HeardSound(const std::filesystem::path& file) {
@@ -76,19 +80,26 @@ class ChangingSoundTest : public WorkerTest {
   }
 
   // Sound as long as the pictures, the tone at its pitch through every stretch.
-  void ExpectWholeTone(const RowOutcome& row) {
+  void ExpectToneAsLongAsPictures(const RowOutcome& row, double tolerance) {
     ASSERT_TRUE(row.converted) << row.failure;
     const ProbedFile result = Probe(row.output);
     const ProbedStream* picture = result.First("video");
     ASSERT_NE(picture, nullptr);
     const std::vector<int16_t> sound = HeardSound(row.output);
     EXPECT_NEAR(static_cast<double>(sound.size()) / kMeasuredRate, picture->frames * kPicture,
-                kLengthTolerance);
+                tolerance);
     for (int second = 0; second < kStretches; ++second) {
       EXPECT_NEAR(ToneFrequency(sound, second), kTone, kTone / 100) << "second " << second;
     }
-    EXPECT_EQ(DecodeErrors(row.output), "");
     EXPECT_TRUE(TemporaryFolderEmpty());
+  }
+
+  // And the whole file decodes cleanly.
+  void ExpectWholeTone(const RowOutcome& row, double tolerance = kLengthTolerance) {
+    ExpectToneAsLongAsPictures(row, tolerance);
+    if (row.converted) {
+      EXPECT_EQ(DecodeErrors(row.output), "");
+    }
   }
 
   int runs_ = 0;
@@ -101,10 +112,10 @@ class SoundChanging : public ChangingSoundTest, public ::testing::WithParamInter
 // after its first stretch.
 TEST_P(SoundChanging, KeepsItsPitchAndLength) {
   const RowOutcome row = Convert(GetParam().clip, GetParam().format);
-  ExpectWholeTone(row);
-  if (std::string(GetParam().format).find("original") != std::string::npos &&
-      std::string(GetParam().clip) == "ac3_aac_lpcm.m2ts") {
-    EXPECT_NE(row.note.find("the sound changes its codec"), std::string::npos) << row.note;
+  const bool changes_codec = std::string(GetParam().clip) == "ac3_aac_lpcm.m2ts";
+  ExpectWholeTone(row, changes_codec ? kJoinedStretchesTolerance : kLengthTolerance);
+  if (changes_codec && std::string(GetParam().format).find("original") != std::string::npos) {
+    EXPECT_NE(row.note.find("the sound changes its codec part way"), std::string::npos) << row.note;
   }
 }
 
@@ -180,8 +191,18 @@ TEST_F(ChangingSoundTest, ASplitRecordingKeepsEveryStretchOfItsSound) {
     row.source = first;
     row.parts = {{first, std::nullopt, std::nullopt}, {second, std::nullopt, std::nullopt}};
     queue.Move(queue.Add(row), 0);
-    ExpectWholeTone(ConvertQueued(format));
+    ExpectWholeTone(ConvertQueued(format), kJoinedStretchesTolerance);
   }
+}
+
+// AAC that changes its rate, copied into MKV (original), kept its first rate's set-up for the
+// whole stream: the 44.1 kHz stretch played high and the 32 kHz one did not decode. Its sound
+// is encoded whole beside the copied picture. (The clip's pictures step short where each
+// stretch's AAC priming moved them: that clock is mended as any, and told of apart.)
+TEST_F(ChangingSoundTest, CopiedAacThatChangesItsRateIsEncodedWhole) {
+  const RowOutcome row = Convert("aac_48_44_32.m2ts", "MKV (original)");
+  ExpectToneAsLongAsPictures(row, kSeparateAacTolerance);
+  EXPECT_NE(row.note.find("the sound changes its rate part way"), std::string::npos) << row.note;
 }
 
 std::string Ac3Bytes(const std::filesystem::path& file) {

@@ -450,6 +450,7 @@ make ac3_48_44_32.m2ts changing_sound ac3 48000 ac3 44100 ac3 32000
 make ac3_32.m2ts changing_sound ac3 32000 ac3 32000 ac3 32000
 make lpcm_48_96_48.m2ts changing_sound pcm_bluray 48000 pcm_bluray 96000 pcm_bluray 48000
 make ac3_aac_lpcm.m2ts changing_sound ac3 48000 aac 48000 pcm_bluray 48000
+make aac_48_44_32.m2ts changing_sound aac 48000 aac 44100 aac 32000
 make undated.mts undated
 make dated.mts dated
 make placed.mts placed
