@@ -15,6 +15,7 @@
 #include "batch/output_naming.h"
 #include "batch/output_placing.h"
 #include "batch/progress_text.h"
+#include "batch/recording_parts.h"
 #include "batch/sound_codec_stretches.h"
 #include "batch/sound_preparation.h"
 #include "batch/temporary_folder.h"
@@ -520,10 +521,7 @@ SoundChange RowConversion::SoundChangeIn(const JobOutcome& copy) const {
 }
 
 bool RowConversion::SoundChangesCodec() const {
-  std::vector<std::filesystem::path> files;
-  if (parts_.empty()) files.push_back(outcome_.source);
-  for (const SourcePart& part : parts_) files.push_back(part.file);
-  return ChangesCodec(StretchesOfFiles(files));
+  return ChangesCodec(StretchesOfFiles(FilesOf(outcome_.source, parts_)));
 }
 
 // Sound that changes its codec, or its rate where the copy cannot follow, is made as the encoded

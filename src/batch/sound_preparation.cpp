@@ -7,6 +7,7 @@
 #include "batch/ac3_survey.h"
 #include "batch/ac3_wav_extractor.h"
 #include "batch/job_fault.h"
+#include "batch/recording_parts.h"
 #include "batch/sound_codec_stretches.h"
 #include "batch/wav_joining.h"
 #include "engine/job/job_runner.h"
@@ -125,7 +126,8 @@ class SoundSteps {
     const bool short_sound =
         source_.picture_length > 0 && copied_span_ < source_.picture_length - kCodecChangeShortfall;
     if (!short_sound && !source_.changes_codec) return true;
-    const std::vector<FileStretch> stretches = StretchesOfFiles(SourceFiles());
+    const std::vector<FileStretch> stretches =
+        StretchesOfFiles(FilesOf(source_.recording, source_.parts));
     if (!ChangesCodec(stretches)) return true;
     ShowPhase("Audio decoding...");
     std::vector<std::filesystem::path> wavs;
@@ -155,13 +157,6 @@ class SoundSteps {
     ready_.file = WavFile(source_.temporary);
     ready_.ac3_kept = false;
     return true;
-  }
-
-  std::vector<std::filesystem::path> SourceFiles() const {
-    if (source_.parts.empty()) return {source_.recording};
-    std::vector<std::filesystem::path> files;
-    for (const SourcePart& part : source_.parts) files.push_back(part.file);
-    return files;
   }
 
   bool DecodeStretch(const FileStretch& from, const std::filesystem::path& wav, bool first) {
