@@ -1,5 +1,6 @@
 // A card's navigation files as the card reader parses them: the bytes are read as a playlist
-// (with its AVCHD extension data) and as a clip information file.
+// (with its AVCHD extension data) and as a clip information file, its entry-point map and the
+// times and streams it tells.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,5 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> file(data, size);
   ParsePlaylist(file);
   ClipInfoHasEntryPoints(file);
+  ReadClipFacts(file);
   return 0;
 }

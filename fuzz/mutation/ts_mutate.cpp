@@ -217,6 +217,18 @@ class Mutator {
       if (pes[7] >> 7) WriteStamp(pes + 9, ReadStamp(pes + 9) + ticks);
     }
   }
+  // The first picture's presentation time alone 45 minutes late (a bit of its PES header
+  // flipped), its decoding time and every other stamp as they were.
+  void FirstPictureLate() {
+    for (const Packet& packet : stream_.packets) {
+      if (!IsPicture(PesStreamId(stream_, packet)) || packet.payload + 14 > packet.start + 188) {
+        continue;
+      }
+      uint8_t* pes = &stream_.bytes[packet.payload];
+      if (pes[7] >> 7) WriteStamp(pes + 9, ReadStamp(pes + 9) + 2704 * kClockRate);
+      return;
+    }
+  }
   void DamageSoundSync() { DamageInPayload(0x0b, 0x77, IsSound); }
   void DamageParameterSets() { DamageInPayload(0x00, 0x01, IsPicture, 0x07); }
   void TrailingZeros() { stream_.bytes.insert(stream_.bytes.end(), 65536 << Pick(6), 0); }
@@ -302,6 +314,7 @@ constexpr Kind kKinds[] = {
     {"sound-early", [](Mutator& m) { m.SoundEarly(); }},
     {"picture-clock-back", [](Mutator& m) { m.StepBackRepeatedly(IsPicture); }},
     {"sound-clock-back", [](Mutator& m) { m.StepBackRepeatedly(IsSound); }},
+    {"first-picture-late", [](Mutator& m) { m.FirstPictureLate(); }},
 };
 
 int Usage() {

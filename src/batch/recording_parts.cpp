@@ -7,3 +7,11 @@ std::vector<SourcePart> SourcePartsOf(const Recording& recording) {
   }
   return parts;
 }
+
+std::vector<std::filesystem::path> FilesOf(const std::filesystem::path& source,
+                                           const std::vector<SourcePart>& parts) {
+  if (parts.empty()) return {source};
+  std::vector<std::filesystem::path> files;
+  for (const SourcePart& part : parts) files.push_back(part.file);
+  return files;
+}

@@ -15,7 +15,9 @@
 #include "batch/output_naming.h"
 #include "batch/output_placing.h"
 #include "batch/progress_text.h"
+#include "batch/recording_parts.h"
 #include "batch/shot_joining.h"
+#include "batch/sound_codec_stretches.h"
 #include "batch/sound_preparation.h"
 #include "batch/temporary_folder.h"
 #include "batch/xmp_sidecar.h"
@@ -51,10 +53,26 @@ void RemoveIfThere(const std::filesystem::path& path) {
   std::filesystem::remove(path, ignored);
 }
 
+// A split recording's files are each surveyed for how long they last: the sound's length is
+// judged against all of them.
+int64_t PictureLength(const SourceSurvey& first, const std::vector<SourcePart>& parts) {
+  if (parts.size() < 2) return first.picture_length;
+  int64_t length = 0;
+  for (const SourcePart& part : parts) {
+    const int64_t part_length = SurveySource(part.file).picture_length;
+    if (part_length <= 0) return 0;
+    length += part_length;
+  }
+  return length;
+}
+
 std::string FolderProblem(const std::filesystem::path& folder, int error) {
   return FolderFault(error == ENOSPC || error == EDQUOT ? "disk full" : "cannot write here",
                      folder.string());
 }
+
+// What of a recording's sound changes part way where a copy cannot follow it.
+enum class SoundChange { kNone, kCodec, kRate };
 
 class RowConversion {
  public:
@@ -107,6 +125,12 @@ class RowConversion {
   bool CopyOriginal();
   bool JoinShots();
   std::vector<ShotToJoin> ShotsToJoin() const;
+  OriginalInputs OriginalInputsOf(const std::filesystem::path& output) const;
+  void NoteCopiedClocks(const JobOutcome& job);
+  bool SoundCopiedShort(const JobOutcome& job) const;
+  bool SoundChangesCodec() const;
+  SoundChange SoundChangeIn(const JobOutcome& copy) const;
+  bool CopyPictureWithSoundMadeApart(SoundChange change);
   void PutResultInPlace();
   // Adds to what the row's Settings text will say of the result; empty adds nothing.
   void AddNote(const std::string& note) {
@@ -138,6 +162,9 @@ class RowConversion {
   RowOutcome outcome_;
   const FormatRow* format_ = nullptr;
   SourceSurvey survey_;
+  // How long the picture lasts, microseconds, over all the files of a split recording; 0 when
+  // unknown.
+  int64_t picture_length_ = 0;
   EncodingChoices options_;
   std::filesystem::path named_after_;
   bool made_day_folder_ = false;  // removed again when it gets no result
@@ -217,6 +244,7 @@ bool RowConversion::Prepare() {
   if (!survey_.has_picture) return Fail(kPictureUnreadable);
   if (survey_.names_sound && !survey_.has_sound) return Fail(kSoundUnreadable);
   sound_is_ac3_ = survey_.sound_codec == AV_CODEC_ID_AC3;
+  picture_length_ = PictureLength(survey_, parts_);
   return ChooseOutput();
 }
 
@@ -276,7 +304,7 @@ bool RowConversion::MakeSoundAndPicture() {
                            .temporary = temporary_,
                            .is_ac3 = sound_is_ac3_,
                            .keep_ac3 = format_->dvd,
-                           .picture_length = survey_.picture_length};
+                           .picture_length = picture_length_};
   if (ThreadsToUse(engine_.settings) > 1) return MakeSoundBesidePicture(source);
   return MakeSoundThenPicture(source);
 }
@@ -449,10 +477,27 @@ bool RowConversion::CopyOriginal() {
                 std::string(format_->list_text) + " cannot hold: it cannot be copied");
   }
   options_ = EncodingOf(choices_);
+  const OriginalInputs inputs = OriginalInputsOf(outcome_.in_making);
+  const JobOutcome job =
+      RunJobTellingProgress(OriginalCopyRequest(*format_, options_.audio_bit_rate, inputs));
+  muxed_ = job.made_file() && job.pictures_written > 0;
+  if (!Judge(job, false, kPictureUnreadable)) return false;
+  if (job.pictures_written == 0) return Fail("the result holds no picture");
+  if (survey_.has_sound && job.sound_packets_written == 0) return Fail("the result holds no sound");
+  if (const SoundChange change = SoundChangeIn(job); change != SoundChange::kNone) {
+    muxed_ = false;
+    RemoveIfThere(outcome_.in_making);
+    return CopyPictureWithSoundMadeApart(change);
+  }
+  NoteCopiedClocks(job);
+  return true;
+}
+
+OriginalInputs RowConversion::OriginalInputsOf(const std::filesystem::path& output) const {
   OriginalInputs inputs;
   inputs.recording = outcome_.source;
   inputs.parts = parts_;
-  inputs.output = outcome_.in_making;
+  inputs.output = output;
   inputs.picture_codec = survey_.picture_codec;
   if (survey_.has_sound) {
     inputs.sound_codec = survey_.sound_codec;
@@ -460,15 +505,78 @@ bool RowConversion::CopyOriginal() {
     if (survey_.sound_bits > 0) inputs.sound_bits = survey_.sound_bits;
   }
   inputs.metadata = Metadata();
-  const JobOutcome job =
-      RunJobTellingProgress(OriginalCopyRequest(*format_, options_.audio_bit_rate, inputs));
-  muxed_ = job.made_file() && job.pictures_written > 0;
-  if (!Judge(job, false, kPictureUnreadable)) return false;
-  if (job.pictures_written == 0) return Fail("the result holds no picture");
-  if (survey_.has_sound && job.sound_packets_written == 0) return Fail("the result holds no sound");
+  return inputs;
+}
+
+void RowConversion::NoteCopiedClocks(const JobOutcome& job) {
   if (!survey_.has_sound) AddNote("the recording has no sound: picture only");
   if (job.sound_clock_damaged) AddNote("the sound's clock is damaged: placed at the picture");
   if (job.picture_clock_damaged) {
+    AddNote("the picture's clock is damaged: converted at its nominal rate");
+  }
+}
+
+// The copy reads the sound stream by the codec the tables named first, and stops hearing it
+// where they name another: its sound then ends far before its picture.
+bool RowConversion::SoundCopiedShort(const JobOutcome& job) const {
+  if (!survey_.has_sound || picture_length_ <= 0 ||
+      job.first_sound_packet_time == JobOutcome::kNoTime ||
+      job.sound_end_time == JobOutcome::kNoTime) {
+    return false;
+  }
+  return job.sound_end_time - job.first_sound_packet_time < picture_length_ - kCodecChangeShortfall;
+}
+
+SoundChange RowConversion::SoundChangeIn(const JobOutcome& copy) const {
+  if (copy.copied_sound_changed_rate) return SoundChange::kRate;
+  if (SoundCopiedShort(copy) && SoundChangesCodec()) return SoundChange::kCodec;
+  return SoundChange::kNone;
+}
+
+bool RowConversion::SoundChangesCodec() const {
+  return ChangesCodec(StretchesOfFiles(FilesOf(outcome_.source, parts_)));
+}
+
+// Sound that changes its codec, or its rate where the copy cannot follow, is made as the encoded
+// formats make theirs (a stretch at a time, resampled to one rate) and encoded whole to the
+// format's codec beside the picture, which is still copied.
+bool RowConversion::CopyPictureWithSoundMadeApart(SoundChange change) {
+  video_temp_ = temporary_ / (std::string("video.") + format_->extension);
+  OriginalInputs picture_only = OriginalInputsOf(video_temp_);
+  picture_only.sound_codec = AV_CODEC_ID_NONE;
+  const JobOutcome picture =
+      RunJobTellingProgress(OriginalCopyRequest(*format_, options_.audio_bit_rate, picture_only));
+  if (!Judge(picture, true, kPictureUnreadable)) return false;
+  if (picture.pictures_written == 0) return Fail(kPictureUnreadable);
+  picture_start_ = picture.first_picture_time;
+  picture_clock_damaged_ = picture.picture_clock_damaged;
+  const SoundSource source{.recording = outcome_.source,
+                           .parts = parts_,
+                           .temporary = temporary_,
+                           .picture_length = picture_length_,
+                           .changes_codec = change == SoundChange::kCodec};
+  const auto show_phase = [this](const char* phase) { events_.RowPhase(outcome_.row_id, phase); };
+  if (!TakeSound(PrepareSound(engine_, source, status_.cancel_batch, show_phase)) || Cancelled() ||
+      !PlaceSoundAtPicture()) {
+    return false;
+  }
+  FinalInputs inputs;
+  inputs.picture_file = video_temp_;
+  inputs.sound_file = mux_audio_;
+  inputs.output = outcome_.in_making;
+  inputs.placement.second_input_start = sound_start_ - picture_start_;
+  inputs.metadata = Metadata();
+  const JobOutcome job = RunJob(engine_, CopiedPictureJoinRequest(*format_, options_.audio_bit_rate,
+                                                                  survey_.picture_codec, inputs));
+  muxed_ = job.made_file() && job.pictures_written > 0;
+  if (!Judge(job, false, "the picture and sound could not be joined")) return false;
+  if (job.pictures_written == 0) return Fail("the result holds no picture");
+  if (job.sound_packets_written == 0) return Fail("the result holds no sound");
+  AddNote(std::string("the sound changes its ") +
+          (change == SoundChange::kCodec ? "codec" : "rate") + " part way: encoded as " +
+          avcodec_get_name(format_->audio_codec));
+  if (sound_clock_damaged_) AddNote("the sound's clock is damaged: placed at the picture");
+  if (picture_clock_damaged_) {
     AddNote("the picture's clock is damaged: converted at its nominal rate");
   }
   return true;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 namespace {
 
@@ -106,7 +107,27 @@ SoundEntry SoundIn(const uint8_t* pmt, size_t length, int pid) {
   return {};
 }
 
+// The presentation time of a PES packet that starts in this packet and carries one.
+std::optional<int64_t> PesPresentationTime(const Packet& packet) {
+  if (!packet.unit_start || packet.payload_bytes < 14) return std::nullopt;
+  const uint8_t* pes = packet.payload;
+  if (pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || !(pes[7] & 0x80)) return std::nullopt;
+  return int64_t{pes[9] & 0x0E} << 29 | int64_t{pes[10]} << 22 | int64_t{pes[11] & 0xFE} << 14 |
+         int64_t{pes[12]} << 7 | pes[13] >> 1;
+}
+
+constexpr int64_t kClockWrap = int64_t{1} << 33;
+// A stretch that plays longer than this by its clock has a broken one.
+constexpr int64_t kLongestStretch = int64_t{90000} * 3600 * 12;
+
 }  // namespace
+
+int64_t PlayingLength(const FileStretch& stretch, const FileStretch& next) {
+  if (stretch.first_pts < 0 || next.first_pts < 0) return 0;
+  const int64_t ticks =
+      ((next.first_pts - stretch.first_pts) % kClockWrap + kClockWrap) % kClockWrap;
+  return ticks > 0 && ticks < kLongestStretch ? ticks * 100 / 9 : 0;
+}
 
 std::vector<SoundStretch> SoundStretches(const std::filesystem::path& recording) {
   std::vector<SoundStretch> stretches;
@@ -134,10 +155,41 @@ std::vector<SoundStretch> SoundStretches(const std::filesystem::path& recording)
       // Any other type is another codec: private data (0x06) carries AAC and AC-3 too.
       stretches.push_back({stretches.empty() ? 0 : last_pat, entry.stream_type});
       sound = entry;
+    } else if (packet->pid == sound.pid && !stretches.empty() && stretches.back().first_pts < 0) {
+      if (const std::optional<int64_t> pts = PesPresentationTime(*packet)) {
+        stretches.back().first_pts = *pts;
+      }
     }
   }
   if (stretches.empty()) stretches.push_back({});
   return stretches;
+}
+
+std::vector<FileStretch> StretchesOfFiles(const std::vector<std::filesystem::path>& files) {
+  std::vector<FileStretch> all;
+  for (const std::filesystem::path& file : files) {
+    std::error_code error;
+    const auto bytes = static_cast<int64_t>(std::filesystem::file_size(file, error));
+    const std::vector<SoundStretch> stretches = SoundStretches(file);
+    if (error || stretches.empty()) return {};
+    for (size_t index = 0; index < stretches.size(); ++index) {
+      const int64_t end = index + 1 < stretches.size() ? stretches[index + 1].offset : bytes;
+      all.push_back({file, stretches[index].offset, end, stretches[index].stream_type,
+                     stretches[index].first_pts});
+    }
+  }
+  return all;
+}
+
+bool ChangesCodec(const std::vector<FileStretch>& stretches) {
+  // A file whose tables were not found tells no codec of its own.
+  int first_type = 0;
+  for (const FileStretch& stretch : stretches) {
+    if (stretch.stream_type == 0) continue;
+    if (first_type == 0) first_type = stretch.stream_type;
+    if (stretch.stream_type != first_type) return true;
+  }
+  return false;
 }
 
 bool CopyByteRange(const std::filesystem::path& from, int64_t offset, int64_t count,

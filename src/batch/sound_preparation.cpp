@@ -7,6 +7,7 @@
 #include "batch/ac3_survey.h"
 #include "batch/ac3_wav_extractor.h"
 #include "batch/job_fault.h"
+#include "batch/recording_parts.h"
 #include "batch/sound_codec_stretches.h"
 #include "batch/wav_joining.h"
 #include "engine/job/job_runner.h"
@@ -43,10 +44,6 @@ enum class Ac3Handling { kKeep, kDecodeByLiba52, kDecodeByLibraries };
 // Frames lost whole leave no mark in the AC-3 copied out, only in the time stamps the copy
 // followed: sound that lasts less than they span, by more than a frame or two, lost some.
 constexpr int64_t kLongestMissingAc3 = 70000;  // microseconds
-
-// Sound this much shorter than its picture is looked at for a change of codec: reading the
-// recording's tables again costs a reading of the whole file.
-constexpr int64_t kSoundShortfall = AV_TIME_BASE;
 
 // liba52's WAV holds one rate, so AC-3 that changes its rate is decoded by the libraries, which
 // resample each stretch to one rate. A DVD may carry AC-3 only at 48 kHz, and a damaged or
@@ -124,28 +121,29 @@ class SoundSteps {
 
   // The demuxer reads a sound stream by the codec the tables named first: where they name
   // another later, each stretch is decoded from a file of its own and the sound joined again.
+  // A recording the camera split may change its codec from one file to the next as well.
   bool FollowCodecChanges() {
-    if (!source_.parts.empty() || source_.picture_length <= 0 ||
-        copied_span_ >= source_.picture_length - kSoundShortfall) {
-      return true;
-    }
-    const std::vector<SoundStretch> stretches = SoundStretches(source_.recording);
-    if (stretches.size() < 2) return true;
+    const bool short_sound =
+        source_.picture_length > 0 && copied_span_ < source_.picture_length - kCodecChangeShortfall;
+    if (!short_sound && !source_.changes_codec) return true;
+    const std::vector<FileStretch> stretches =
+        StretchesOfFiles(FilesOf(source_.recording, source_.parts));
+    if (!ChangesCodec(stretches)) return true;
     ShowPhase("Audio decoding...");
-    std::error_code error;
-    const auto recording_bytes =
-        static_cast<int64_t>(std::filesystem::file_size(source_.recording, error));
-    if (error) return true;
     std::vector<std::filesystem::path> wavs;
     bool decoded = true;
     for (size_t index = 0; index < stretches.size() && decoded; ++index) {
-      const int64_t end =
-          index + 1 < stretches.size() ? stretches[index + 1].offset : recording_bytes;
       wavs.push_back(source_.temporary / ("audio" + std::to_string(index) + ".wav"));
-      decoded = DecodeStretch(stretches[index].offset, end, wavs.back(), index == 0);
+      decoded = DecodeStretch(stretches[index], wavs.back(), index == 0);
+    }
+    // Each stretch decoded alone ends on a whole frame of its codec, or on its encoder's
+    // padding: it is cut where the next starts by their clock.
+    std::vector<int64_t> lengths;
+    for (size_t index = 0; index + 1 < stretches.size(); ++index) {
+      lengths.push_back(PlayingLength(stretches[index], stretches[index + 1]));
     }
     const std::filesystem::path joined = source_.temporary / "audio.joined.wav";
-    if (decoded) decoded = JoinWavFiles(wavs, joined);
+    if (decoded) decoded = JoinWavFiles(wavs, joined, lengths);
     for (const std::filesystem::path& wav : wavs) RemoveIfThere(wav);
     // Should a stretch fail, the sound read as one stream is kept, as it was before.
     if (!decoded) {
@@ -153,6 +151,7 @@ class SoundSteps {
       return !cancel_.load();
     }
     RemoveIfThere(ready_.file);
+    std::error_code error;
     std::filesystem::rename(joined, WavFile(source_.temporary), error);
     if (error) return Fail(kSoundUnreadable);
     ready_.file = WavFile(source_.temporary);
@@ -160,10 +159,10 @@ class SoundSteps {
     return true;
   }
 
-  bool DecodeStretch(int64_t from, int64_t to, const std::filesystem::path& wav, bool first) {
+  bool DecodeStretch(const FileStretch& from, const std::filesystem::path& wav, bool first) {
     const std::filesystem::path stretch =
-        source_.temporary / ("stretch" + source_.recording.extension().string());
-    bool decoded = CopyByteRange(source_.recording, from, to - from, stretch);
+        source_.temporary / ("stretch" + from.file.extension().string());
+    bool decoded = CopyByteRange(from.file, from.from, from.to - from.from, stretch);
     if (decoded) {
       const JobOutcome job = RunJob(engine_, SoundCopyOutRequest(stretch, wav, false));
       decoded = !cancel_.load() && !job.stopped && job.made_file() && job.sound_packets_written > 0;

@@ -27,6 +27,9 @@ struct SoundSource {
   // How long the picture lasts, microseconds; 0 when unknown. Sound far shorter may have
   // changed its codec part way.
   int64_t picture_length = 0;
+  // Known to change its codec (a copy found its sound short): its stretches are read whatever
+  // the sound's length.
+  bool changes_codec = false;
 };
 
 struct ReadySound {

@@ -21,6 +21,8 @@ uint32_t Le(const uint8_t* bytes, int width) {
   return value;
 }
 
+constexpr int64_t kBytesPerFrame = 4;  // 16-bit stereo
+
 struct PcmData {
   uint32_t sample_rate = 0;
   uint32_t bytes = 0;  // of the data chunk, which the file is left at
@@ -163,7 +165,7 @@ bool JoinShotSounds(const std::vector<ShotSound>& shots, const std::filesystem::
 }
 
 bool JoinWavFiles(const std::vector<std::filesystem::path>& parts,
-                  const std::filesystem::path& joined) {
+                  const std::filesystem::path& joined, const std::vector<int64_t>& longest) {
   File out(std::fopen(joined.c_str(), "wb"));
   WavHeader header;
   if (!out ||
@@ -172,13 +174,17 @@ bool JoinWavFiles(const std::vector<std::filesystem::path>& parts,
   }
   uint32_t sample_rate = 0;
   uint32_t written = 0;
-  for (const std::filesystem::path& path : parts) {
-    File part(std::fopen(path.c_str(), "rb"));
+  for (size_t index = 0; index < parts.size(); ++index) {
+    File part(std::fopen(parts[index].c_str(), "rb"));
     PcmData pcm;
     if (!part || !FindPcm(part.get(), pcm)) return false;
     if (sample_rate != 0 && pcm.sample_rate != sample_rate) return false;
     sample_rate = pcm.sample_rate;
-    const uint32_t room = kWavDataLimit - written;
+    uint32_t room = kWavDataLimit - written;
+    if (index < longest.size() && longest[index] > 0) {
+      const int64_t most = longest[index] * sample_rate / 1000000 * kBytesPerFrame;
+      room = static_cast<uint32_t>(std::min<int64_t>(room, most));
+    }
     const uint32_t limit = written + (pcm.bytes != 0 && pcm.bytes < room ? pcm.bytes : room);
     if (!AppendPcm(part.get(), out.get(), limit, written)) return false;
   }

@@ -7,9 +7,10 @@
 #include <filesystem>
 #include <vector>
 
-// False when a part is not such a file, or the result could not be written.
+// False when a part is not such a file, or the result could not be written. `longest`, where
+// given, holds for each part how much of it is taken at most, microseconds (0: all of it).
 bool JoinWavFiles(const std::vector<std::filesystem::path>& parts,
-                  const std::filesystem::path& joined);
+                  const std::filesystem::path& joined, const std::vector<int64_t>& longest = {});
 
 // The sound of one shot of several joined into one result, placed against its picture.
 struct ShotSound {

@@ -12,6 +12,7 @@
 #include "inspect/bdmv_clip_info.h"
 #include "inspect/bdmv_playlist.h"
 #include "inspect/play_item_check.h"
+#include "inspect/transport_stream_head.h"
 
 namespace {
 
@@ -32,15 +33,6 @@ std::optional<std::vector<uint8_t>> ReadNavigationFile(const fs::path& file) {
     return std::nullopt;
   }
   return bytes;
-}
-
-// A transport stream of 192-byte packets (a timecode, then the 0x47 sync byte), as cameras
-// write, or of plain 188-byte ones: the sync byte where the first two packets start.
-bool LooksLikeTransportStream(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  uint8_t head[4 + 192 + 1] = {};
-  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
-  return (head[4] == 0x47 && head[4 + 192] == 0x47) || (head[0] == 0x47 && head[188] == 0x47);
 }
 
 int64_t Microseconds(int64_t ticks) {
@@ -65,16 +57,32 @@ std::vector<std::vector<unsigned>> ShotPlayItems(const Playlist& playlist) {
   return shots;
 }
 
-// What the playlist says of each file of a shot, beside the files themselves.
+// A clip's information file as the card's reading found it.
+struct ReadClipInfo {
+  fs::path file;
+  ClipFacts facts;
+};
+
+// What the playlist and the clips' information files say of each file of a shot, beside the
+// files themselves.
 std::vector<NamedStretch> Stretches(const Playlist& playlist, const std::vector<unsigned>& items,
-                                    const Recording& recording) {
+                                    const Recording& recording,
+                                    const std::map<std::string, ReadClipInfo>& clip_infos) {
   std::vector<NamedStretch> stretches;
   for (size_t index = 0; index < items.size(); ++index) {
     const PlayItem& item = playlist.play_items[items[index]];
     const RecordingPart& part = recording.parts[index];
-    stretches.push_back({items[index], item.clip_name, part.file, part.in_time.value_or(0),
-                         part.out_time.value_or(0),
-                         index > 0 && item.connection_condition == kSeamlessSplit});
+    NamedStretch& stretch = stretches.emplace_back();
+    stretch.play_item = items[index];
+    stretch.clip_name = item.clip_name;
+    stretch.file = part.file;
+    stretch.in_us = part.in_time.value_or(0);
+    stretch.out_us = part.out_time.value_or(0);
+    stretch.continues_clock = index > 0 && item.connection_condition == kSeamlessSplit;
+    if (const auto info = clip_infos.find(item.clip_name); info != clip_infos.end()) {
+      stretch.clip = info->second.facts;
+      stretch.clip_info = info->second.file;
+    }
   }
   return stretches;
 }
@@ -120,14 +128,15 @@ class CardReader {
                        "; its other files are listed by their time stamps");
         continue;
       }
-      const std::string disagreement =
-          ShotDisagreement(Stretches(*playlist, items, *recording), folder_);
+      const ShotVerdict verdict =
+          CheckShot(Stretches(*playlist, items, *recording, clip_infos_), folder_);
       const std::string date = ShotDateText(*playlist, items.front(), shots.size());
-      if (!disagreement.empty()) {
-        Note(file, disagreement + "; the shot's files are listed by their time stamps");
+      if (!verdict.disagreement.empty()) {
+        Note(file, verdict.disagreement + "; the shot's files are listed by their time stamps");
         doubted_.push_back({recording->parts.front().file, date});
         continue;
       }
+      for (const std::string& doubt : verdict.clip_info_doubts) Note(file, doubt);
       recording->recorded_at = date;
       Keep(file, std::move(*recording));
     }
@@ -169,7 +178,7 @@ class CardReader {
       problem = "names clip " + name + ", whose stream file is missing";
       return std::nullopt;
     }
-    if (!LooksLikeTransportStream(stream->second)) {
+    if (!FileLooksLikeTransportStream(stream->second)) {
       problem = "names " + ShownPath(stream->second, folder_) + ", which is not a transport stream";
       return std::nullopt;
     }
@@ -184,6 +193,7 @@ class CardReader {
                 ShownPath(info->second, folder_) + " is damaged (no entry-point map)";
       return std::nullopt;
     }
+    clip_infos_[name] = {info->second, ReadClipFacts(*bytes)};
     return stream->second;
   }
 
@@ -225,6 +235,8 @@ class CardReader {
   CardScan& scan_;
   std::set<fs::path>& claimed_;
   std::vector<DoubtedShot>& doubted_;
+  // By clip name as the playlists give it, read once whichever playlist names it first.
+  std::map<std::string, ReadClipInfo> clip_infos_;
 };
 
 // The index is not needed to list the shots, but a damaged one is worth telling: the card was

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "inspect/bdmv_clip_info.h"
+
 struct NamedStretch {
   unsigned play_item = 0;  // its index in the playlist
   std::string clip_name;   // as the playlist names it, "00001"
@@ -21,9 +23,19 @@ struct NamedStretch {
   // The file continues the previous play item's recording on the same clock (a camera's split
   // of a long shot), rather than after a break in the clock.
   bool continues_clock = false;
+  ClipFacts clip;  // what the clip's information file says of the file
+  std::filesystem::path clip_info;
 };
 
-// Empty when the play items agree with their files; else what first disagrees ("play item 2
-// ..."), naming files by their path inside `folder`.
-std::string ShotDisagreement(const std::vector<NamedStretch>& items,
-                             const std::filesystem::path& folder);
+struct ShotVerdict {
+  // Empty when the play items agree with their files; else what first disagrees ("play item 2
+  // ...").
+  std::string disagreement;
+  // Where a clip's information file disagrees with its play item or its file, each once: a
+  // player that follows the file would go wrong, but the files themselves, which the shot is
+  // read from, agree.
+  std::vector<std::string> clip_info_doubts;
+};
+
+// Files are named by their path inside `folder`.
+ShotVerdict CheckShot(const std::vector<NamedStretch>& items, const std::filesystem::path& folder);

@@ -40,6 +40,10 @@ constexpr ClockCase kDamages[] = {
     {"SoundThirtySecondsEarly", "sound_early.mts", kSoundNote},
     {"PictureClockStepsBack", "picture_clock_back.mts", kPictureNote},
     {"SoundClockStepsBack", "sound_clock_back.mts", kSoundNote},
+    // The first picture's presentation time alone 45 minutes late: the picture's start is
+    // taken from its decoding times. Once the sound was placed at that one time, and the MKV
+    // lasted 45 minutes.
+    {"FirstPictureLate", "first_picture_late.mts", kPictureNote},
 };
 
 std::vector<CopiedClockCase> AllCases() {

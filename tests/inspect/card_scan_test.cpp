@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -232,6 +233,29 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"PlaylistNamesAMissingClip",
                    [](const WrittenCard& card) { fs::remove(card.shots[0][1].stream); }, 1, 2,
                    "names clip 00001, whose stream file is missing"},
+        // The files agree with the playlist, which is still followed; a player following the
+        // clip information would not find the shots' times.
+        DamageCase{"ClipInfoOfAnotherShot",
+                   [](const WrittenCard& card) {
+                     fs::copy_file(card.shots[1][0].clip_info, card.shots[0][0].clip_info,
+                                   fs::copy_options::overwrite_existing);
+                   },
+                   2, 0,
+                   "play item 0's clip information PRIVATE/AVCHD/BDMV/CLIPINF/00000.CPI gives "
+                   "2.400 s to 4.400 s, the file runs 2.405 s to 3.405 s; the files are followed"},
+        DamageCase{"ClipInfoListsOtherStreams",
+                   [](const WrittenCard& card) {
+                     // The same times, the camera's LPCM sound where the file holds AC-3.
+                     ScratchDir other;
+                     const CardResult written = WriteCard(
+                         other.path(), {{ClipPath("card_shot_lpcm.m2ts"), {1.0}, -1, ""}});
+                     ASSERT_TRUE(written.ok) << written.error;
+                     fs::copy_file(written.card.shots[0][0].clip_info, card.shots[0][0].clip_info,
+                                   fs::copy_options::overwrite_existing);
+                   },
+                   2, 0,
+                   "play item 0's clip information PRIVATE/AVCHD/BDMV/CLIPINF/00000.CPI lists "
+                   "stream 0x1100 as pcm_bluray, the file holds ac3"},
         DamageCase{"GarbageIndex",
                    [](const WrittenCard& card) {
                      Overwrite(card.bdmv / "INDEX.BDM", "\x01\x02 not an index");
@@ -431,6 +455,27 @@ TEST(CardScanTest, ATruncatedPartEndsItsRecordingWithANote) {
   EXPECT_GT(cut_short.duration_us, 1200000);
   EXPECT_LT(cut_short.duration_us, 1800000);
   EXPECT_NE(AllNotes(scan).find("play item 1's times"), std::string::npos) << AllNotes(scan);
+}
+
+// Junk before a stream file's first packet (a copy that started late, a tool's header): the
+// demuxer passes over it as it does in a loose file, and so does the card's reading. Once the
+// card refused such a file that, copied out alone, converted.
+TEST(CardScanTest, AStreamFileWithJunkBeforeItsFirstPacketIsStillThePlaylists) {
+  ScratchDir card_folder;
+  const WrittenCard card = MakeCard(card_folder.path());
+  const fs::path led_by_junk = card.shots[1][0].stream;
+  std::ifstream in(led_by_junk, std::ios::binary);
+  const std::string stream{std::istreambuf_iterator<char>(in), {}};
+  in.close();
+  // Neither packet size lines up through it, nor does any sync byte in it.
+  Overwrite(led_by_junk, std::string(5000, '\x5a') + stream);
+  const CardScan scan = FindRecordings(card_folder.path());
+
+  ASSERT_EQ(scan.recordings.size(), 2u) << AllNotes(scan);
+  EXPECT_TRUE(scan.recordings[1].from_playlist) << AllNotes(scan);
+  ASSERT_EQ(scan.recordings[1].parts.size(), 1u);
+  EXPECT_EQ(scan.recordings[1].parts[0].file, led_by_junk);
+  EXPECT_EQ(AllNotes(scan).find("not a transport stream"), std::string::npos) << AllNotes(scan);
 }
 
 TEST(CardScanTest, SymbolicLinksOutOfTheFolderAreNotFollowed) {

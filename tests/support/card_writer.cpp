@@ -280,6 +280,14 @@ void WriteHeaderOnlyFile(const fs::path& file, const std::string& type) {
   writer.Save(file);
 }
 
+// A stream of the clip's program: its PID and coding, the coding's details left zero.
+void WriteClipStream(ByteWriter& writer, unsigned pid, unsigned coding_type) {
+  writer.U16(pid);
+  writer.U8(5);
+  writer.U8(coding_type);
+  writer.Zeros(4);
+}
+
 bool WriteClipInfo(const fs::path& file, const SplitPart& part, bool with_entry_points) {
   const EntryPoints entries = FindEntryPoints(part.file);
   ByteWriter writer;
@@ -319,8 +327,10 @@ bool WriteClipInfo(const fs::path& file, const SplitPart& part, bool with_entry_
   writer.U8(1);
   writer.U32(0);
   writer.U16(0x0100);  // PMT PID
+  writer.U8(part.audio_coding != 0 ? 2 : 1);
   writer.U8(0);
-  writer.U8(0);
+  WriteClipStream(writer, 0x1011, 0x1b);
+  if (part.audio_coding != 0) WriteClipStream(writer, 0x1100, part.audio_coding);
   writer.PatchLength(program);
 
   writer.Patch(addresses + 8, static_cast<uint32_t>(writer.at()));  // CPI

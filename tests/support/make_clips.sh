@@ -467,6 +467,7 @@ make ac3_48_44_32.m2ts changing_sound ac3 48000 ac3 44100 ac3 32000
 make ac3_32.m2ts changing_sound ac3 32000 ac3 32000 ac3 32000
 make lpcm_48_96_48.m2ts changing_sound pcm_bluray 48000 pcm_bluray 96000 pcm_bluray 48000
 make ac3_aac_lpcm.m2ts changing_sound ac3 48000 aac 48000 pcm_bluray 48000
+make aac_48_44_32.m2ts changing_sound aac 48000 aac 44100 aac 32000
 make undated.mts undated
 make dated.mts dated
 make placed.mts placed
@@ -499,3 +500,4 @@ make picture_hour_late_lpcm.m2ts picture_hour_late_lpcm
 make sound_early.mts sound_early
 make picture_clock_back.mts clock_back picture-clock-back 4
 make sound_clock_back.mts clock_back sound-clock-back 1
+make first_picture_late.mts clock_back first-picture-late 1

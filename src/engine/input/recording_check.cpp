@@ -10,28 +10,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/run/av_handles.h"
 #include "engine/input/local_file_url.h"
+#include "engine/run/av_handles.h"
 #include "inspect/file_access.h"
+#include "inspect/transport_stream_head.h"
 
 namespace {
-
-constexpr uint8_t kSyncByte = 0x47;
-constexpr size_t kPacketSize = 188;
-// A 192-byte packet is a 4-byte arrival time stamp followed by a 188-byte packet.
-constexpr size_t kTimestampedPacketSize = 192;
-// Junk before the first packet (a copy that started late, a tool's header) is passed over as
-// the demuxer passes it when it resynchronises: within the stretch it searches, FFmpeg's
-// MAX_RESYNC_SIZE.
-constexpr size_t kResyncBytes = 65536;
-// Enough packets that text or another container does not line up by chance, few enough that
-// a recording of a second or two has them.
-constexpr size_t kPacketsChecked = 16;
-// Of the packets checked, at least three in four must start with the sync byte: the demuxer
-// reads through a damaged one here and there, and by chance one packet in 256 of anything
-// else would.
-constexpr size_t kSyncedShare = 4;
-constexpr size_t kSyncedOfShare = 3;
 
 // An open file descriptor with one owner.
 class Descriptor {
@@ -48,7 +32,7 @@ class Descriptor {
   int value_;
 };
 
-using Head = std::array<uint8_t, kResyncBytes + kPacketsChecked * kTimestampedPacketSize>;
+using Head = std::array<uint8_t, kTransportStreamHeadBytes>;
 
 // Reads up to `head.size()` bytes from the start; -1 on a read error.
 ssize_t ReadHead(int descriptor, Head& head) {
@@ -61,32 +45,6 @@ ssize_t ReadHead(int descriptor, Head& head) {
     filled += static_cast<size_t>(got);
   }
   return static_cast<ssize_t>(filled);
-}
-
-// Whether the packets in `length` bytes, `stride` bytes apart with the first at `offset`,
-// start with the sync byte, but for the odd damaged one; at least two whole packets are
-// needed to tell.
-bool SyncBytesAt(const uint8_t* bytes, size_t length, size_t stride, size_t offset) {
-  size_t packets = 0;
-  size_t synced = 0;
-  for (size_t at = offset; at + kPacketSize <= length && packets < kPacketsChecked; at += stride) {
-    ++packets;
-    if (bytes[at] == kSyncByte) ++synced;
-  }
-  return packets >= 2 && synced * kSyncedShare >= packets * kSyncedOfShare;
-}
-
-// Packets of either size from any sync byte near the start: an undamaged recording lines up
-// at its first byte (188-byte packets) or its fifth (192).
-bool LooksLikeTransportStream(const uint8_t* bytes, size_t length) {
-  for (size_t start = 0; start < length && start < kResyncBytes; ++start) {
-    if (bytes[start] != kSyncByte) continue;
-    if (SyncBytesAt(bytes, length, kPacketSize, start) ||
-        SyncBytesAt(bytes, length, kTimestampedPacketSize, start)) {
-      return true;
-    }
-  }
-  return false;
 }
 
 // The boxes an MP4 or MOV file may start with: its file type (every camera writes it first),

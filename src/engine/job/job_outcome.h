@@ -50,6 +50,9 @@ struct JobOutcome {
   bool sound_clock_damaged = false;
   // The pictures' time stamps made no sense: they were taken one a frame, at the output's rate.
   bool picture_clock_damaged = false;
+  // Copied sound changed its rate part way where the container keeps one for the whole stream
+  // (AAC's set-up): what follows the change plays at the first rate, or not at all.
+  bool copied_sound_changed_rate = false;
   // What the pictures of an interlaced recording turned out to be, when they were looked at.
   PictureKind picture_kind = PictureKind::kNotLooked;
   JobMessage message = JobMessage::kNone;

@@ -141,3 +141,22 @@ JobRequest OriginalCopyRequest(const FormatRow& format, int32_t audio_bit_rate,
   request.fast_start = format.fast_start;
   return request;
 }
+
+JobRequest CopiedPictureJoinRequest(const FormatRow& format, int32_t audio_bit_rate,
+                                    AVCodecID picture_codec, const FinalInputs& inputs) {
+  JobRequest request;
+  request.first_input = inputs.picture_file;
+  request.second_input = inputs.sound_file;
+  request.output = inputs.output;
+  request.video.codec = picture_codec;
+  request.video.tag = CopiedPictureTag(format, picture_codec);
+  request.video.copy = true;
+  request.audio = SoundOf(format, audio_bit_rate);
+  request.audio.sample_rate = kWavSampleRate;
+  request.sound_placement = inputs.placement;
+  request.copy_subtitles = format.keeps_subtitles;
+  request.metadata = inputs.metadata;
+  request.container = ContainerFactsOf(format);
+  request.fast_start = format.fast_start;
+  return request;
+}

@@ -93,3 +93,10 @@ struct OriginalInputs {
 // container keeps the recording's codec, else encoded.
 JobRequest OriginalCopyRequest(const FormatRow& format, int32_t audio_bit_rate,
                                const OriginalInputs& inputs);
+
+// The camera's picture, copied as the format copies it, joined with sound made apart from it
+// (`inputs.sound_file`, a WAV file) and encoded to the format's codec at the rate camcorders
+// record: for sound the copy cannot carry as one stream, such as sound that changes its codec.
+// `inputs.picture_file` is the copy's picture alone (OriginalCopyRequest without sound).
+JobRequest CopiedPictureJoinRequest(const FormatRow& format, int32_t audio_bit_rate,
+                                    AVCodecID picture_codec, const FinalInputs& inputs);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
+#include "engine/input/decoding_start.h"
 #include "engine/run/packet_decoding.h"
 #include "engine/run/transcode_session.h"
 
@@ -121,14 +123,34 @@ void MendComposition(InputStream& stream, AVPacket& packet, JobOutcome& outcome)
   NoteDamage(IsPicture(stream), outcome);
 }
 
+// The picture's start as its decoding times tell it, where its first presentation time alone
+// lies far from it: that one time is taken out as a jump would be (MendComposition mends the
+// picture's own stamp), and the job's clock starts at the picture's real start.
+int64_t BelievedPictureStart(TranscodeSession& session, const InputStream& picture,
+                             int64_t picture_start, JobOutcome& outcome) {
+  InputFile& file = session.input_files[picture.file_index];
+  if (file.file.empty()) return picture_start;  // a split recording: its own reader's
+  const std::optional<int64_t> by_decoding =
+      PictureStartByDecodingTime(file.file, picture.stream->id);
+  if (!by_decoding || std::llabs(*by_decoding - picture_start) <= StartTolerance(picture)) {
+    return picture_start;
+  }
+  // The file's start was that one time: the job's clock starts at the real one instead.
+  if (file.ts_offset == -picture_start) file.ts_offset = -*by_decoding;
+  NoteDamage(true, outcome);
+  return *by_decoding;
+}
+
 void PlaceSoundAtPicture(TranscodeSession& session, JobOutcome& outcome) {
   const InputStream* picture = FirstTaken(session, AVMEDIA_TYPE_VIDEO);
   const InputStream* found_sound = FirstTaken(session, AVMEDIA_TYPE_AUDIO);
   if (!picture || !found_sound || picture->file_index != found_sound->file_index) return;
   InputStream& sound = session.input_streams[found_sound - session.input_streams.data()];
-  const int64_t picture_start = StartOf(*picture);
+  int64_t picture_start = StartOf(*picture);
   const int64_t sound_start = StartOf(sound);
   if (picture_start == AV_NOPTS_VALUE || sound_start == AV_NOPTS_VALUE) return;
+  if (std::llabs(sound_start - picture_start) <= StartTolerance(*picture)) return;
+  picture_start = BelievedPictureStart(session, *picture, picture_start, outcome);
   if (std::llabs(sound_start - picture_start) <= StartTolerance(*picture)) return;
   sound.clock.shift = picture_start - sound_start;
   // The job's clock starts where the picture does, not where the sound's stamps did.

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <variant>
 
-#include "engine/sound/audio_output.h"
 #include "engine/picture/preview_picture.h"
 #include "engine/picture/video_output.h"
+#include "engine/sound/audio_output.h"
 
 namespace {
 
@@ -89,6 +89,22 @@ int64_t PlacedDuration(const SoundPlacement& placement, const OutputStream& outp
   return std::clamp<int64_t>(end - packet.pts, 0, packet.duration);
 }
 
+// The sampling rate an ADTS header names, as an index into the standard's table; -1 for a
+// packet that does not start with one.
+int AdtsRateIndex(const AVPacket& packet) {
+  if (packet.size < 7 || packet.data[0] != 0xFF || (packet.data[1] & 0xF6) != 0xF0) return -1;
+  return (packet.data[2] >> 2) & 0x0F;
+}
+
+// A copied AAC stream keeps the set-up of its first frame: a container holds one for the whole
+// stream, and the muxer takes the headers off every frame.
+void WatchCopiedSoundRate(const AVPacket& packet, CopyState& copy, JobOutcome& outcome) {
+  const int rate_index = AdtsRateIndex(packet);
+  if (rate_index < 0) return;
+  if (copy.aac_rate_index < 0) copy.aac_rate_index = rate_index;
+  if (rate_index != copy.aac_rate_index) outcome.copied_sound_changed_rate = true;
+}
+
 void CopyPacket(const SoundPlacement& placement, const EncodingTarget& destination,
                 const InputStream& input, const AVPacket& packet) {
   OutputStream& output = destination.stream;
@@ -98,6 +114,9 @@ void CopyPacket(const SoundPlacement& placement, const EncodingTarget& destinati
   if (EndsBeforePicture(placement, destination, input, packet)) return;
   if (output.encoder->codec_type == AVMEDIA_TYPE_VIDEO) ++output.next_frame_index;
   NoteFirstUnit(destination.outcome, output.encoder->codec_type, input.pts);
+  if (input.stream->codecpar->codec_id == AV_CODEC_ID_AAC) {
+    WatchCopiedSoundRate(packet, std::get<CopyState>(output.stage), destination.outcome);
+  }
 
   AVPacket& copy = *destination.writer.packet;
   if (av_packet_ref(&copy, &packet) < 0) return;

@@ -14,13 +14,13 @@
 #include <variant>
 #include <vector>
 
-#include "engine/run/av_handles.h"
-#include "engine/job/conversion_status.h"
 #include "engine/input/file_facts.h"
+#include "engine/input/recording_source.h"
+#include "engine/job/conversion_status.h"
 #include "engine/job/job_outcome.h"
 #include "engine/output/output_file.h"
 #include "engine/picture/picture_filter.h"
-#include "engine/input/recording_source.h"
+#include "engine/run/av_handles.h"
 #include "engine/run/stream_clock.h"
 
 extern "C" {
@@ -162,6 +162,9 @@ struct SoundState {
 // A stream whose packets are passed on unchanged.
 struct CopyState {
   AVRational frame_time{0, 1};  // copied video: the length of one picture
+  // Copied AAC: the sampling rate its first ADTS header named (an index into the standard's
+  // table); -1 before.
+  int aac_rate_index = -1;
 };
 
 struct OutputStream {
