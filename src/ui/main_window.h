@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <thread>
@@ -69,6 +70,15 @@ struct WindowServices {
   std::function<bool(QWidget* parent)> confirm_cancel;
   // How added files are probed and described.
   std::function<FileFacts(PreviewSurface* preview)> file_facts;
+  // A result shown selected by the desktop's file manager; false when none can, and its folder
+  // is opened with open_url instead.
+  std::function<bool(const QString& file)> show_item;
+  // The end of a batch on the notification service, with a button that shows `result` in its
+  // folder (none when empty); when unset, notify tells it without one.
+  std::function<void(const QString& summary, const QString& body, const QString& result)>
+      notify_result;
+  // The batch's part done, 0 to 1, on the task bar's button; none takes it off.
+  std::function<void(std::optional<double> progress)> show_progress;
 };
 
 // The desktop's own dialogs and browser, the stream probe and MediaInfo.
@@ -266,6 +276,7 @@ class MainWindow : public QDialog, private BatchEvents {
   bool ask_before_closing_ = true;
   bool asking_to_stop_ = false;  // the question of closeEvent is open
   bool settings_saved_ = false;
+  QString last_result_;  // the batch's last converted file, for its notification
   // Last: its thread calls on the window, and is stopped before anything else goes.
   std::unique_ptr<EstimateQueue> estimates_;
 };

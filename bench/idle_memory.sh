@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The window's resident memory when idle after each of three batches of a few full-HD clips
+# (target: under 150 MB).
+# Usage: bench/idle_memory.sh [BUILD_DIR] [COUNT]   (default: build, 3)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${1:-build}
+count=${2:-3}
+cmake --build "$build_dir" --target tovalin_window_bench
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=4" \
+  -f lavfi -i "aevalsrc=0.3*sin(2*PI*440*t)|0.3*sin(2*PI*660*t):s=48000:c=stereo" -t 4 \
+  -c:v libx264 -preset ultrafast -pix_fmt yuv420p -flags +ildct+ilme -b:v 8M -c:a ac3 -b:a 192k \
+  -f mpegts -mpegts_m2ts_mode 1 "$work/shot.mts"
+
+QT_QPA_PLATFORM=offscreen "$build_dir/bench/tovalin_window_bench" memory "$work/shot.mts" "$count" "$work"

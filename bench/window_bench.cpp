@@ -1,0 +1,128 @@
+// The window as its user meets it, on Qt's off-screen platform.
+//   window_bench add CLIP COUNT FOLDER    lists COUNT copies of CLIP (made in FOLDER) and tells
+//                                         the window thread's longest stall, measured by a
+//                                         timer ticking every 10 ms, and when the rows and all
+//                                         their facts were in.
+//   window_bench memory CLIP COUNT FOLDER converts COUNT copies of CLIP three times over and
+//                                         tells the window's resident memory when idle after
+//                                         each batch.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ui/file_list.h"
+#include "ui/main_window.h"
+#include "ui/media_facts.h"
+
+namespace {
+
+WindowSetup QuietSetup(const std::filesystem::path& folder) {
+  WindowSetup setup;
+  setup.settings.path = folder / "config.ini";
+  std::ofstream(setup.settings.path) << "[output]\npath=" << (folder / "results").string()
+                                     << "\nsavemode=1\n[general]\nfirstlaunch=1\n";
+  std::filesystem::create_directories(folder / "results");
+  setup.services.notify = nullptr;
+  setup.services.notify_result = nullptr;
+  setup.services.show_progress = nullptr;
+  setup.services.show_folder_notes = nullptr;
+  return setup;
+}
+
+QStringList Copies(const std::filesystem::path& clip, int count,
+                   const std::filesystem::path& folder) {
+  QStringList paths;
+  for (int copy = 0; copy < count; ++copy) {
+    const std::filesystem::path path = folder / ("clip" + std::to_string(1000 + copy) + ".mts");
+    std::filesystem::remove(path);
+    std::filesystem::copy_file(clip, path);
+    paths << QString::fromStdString(path.string());
+  }
+  return paths;
+}
+
+long ResidentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+int AddFiles(const std::filesystem::path& clip, int count, const std::filesystem::path& folder) {
+  const QStringList paths = Copies(clip, count, folder);
+  MainWindow window(QuietSetup(folder));
+  window.show();
+  QTest::qWait(200);
+  QElapsedTimer since_tick;
+  qint64 longest_stall = 0;
+  QTimer ticks;
+  ticks.setInterval(10);
+  QObject::connect(&ticks, &QTimer::timeout,
+                   [&] { longest_stall = std::max(longest_stall, since_tick.restart()); });
+  QElapsedTimer clock;
+  clock.start();
+  since_tick.start();
+  ticks.start();
+  window.AddFilesInOrder(paths);
+  const qint64 rows_in = clock.elapsed();
+  if (!QTest::qWaitFor([&] { return !window.file_list()->IsReading(); }, 600000)) return 1;
+  const qint64 facts_in = clock.elapsed();
+  longest_stall = std::max(longest_stall, since_tick.elapsed());
+  std::printf(
+      "%d files: rows listed after %lld ms, all facts in after %lld ms; longest stall of "
+      "the window's thread %lld ms (target: under 100 ms)\n",
+      window.file_list()->RowCount(), static_cast<long long>(rows_in),
+      static_cast<long long>(facts_in), static_cast<long long>(longest_stall));
+  return longest_stall < 100 ? 0 : 1;
+}
+
+int IdleMemory(const std::filesystem::path& clip, int count, const std::filesystem::path& folder) {
+  const QStringList paths = Copies(clip, count, folder);
+  MainWindow window(QuietSetup(folder));
+  window.show();
+  QTest::qWait(200);
+  std::printf("open, idle: %ld kB\n", ResidentKilobytes());
+  for (int batch = 1; batch <= 3; ++batch) {
+    window.file_list()->ClearList();
+    std::filesystem::remove_all(folder / "results");
+    std::filesystem::create_directories(folder / "results");
+    window.AddFilesInOrder(paths);
+    if (!QTest::qWaitFor([&] { return !window.file_list()->IsReading(); }, 600000)) return 1;
+    QTest::qWait(500);
+    window.RunCommand(control::kConvert);
+    if (!QTest::qWaitFor([&] { return !window.IsConverting(); }, 3600000)) return 1;
+    // The estimates' samples run again once the batch lets go of the cores.
+    QTest::qWait(3000);
+    std::printf("after batch %d, idle: %ld kB\n", batch, ResidentKilobytes());
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: window_bench add|memory CLIP COUNT FOLDER\n");
+    return 2;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  QApplication application(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  UseUtf8FileNames();
+  const std::string mode = argv[1];
+  const int count = std::stoi(argv[3]);
+  if (mode == "add") return AddFiles(argv[2], count, argv[4]);
+  if (mode == "memory") return IdleMemory(argv[2], count, argv[4]);
+  return 2;
+}
