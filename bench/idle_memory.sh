@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The window's resident memory when idle after each of three batches of a few full-HD clips
 # (target: under 150 MB).
+# Run with the default options (MPG2 at 1280x720) and with H.264 at full size with the preview.
 # Usage: bench/idle_memory.sh [BUILD_DIR] [COUNT]   (default: build, 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,4 +18,9 @@ ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=1920x108
   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -flags +ildct+ilme -b:v 8M -c:a ac3 -b:a 192k \
   -f mpegts -mpegts_m2ts_mode 1 "$work/shot.mts"
 
-QT_QPA_PLATFORM=offscreen "$build_dir/bench/tovalin_window_bench" memory "$work/shot.mts" "$count" "$work"
+bench="$build_dir/bench/tovalin_window_bench"
+echo "MPG2, 1280x720:"
+QT_QPA_PLATFORM=offscreen "$bench" memory "$work/shot.mts" "$count" "$work" 2>/dev/null
+echo "MP4 H.264, 1920x1080, preview on:"
+QT_QPA_PLATFORM=offscreen "$bench" memory "$work/shot.mts" "$count" "$work" \
+  "$(printf 'format=MP4 H.264\nsize=1920x1080\nvideobitrate=8000\npreview=1\n')" 2>/dev/null

@@ -3,9 +3,11 @@
 //                                         the window thread's longest stall, measured by a
 //                                         timer ticking every 10 ms, and when the rows and all
 //                                         their facts were in.
-//   window_bench memory CLIP COUNT FOLDER converts COUNT copies of CLIP three times over and
+//   window_bench memory CLIP COUNT FOLDER [OPTIONS]
+//                                         converts COUNT copies of CLIP three times over and
 //                                         tells the window's resident memory when idle after
-//                                         each batch.
+//                                         each batch; OPTIONS are lines of the settings file's
+//                                         [output] section ("format=MP4 H.264\n...").
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,11 +27,13 @@
 
 namespace {
 
-WindowSetup QuietSetup(const std::filesystem::path& folder) {
+// `options`: more of the settings file's [output] section, one "key=value" a line.
+WindowSetup QuietSetup(const std::filesystem::path& folder, const std::string& options = {}) {
   WindowSetup setup;
   setup.settings.path = folder / "config.ini";
-  std::ofstream(setup.settings.path) << "[output]\npath=" << (folder / "results").string()
-                                     << "\nsavemode=1\n[general]\nfirstlaunch=1\n";
+  std::ofstream(setup.settings.path)
+      << "[output]\npath=" << (folder / "results").string() << "\nsavemode=1\n"
+      << options << "[general]\nfirstlaunch=1\n";
   std::filesystem::create_directories(folder / "results");
   setup.services.notify = nullptr;
   setup.services.notify_result = nullptr;
@@ -49,6 +54,14 @@ QStringList Copies(const std::filesystem::path& clip, int count,
   return paths;
 }
 
+// The calling thread's own processor time: a gap between ticks the window's thread spent
+// working is ours to answer for; one it spent waiting for a core, the machine's.
+qint64 ThreadMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 long ResidentKilobytes() {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -60,15 +73,22 @@ long ResidentKilobytes() {
 
 int AddFiles(const std::filesystem::path& clip, int count, const std::filesystem::path& folder) {
   const QStringList paths = Copies(clip, count, folder);
-  MainWindow window(QuietSetup(folder));
+  // Estimates by the bit rates: no sample is converted meanwhile, which is a matter of its own.
+  MainWindow window(QuietSetup(folder, "format=Avi\nsize=320x240\nvideobitrate=400\n"));
   window.show();
   QTest::qWait(200);
   QElapsedTimer since_tick;
   qint64 longest_stall = 0;
+  qint64 longest_work = 0;
+  qint64 worked_at_tick = ThreadMilliseconds();
   QTimer ticks;
   ticks.setInterval(10);
-  QObject::connect(&ticks, &QTimer::timeout,
-                   [&] { longest_stall = std::max(longest_stall, since_tick.restart()); });
+  QObject::connect(&ticks, &QTimer::timeout, [&] {
+    longest_stall = std::max(longest_stall, since_tick.restart());
+    const qint64 worked = ThreadMilliseconds();
+    longest_work = std::max(longest_work, worked - worked_at_tick);
+    worked_at_tick = worked;
+  });
   QElapsedTimer clock;
   clock.start();
   since_tick.start();
@@ -80,15 +100,18 @@ int AddFiles(const std::filesystem::path& clip, int count, const std::filesystem
   longest_stall = std::max(longest_stall, since_tick.elapsed());
   std::printf(
       "%d files: rows listed after %lld ms, all facts in after %lld ms; longest stall of "
-      "the window's thread %lld ms (target: under 100 ms)\n",
+      "the window's thread %lld ms (target: under 100 ms), of which its own work at most "
+      "%lld ms\n",
       window.file_list()->RowCount(), static_cast<long long>(rows_in),
-      static_cast<long long>(facts_in), static_cast<long long>(longest_stall));
+      static_cast<long long>(facts_in), static_cast<long long>(longest_stall),
+      static_cast<long long>(longest_work));
   return longest_stall < 100 ? 0 : 1;
 }
 
-int IdleMemory(const std::filesystem::path& clip, int count, const std::filesystem::path& folder) {
+int IdleMemory(const std::filesystem::path& clip, int count, const std::filesystem::path& folder,
+               const std::string& options) {
   const QStringList paths = Copies(clip, count, folder);
-  MainWindow window(QuietSetup(folder));
+  MainWindow window(QuietSetup(folder, options));
   window.show();
   QTest::qWait(200);
   std::printf("open, idle: %ld kB\n", ResidentKilobytes());
@@ -111,8 +134,8 @@ int IdleMemory(const std::filesystem::path& clip, int count, const std::filesyst
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: window_bench add|memory CLIP COUNT FOLDER\n");
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: window_bench add|memory CLIP COUNT FOLDER [OPTIONS]\n");
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -123,6 +146,6 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   const int count = std::stoi(argv[3]);
   if (mode == "add") return AddFiles(argv[2], count, argv[4]);
-  if (mode == "memory") return IdleMemory(argv[2], count, argv[4]);
+  if (mode == "memory") return IdleMemory(argv[2], count, argv[4], argc == 6 ? argv[5] : "");
   return 2;
 }

@@ -41,9 +41,10 @@ WindowRequest ParseArguments(const QApplication& application) {
       QStringLiteral("verbose"),
       QStringLiteral("Write the media libraries' messages to standard error."));
   parser.addOptions({convert, verbose});
-  parser.addPositionalArgument(QStringLiteral("FILE"),
-                               QStringLiteral("Recordings to list, in this order."),
-                               QStringLiteral("[FILE...]"));
+  parser.addPositionalArgument(
+      QStringLiteral("FILE"),
+      QStringLiteral("Recordings to list, in this order; a folder or card lists its recordings."),
+      QStringLiteral("[FILE|FOLDER...]"));
   parser.process(application);
   return {parser.positionalArguments(), parser.isSet(convert), parser.isSet(verbose)};
 }
@@ -74,7 +75,7 @@ int RunWindow(int argc, char** argv) {
   window.show();
   WindowBus window_bus(&window);
   window_bus.Serve();
-  if (request.convert) window.RunCommand(control::kConvert);
+  if (request.convert) window.ConvertWhenListed();
   return application.exec();
 }
 

@@ -263,7 +263,7 @@ void FileList::TellPassedOver() {
 }
 
 bool FileList::IsReading() const {
-  return reader_->Busy() || scanning_ || !to_add_.empty();
+  return reader_->Busy() || IsListing();
 }
 
 void FileList::TellReading() {
@@ -357,6 +357,7 @@ void FileList::ContinueAdding() {
   }
   TellPassedOver();
   TellReading();
+  if (!IsListing()) emit Listed();
 }
 
 void FileList::AddFolder(const QString& folder) {

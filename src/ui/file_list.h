@@ -66,6 +66,8 @@ class FileList : public QTreeView {
   void AddFilesInOrder(const QStringList& paths);
   // A folder or a row's facts are being read, or paths wait for a folder's reading.
   bool IsReading() const;
+  // A folder is being read, or paths wait for it: not every row asked for is listed yet.
+  bool IsListing() const { return scanning_ || !to_add_.empty(); }
   // Stops reading: paths still waiting are dropped, and rows whose facts were not read yet
   // leave the list (unless a running batch has taken them).
   void StopReading();
@@ -141,6 +143,9 @@ class FileList : public QTreeView {
   void PassedOver(const QStringList& reasons);
   // "Stop After This One" on the row being converted.
   void StopAfterRow(int id);
+  // Every path asked for has its rows (IsListing has become false); their facts may still
+  // be coming.
+  void Listed();
   // Reading began or ended (IsReading).
   void ReadingChanged(bool reading);
 

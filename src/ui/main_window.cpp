@@ -38,6 +38,7 @@
 #include "ui/desktop_bus.h"
 #include "ui/desktop_notification.h"
 #include "ui/icons.h"
+#include "ui/memory_release.h"
 #include "ui/preview_frame.h"
 #include "ui/result_notification.h"
 
@@ -897,6 +898,7 @@ void MainWindow::BatchThreadEnded() {
   if (!batch_thread_.joinable()) return;
   batch_thread_.join();
   pending_.reset();
+  ReturnFreedMemory();
   list_->Queue().ForgetQueued();
   if (status_.cancel_batch) tally_.cancelled = true;
   stopping_ = false;
@@ -1032,6 +1034,16 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 
 void MainWindow::AddFilesInOrder(const QStringList& paths) {
   list_->AddFilesInOrder(paths);
+}
+
+void MainWindow::ConvertWhenListed() {
+  if (!list_->IsListing()) {
+    RunCommand(control::kConvert);
+    return;
+  }
+  connect(
+      list_, &FileList::Listed, this, [this] { RunCommand(control::kConvert); },
+      Qt::SingleShotConnection);
 }
 
 void MainWindow::AddFilesFromDialog() {

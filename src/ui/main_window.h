@@ -123,6 +123,9 @@ class MainWindow : public QDialog, private BatchEvents {
 
   // Lists files in the order given, as a command line names them; during a batch they join it.
   void AddFilesInOrder(const QStringList& paths);
+  // "Convert!" once the folders added so far have given their rows, as `--convert` with a
+  // card asks; at once when there are none.
+  void ConvertWhenListed();
 
   // True from "Convert!" until the batch's thread has ended and been joined.
   bool IsConverting() const { return batch_thread_.joinable(); }

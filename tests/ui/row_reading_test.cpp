@@ -146,6 +146,24 @@ TEST_F(RowReadingTest, ABatchStartedBeforeTheFactsConvertsTheRowsAllTheSame) {
   EXPECT_TRUE(Settings(1).endsWith(" Mbit/s)"));
 }
 
+// `tovalin --convert /media/CARD`: the card's rows come from the reading thread, and the batch
+// must not start, and end, before them.
+TEST_F(RowReadingTest, ConvertingACardFromTheCommandLineWaitsForItsRows) {
+  ASSERT_TRUE(WriteCard(scratch / "card", {{ClipPath("card_sync.mts"), {}, -1, ""}}).ok);
+  std::filesystem::create_directories(scratch / "results");
+  WriteSettings("[output]\npath=" + (scratch / "results").string() +
+                "\nsavemode=1\nformat=Avi\nsize=320x240\nvideobitrate=400\n"
+                "[general]\nfirstlaunch=1\n");
+  Open();
+  window->AddFilesInOrder({Path(scratch / "card")});
+  ASSERT_TRUE(List().IsListing());
+  window->ConvertWhenListed();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window->IsConverting(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !window->IsConverting(); }, 120000));
+  ASSERT_EQ(List().RowCount(), 1);
+  EXPECT_EQ(List().RowText(0, column::kDone), "Done");
+}
+
 TEST_F(RowReadingTest, WhatAnAddPassesOverIsNamedInTheStatusBar) {
   Open();
   const QString clip = Path(ClipPath("anamorphic.mts"));

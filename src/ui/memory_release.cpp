@@ -1,0 +1,7 @@
+#include "ui/memory_release.h"
+
+#include <malloc.h>
+
+void ReturnFreedMemory() {
+  malloc_trim(0);
+}
