@@ -2,6 +2,7 @@
 # The window's resident memory when idle after each of three batches of a few full-HD clips
 # (target: under 150 MB).
 # Run with the default options (MPG2 at 1280x720) and with H.264 at full size with the preview.
+# Both estimate by the bit rates: a sample being converted for an estimate would not be idle.
 # Usage: bench/idle_memory.sh [BUILD_DIR] [COUNT]   (default: build, 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,4 +24,5 @@ echo "MPG2, 1280x720:"
 QT_QPA_PLATFORM=offscreen "$bench" memory "$work/shot.mts" "$count" "$work" 2>/dev/null
 echo "MP4 H.264, 1920x1080, preview on:"
 QT_QPA_PLATFORM=offscreen "$bench" memory "$work/shot.mts" "$count" "$work" \
-  "$(printf 'format=MP4 H.264\nsize=1920x1080\nvideobitrate=8000\npreview=1\n')" 2>/dev/null
+  "$(printf 'format=MP4 H.264\nsize=1920x1080\nvideobitrate=8000\nquality=0\npreview=1\n')" \
+  2>/dev/null

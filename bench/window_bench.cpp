@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <malloc.h>
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -126,7 +127,12 @@ int IdleMemory(const std::filesystem::path& clip, int count, const std::filesyst
     if (!QTest::qWaitFor([&] { return !window.IsConverting(); }, 3600000)) return 1;
     // The estimates' samples run again once the batch lets go of the cores.
     QTest::qWait(3000);
-    std::printf("after batch %d, idle: %ld kB\n", batch, ResidentKilobytes());
+    // In use by the program, and held by the allocator though free, in mapped blocks too.
+    const struct mallinfo2 heap = mallinfo2();
+    std::printf("after batch %d, idle: %ld kB (allocated %zu kB, of it in mapped blocks %zu kB; "
+                "free but held %zu kB)\n",
+                batch, ResidentKilobytes(), (heap.uordblks + heap.hblkhd) / 1024,
+                heap.hblkhd / 1024, heap.fordblks / 1024);
   }
   return 0;
 }
@@ -143,6 +149,8 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   UseUtf8FileNames();
+  // Each line as it comes: a run takes minutes.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::string mode = argv[1];
   const int count = std::stoi(argv[3]);
   if (mode == "add") return AddFiles(argv[2], count, argv[4]);

@@ -636,7 +636,11 @@ void FileList::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   QStringList paths;
   for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths << url.toLocalFile();
+    if (url.isLocalFile()) {
+      paths << url.toLocalFile();
+    } else {
+      passed_over_ << QStringLiteral("not a file on this computer: ") + url.toDisplayString();
+    }
   }
   AddFiles(paths);
 }

@@ -345,6 +345,8 @@ TEST_F(FileListTest, DroppedFilesAreAddedInTurnAndFoldersWithoutRecordingsAddNon
   EXPECT_TRUE(drop.isAccepted());
   WaitForFacts();
   EXPECT_EQ(Titles(), QStringList({"a.mts", "b.M2TS"}));
+  EXPECT_TRUE(BatchOutcome().contains("not a file on this computer: https://tovalin.example/c.mts"))
+      << BatchOutcome().toStdString();
   EXPECT_EQ(List().RowText(0, column::kPath), Path(scratch / "a.mts"));
 }
 
