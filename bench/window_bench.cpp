@@ -9,11 +9,12 @@
 //                                         each batch; OPTIONS are lines of the settings file's
 //                                         [output] section ("format=MP4 H.264\n...").
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QtTest/QTest>
-#include <malloc.h>
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "ui/file_list.h"
 #include "ui/main_window.h"
 #include "ui/media_facts.h"
+#include "ui/memory_release.h"
 
 namespace {
 
@@ -63,13 +65,19 @@ qint64 ThreadMilliseconds() {
   return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-long ResidentKilobytes() {
+// A line of /proc/self/status in kB: "VmRSS", or its parts "RssAnon" (the heap, stacks and
+// other private memory) and "RssFile" (the libraries' pages).
+long StatusKilobytes(const std::string& field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
   }
   return -1;
+}
+
+long ResidentKilobytes() {
+  return StatusKilobytes("VmRSS");
 }
 
 int AddFiles(const std::filesystem::path& clip, int count, const std::filesystem::path& folder) {
@@ -129,10 +137,15 @@ int IdleMemory(const std::filesystem::path& clip, int count, const std::filesyst
     QTest::qWait(3000);
     // In use by the program, and held by the allocator though free, in mapped blocks too.
     const struct mallinfo2 heap = mallinfo2();
-    std::printf("after batch %d, idle: %ld kB (allocated %zu kB, of it in mapped blocks %zu kB; "
-                "free but held %zu kB)\n",
-                batch, ResidentKilobytes(), (heap.uordblks + heap.hblkhd) / 1024,
-                heap.hblkhd / 1024, heap.fordblks / 1024);
+    std::printf(
+        "after batch %d, idle: %ld kB, of it private %ld kB and libraries %ld kB "
+        "(allocated %zu kB, of it in mapped blocks %zu kB; free but held %zu kB)\n",
+        batch, ResidentKilobytes(), StatusKilobytes("RssAnon"), StatusKilobytes("RssFile"),
+        (heap.uordblks + heap.hblkhd) / 1024, heap.hblkhd / 1024, heap.fordblks / 1024);
+    // What a trim now would give back: memory freed since the window's own trim.
+    malloc_trim(0);
+    std::printf("  trimmed again now: %ld kB, of it private %ld kB\n", ResidentKilobytes(),
+                StatusKilobytes("RssAnon"));
   }
   return 0;
 }
@@ -140,6 +153,8 @@ int IdleMemory(const std::filesystem::path& clip, int count, const std::filesyst
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the window's own main does.
+  LimitHeldMemory();
   if (argc != 5 && argc != 6) {
     std::fprintf(stderr, "usage: window_bench add|memory CLIP COUNT FOLDER [OPTIONS]\n");
     return 2;

@@ -17,6 +17,7 @@ extern "C" {
 #include "ui/icons.h"
 #include "ui/main_window.h"
 #include "ui/media_facts.h"
+#include "ui/memory_release.h"
 #include "ui/quit_signals.h"
 #include "ui/window_bus.h"
 
@@ -84,6 +85,7 @@ int RunWindow(int argc, char** argv) {
 int main(int argc, char** argv) {
   // Before Qt, SDL or FFmpeg start any thread, so that every thread leaves these to the watcher.
   BlockQuitSignals();
+  LimitHeldMemory();
   // A failure the code did not foresee still ends the program with a sentence and a failing
   // status, not with an abort.
   try {
