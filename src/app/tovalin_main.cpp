@@ -17,6 +17,7 @@ extern "C" {
 #include "ui/icons.h"
 #include "ui/main_window.h"
 #include "ui/media_facts.h"
+#include "ui/memory_release.h"
 #include "ui/quit_signals.h"
 #include "ui/window_bus.h"
 
@@ -41,9 +42,10 @@ WindowRequest ParseArguments(const QApplication& application) {
       QStringLiteral("verbose"),
       QStringLiteral("Write the media libraries' messages to standard error."));
   parser.addOptions({convert, verbose});
-  parser.addPositionalArgument(QStringLiteral("FILE"),
-                               QStringLiteral("Recordings to list, in this order."),
-                               QStringLiteral("[FILE...]"));
+  parser.addPositionalArgument(
+      QStringLiteral("FILE"),
+      QStringLiteral("Recordings to list, in this order; a folder or card lists its recordings."),
+      QStringLiteral("[FILE|FOLDER...]"));
   parser.process(application);
   return {parser.positionalArguments(), parser.isSet(convert), parser.isSet(verbose)};
 }
@@ -74,7 +76,7 @@ int RunWindow(int argc, char** argv) {
   window.show();
   WindowBus window_bus(&window);
   window_bus.Serve();
-  if (request.convert) window.RunCommand(control::kConvert);
+  if (request.convert) window.ConvertWhenListed();
   return application.exec();
 }
 
@@ -83,6 +85,7 @@ int RunWindow(int argc, char** argv) {
 int main(int argc, char** argv) {
   // Before Qt, SDL or FFmpeg start any thread, so that every thread leaves these to the watcher.
   BlockQuitSignals();
+  LimitHeldMemory();
   // A failure the code did not foresee still ends the program with a sentence and a failing
   // status, not with an abort.
   try {

@@ -100,3 +100,18 @@ int ConversionQueue::ApplyPhase(int id, const std::string& phase) {
   if (position >= 0) rows_[position].phase = phase;
   return position;
 }
+
+int ConversionQueue::ApplyFacts(int id, const QueueRow& read) {
+  const int position = PositionOf(id);
+  if (position < 0) return -1;
+  QueueRow& row = rows_[position];
+  row.duration_seconds = read.duration_seconds;
+  row.source_bytes = read.source_bytes;
+  row.recorded = read.recorded;
+  row.place = read.place;
+  row.settings = read.settings;
+  row.problem = read.problem;
+  row.ticked = row.ticked && read.problem.empty();
+  row.reading = false;
+  return position;
+}

@@ -32,6 +32,8 @@ struct QueueRow {
   std::string place;     // "27.5916° N, 86.5640° E, 8850 m"; empty: unknown
   std::string settings;  // what the recording is, e.g. "1920x1080i 25 (16 Mbit/s)"
   std::string problem;   // why it cannot be converted; empty: it can
+  // Listed by its name, its facts still being read; the batch reads the file all the same.
+  bool reading = false;
 
   RowState state = RowState::kWaiting;
   std::optional<ConversionChoices> queued_with;  // set when a batch takes it
@@ -71,6 +73,9 @@ class ConversionQueue {
   int Apply(const RowOutcome& started_or_finished, bool finished);
   int ApplyProgress(int id, const RowProgress& progress);
   int ApplyPhase(int id, const std::string& phase);
+  // The facts of a row listed while they were being read; a row the user unticked meanwhile
+  // stays unticked, and one that is no recording is unticked.
+  int ApplyFacts(int id, const QueueRow& read);
 
  private:
   std::vector<QueueRow> rows_;

@@ -22,7 +22,7 @@ bool PendingRows::Taken(int id) const {
 
 std::optional<QueuedRow> PendingRows::Take() {
   std::lock_guard guard(lock_);
-  if (rows_.empty()) return std::nullopt;
+  if (rows_.empty() || stop_after_taken_) return std::nullopt;
   QueuedRow row = std::move(rows_.front());
   rows_.erase(rows_.begin());
   taken_.insert(row.id);
@@ -32,4 +32,9 @@ std::optional<QueuedRow> PendingRows::Take() {
 void PendingRows::Clear() {
   std::lock_guard guard(lock_);
   rows_.clear();
+}
+
+void PendingRows::StopAfterTaken() {
+  std::lock_guard guard(lock_);
+  stop_after_taken_ = true;
 }

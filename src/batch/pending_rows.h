@@ -52,9 +52,13 @@ class PendingRows {
   std::optional<QueuedRow> Take();
   // No further row is taken: a batch being stopped ends with the row in hand.
   void Clear();
+  // No further row is taken, though rows stay and may still be replaced: the batch ends
+  // after the row in hand, and the rows it leaves wait for the next.
+  void StopAfterTaken();
 
  private:
   mutable std::mutex lock_;
   std::vector<QueuedRow> rows_;
   std::set<int> taken_;
+  bool stop_after_taken_ = false;
 };

@@ -17,10 +17,14 @@
 #include <QStyleOptionViewItem>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 #include "batch/joined_rows.h"
+#include "batch/recording_parts.h"
 #include "batch/size_estimate.h"
+#include "ui/recording_rows.h"
 #include "ui/row_log_view.h"
+#include "ui/row_reader.h"
 
 namespace {
 
@@ -42,6 +46,10 @@ QHeaderView::ResizeMode ColumnSizing(int index) {
       return QHeaderView::ResizeToContents;
   }
 }
+constexpr int kTitleWidth = 150;
+// Long enough to gather the facts of several files into one look at the estimates.
+constexpr int kFactsChangedMs = 100;
+constexpr char kReadingText[] = "Reading…";
 
 QString CleanPath(const QString& path) {
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -68,6 +76,13 @@ FileList::FileList(QWidget* parent, FileFacts facts)
     : QTreeView(parent),
       facts_(std::move(facts)),
       open_folder_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
+  reader_ = new RowReader(facts_, this);
+  connect(reader_, &RowReader::FactsRead, this, &FileList::FactsRead);
+  connect(reader_, &RowReader::FolderScanned, this, &FileList::FolderScanned);
+  connect(reader_, &RowReader::Idle, this, &FileList::TellReading);
+  facts_changed_.setSingleShot(true);
+  facts_changed_.setInterval(kFactsChangedMs);
+  connect(&facts_changed_, &QTimer::timeout, this, &FileList::RowsChanged);
   setModel(&queue_);
   setRootIsDecorated(false);
   setItemsExpandable(false);
@@ -147,8 +162,27 @@ void FileList::CreateActions() {
   });
   join_rows_ = new QAction(QStringLiteral("&Join into One"), this);
   connect(join_rows_, &QAction::triggered, this, &FileList::JoinSelectedRows);
+  play_ = new QAction(QStringLiteral("&Play"), this);
+  connect(play_, &QAction::triggered, this, [this] {
+    const QString result = DoneResult();
+    if (!result.isEmpty() && open_folder_) open_folder_(QUrl::fromLocalFile(result));
+  });
+  show_in_folder_ = new QAction(QStringLiteral("Show in &Folder"), this);
+  connect(show_in_folder_, &QAction::triggered, this, [this] {
+    const QString result = DoneResult();
+    if (result.isEmpty() || (show_item_ && show_item_(result)) || !open_folder_) return;
+    open_folder_(QUrl::fromLocalFile(QFileInfo(result).absolutePath()));
+  });
+  stop_after_ = new QAction(QStringLiteral("S&top After This One"), this);
+  connect(stop_after_, &QAction::triggered, this, [this] {
+    const int row = CurrentRow();
+    if (row >= 0 && queue_.Row(row).state == RowState::kConverting) {
+      emit StopAfterRow(queue_.IdAt(row));
+    }
+  });
   addActions({remove_, move_up_, move_down_, open_folder_action_, show_log_action_,
-              convert_separately_, convert_again_, join_rows_});
+              convert_separately_, convert_again_, join_rows_, play_, show_in_folder_,
+              stop_after_});
   UpdateActions();
 }
 
@@ -162,6 +196,16 @@ void FileList::UpdateActions() {
   convert_separately_->setEnabled(row >= 0 && !RowParts(row).empty());
   convert_again_->setEnabled(row >= 0 && CanConvertAgain(queue_.Row(row).state));
   join_rows_->setEnabled(selectionModel()->selectedRows().size() >= 2);
+  const bool done = !DoneResult().isEmpty();
+  play_->setEnabled(done);
+  show_in_folder_->setEnabled(done);
+  stop_after_->setEnabled(row >= 0 && queue_.Row(row).state == RowState::kConverting);
+}
+
+QString FileList::DoneResult() const {
+  const int row = CurrentRow();
+  if (row < 0 || queue_.Row(row).state != RowState::kDone) return {};
+  return QString::fromStdString(queue_.Row(row).result.string());
 }
 
 QModelIndex FileList::IndexOf(int row, int column) const {
@@ -205,50 +249,137 @@ std::string FileList::RowShotDate(int row) const {
   return queue_.Row(row).shot_date;
 }
 
-bool FileList::AddRow(QueueRow row) {
-  queue_.Insert(std::move(row), RowCount());
-  return true;
+void FileList::AddUnreadRow(const QString& path, const Recording* recording, int position) {
+  // Without facts: the name, the parts and the card's date, which cost no reading.
+  QueueRow row = recording ? DescribeRecording(FileFacts{}, *recording) : DescribeFile({}, path);
+  row.problem.clear();
+  row.ticked = true;
+  row.reading = true;
+  row.settings = kReadingText;
+  if (!row.parts.empty()) row.settings += "; " + JoinedFilesText(row.parts).toStdString();
+  const int id = queue_.Insert(std::move(row), position);
+  if (recording) {
+    reader_->ReadRecording(id, *recording);
+  } else {
+    reader_->ReadFile(id, path);
+  }
+  TellReading();
+}
+
+void FileList::FactsRead(int id, const QueueRow& row) {
+  queue_.FactsRead(id, row);
+  facts_changed_.start();
+}
+
+void FileList::PassOver(const QString& path, const char* reason) {
+  passed_over_ << QString::fromLatin1(reason) + QStringLiteral(": ") + QFileInfo(path).fileName();
+}
+
+void FileList::TellPassedOver() {
+  if (passed_over_.isEmpty()) return;
+  emit PassedOver(std::exchange(passed_over_, {}));
+}
+
+bool FileList::IsReading() const {
+  return reader_->Busy() || IsListing();
+}
+
+void FileList::TellReading() {
+  const bool reading = IsReading();
+  if (reading == told_reading_) return;
+  told_reading_ = reading;
+  // The last facts are in: the estimates need not wait for the timer.
+  if (!reading && facts_changed_.isActive()) {
+    facts_changed_.stop();
+    emit RowsChanged();
+  }
+  emit ReadingChanged(reading);
+}
+
+void FileList::StopReading() {
+  to_add_.clear();
+  scanning_ = false;
+  reader_->Stop();
+  std::vector<int> unread;
+  for (int row = 0; row < RowCount(); ++row) {
+    if (queue_.Row(row).reading) unread.push_back(queue_.IdAt(row));
+  }
+  for (int id : unread) Withdraw(id);
+  TellReading();
 }
 
 bool FileList::AddFileToList(const QString& path) {
-  if (!HasCamcorderEnding(path)) return false;
+  if (!HasCamcorderEnding(path)) {
+    PassOver(path, "not a camcorder recording by its name");
+    return false;
+  }
   // A folder is no recording, whatever its name.
-  if (QFileInfo(path).isDir()) return false;
-  if (RowOf(path) >= 0) return false;
-  return AddRow(DescribeFile(facts_, path));
+  if (QFileInfo(path).isDir()) {
+    PassOver(path, "a folder, not a recording");
+    return false;
+  }
+  if (RowOf(path) >= 0) {
+    PassOver(path, "already in the list");
+    return false;
+  }
+  AddUnreadRow(path, nullptr, RowCount());
+  return true;
 }
 
 bool FileList::AddRecordingToList(const Recording& recording) {
   if (recording.parts.empty()) return false;
   const QString first = QString::fromStdString(recording.parts.front().file.string());
-  if (!HasCamcorderEnding(first) || QFileInfo(first).isDir()) return false;
-  for (const RecordingPart& part : recording.parts) {
-    if (RowOf(QString::fromStdString(part.file.string())) >= 0) return false;
+  if (!HasCamcorderEnding(first) || QFileInfo(first).isDir()) {
+    PassOver(first, "not a camcorder recording by its name");
+    return false;
   }
-  return AddRow(DescribeRecording(facts_, recording));
+  for (const RecordingPart& part : recording.parts) {
+    const QString file = QString::fromStdString(part.file.string());
+    if (RowOf(file) >= 0) {
+      PassOver(file, "already in the list");
+      return false;
+    }
+  }
+  AddUnreadRow(first, &recording, RowCount());
+  return true;
 }
 
-bool FileList::AddFolderRows(const QString& folder) {
-  const CardScan scan = FindRecordings(folder.toStdString());
-  bool added = false;
-  for (const Recording& recording : scan.recordings) added |= AddRecordingToList(recording);
+void FileList::FolderScanned(const QString& folder, const CardScan& scan) {
+  scanning_ = false;
+  for (const Recording& recording : scan.recordings) AddRecordingToList(recording);
   QStringList notes;
   for (const std::string& note : scan.notes) notes << QString::fromStdString(note);
-  if (scan.recordings.empty()) notes << folder + QStringLiteral(": no recording in this folder");
+  // The heading says which folder the notes are about: a drop may have brought several.
+  if (scan.recordings.empty()) {
+    notes.prepend(QStringLiteral("No recording was found in %1.").arg(folder));
+  } else if (!notes.isEmpty()) {
+    notes.prepend(QStringLiteral("Some files of %1 were listed as they are, not as its card "
+                                 "describes them (%2 recordings listed):")
+                      .arg(folder)
+                      .arg(scan.recordings.size()));
+  }
   if (!notes.isEmpty()) emit FolderNotes(notes);
-  return added;
+  ContinueAdding();
+}
+
+void FileList::ContinueAdding() {
+  while (!scanning_ && !to_add_.empty()) {
+    const QString path = to_add_.front();
+    to_add_.pop_front();
+    if (QFileInfo(path).isDir()) {
+      scanning_ = true;
+      reader_->ScanFolder(path);
+    } else {
+      AddFileToList(path);
+    }
+  }
+  TellPassedOver();
+  TellReading();
+  if (!IsListing()) emit Listed();
 }
 
 void FileList::AddFolder(const QString& folder) {
-  AddFolderRows(folder);
-}
-
-bool FileList::AddPaths(const QStringList& paths) {
-  bool added = false;
-  for (const QString& path : paths) {
-    added |= QFileInfo(path).isDir() ? AddFolderRows(path) : AddFileToList(path);
-  }
-  return added;
+  AddFilesInOrder({folder});
 }
 
 void FileList::AddFiles(const QStringList& paths) {
@@ -256,7 +387,8 @@ void FileList::AddFiles(const QStringList& paths) {
 }
 
 void FileList::AddFilesInOrder(const QStringList& paths) {
-  AddPaths(paths);
+  to_add_.insert(to_add_.end(), paths.begin(), paths.end());
+  ContinueAdding();
 }
 
 bool FileList::Withdraw(int id) {
@@ -273,9 +405,8 @@ void FileList::ConvertSeparately(int row) {
   for (const SourcePart& part : parts) {
     const QString path = QString::fromStdString(part.file.string());
     if (!HasCamcorderEnding(path) || RowOf(path) >= 0) continue;
-    QueueRow separate = DescribeFile(facts_, path);
-    separate.ticked = separate.ticked && ticked;
-    queue_.Insert(std::move(separate), place);
+    AddUnreadRow(path, nullptr, place);
+    if (!ticked) queue_.SetTicked(place, false);
     ++place;
   }
   if (place > row) SetCurrentRow(row);
@@ -447,6 +578,11 @@ void FileList::mouseDoubleClickEvent(QMouseEvent* event) {
   // The row with the keyboard focus toggles, and only while it is also selected.
   const int row = CurrentRow();
   if (row < 0 || !selectionModel()->isRowSelected(row)) return;
+  // A done row is converted already: what its user wants now is to see the result.
+  if (!DoneResult().isEmpty()) {
+    play_->trigger();
+    return;
+  }
   ToggleRow(row);
 }
 
@@ -507,6 +643,8 @@ void FileList::paintEvent(QPaintEvent* event) {
 void FileList::contextMenuEvent(QContextMenuEvent* event) {
   UpdateActions();
   QMenu menu(this);
+  menu.addActions({play_, show_in_folder_, stop_after_});
+  menu.addSeparator();
   menu.addActions({remove_, move_up_, move_down_});
   menu.addSeparator();
   menu.addActions({open_folder_action_, show_log_action_});
@@ -567,7 +705,11 @@ void FileList::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   QStringList paths;
   for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths << url.toLocalFile();
+    if (url.isLocalFile()) {
+      paths << url.toLocalFile();
+    } else {
+      passed_over_ << QStringLiteral("not a file on this computer: ") + url.toDisplayString();
+    }
   }
   AddFiles(paths);
 }

@@ -9,8 +9,10 @@
 // sorted, while a batch runs too. Only the window's thread touches it.
 
 #include <QStringList>
+#include <QTimer>
 #include <QTreeView>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -25,6 +27,7 @@
 #include "ui/window_ids.h"
 
 class QAction;
+class RowReader;
 
 inline constexpr int kRecordedColumn = column::kRecorded;
 
@@ -46,22 +49,31 @@ class FileList : public QTreeView {
   // Asked before a row leaves the list: false keeps it (a running batch has taken it).
   void SetWithdrawal(std::function<bool(int id)> withdraw) { withdraw_ = std::move(withdraw); }
 
-  // Checks, probes and describes one file and puts its row at the end, ticked. A file that is
-  // no recording is put there unticked, with the reason in place of its settings. A path
-  // without the camcorder ending, one that names a folder, and a file listed already are
-  // passed over without a word. True when a row was added.
+  // Puts the file's row at the end, ticked, at once, and has its facts read on the reading
+  // thread: a file that is no recording then goes unticked, with the reason in place of its
+  // settings. A path without the camcorder ending, one that names a folder, and a file listed
+  // already are passed over, and PassedOver says why. True when a row was added.
   bool AddFileToList(const QString& path);
   // A recording's row: as AddFileToList for a recording in one file; a recording in several
   // files gets one row, named after its first file, that joins them. Passed over when its
   // first file is listed already.
   bool AddRecordingToList(const Recording& recording);
-  // The recordings of a folder (a card, a copy of one, or copied files), one row each; what
-  // the folder's reading left out is told by FolderNotes.
+  // The recordings of a folder (a card, a copy of one, or copied files), one row each, once the
+  // reading thread has read the folder; what the folder's reading left out is told by
+  // FolderNotes.
   void AddFolder(const QString& folder);
-  // In name order, as a file manager shows them; folders give their recordings.
+  // In name order, as a file manager shows them; folders give their recordings. Paths after a
+  // folder wait for its recordings, so that the rows keep the order asked for.
   void AddFiles(const QStringList& paths);
   // In the order given, as on a command line.
   void AddFilesInOrder(const QStringList& paths);
+  // A folder or a row's facts are being read, or paths wait for a folder's reading.
+  bool IsReading() const;
+  // A folder is being read, or paths wait for it: not every row asked for is listed yet.
+  bool IsListing() const { return scanning_ || !to_add_.empty(); }
+  // Stops reading: paths still waiting are dropped, and rows whose facts were not read yet
+  // leave the list (unless a running batch has taken them).
+  void StopReading();
   // Puts a row for each file of the joined recording in `row` in its place, each converted
   // on its own.
   void ConvertSeparately(int row);
@@ -107,6 +119,11 @@ class FileList : public QTreeView {
 
   // How "Open folder" shows a result's folder; the desktop's file manager unless replaced.
   void SetFolderOpener(UrlOpener open_folder) { open_folder_ = std::move(open_folder); }
+  // How "Show in Folder" has the file manager show a result selected: false when none can, and
+  // its folder is opened instead.
+  void SetItemShower(std::function<bool(const QString& file)> show_item) {
+    show_item_ = std::move(show_item);
+  }
   QAction* RemoveAction() const { return remove_; }
   QAction* MoveUpAction() const { return move_up_; }
   QAction* MoveDownAction() const { return move_down_; }
@@ -115,12 +132,29 @@ class FileList : public QTreeView {
   QAction* ConvertSeparatelyAction() const { return convert_separately_; }
   QAction* ConvertAgainAction() const { return convert_again_; }
   QAction* JoinRowsAction() const { return join_rows_; }
+  // A done row's result, in the desktop's player, and selected in its folder.
+  QAction* PlayAction() const { return play_; }
+  QAction* ShowInFolderAction() const { return show_in_folder_; }
+  // The converting row: the batch ends once it is done.
+  QAction* StopAfterAction() const { return stop_after_; }
+  // The current row's result, when it is done; empty otherwise.
+  QString DoneResult() const;
 
  signals:
   // Rows were added, removed, moved, sorted, ticked or set waiting again.
   void RowsChanged();
-  // What reading a folder left out, and how its recordings were listed instead.
+  // What reading a folder left out, and how its recordings were listed instead: a heading
+  // naming the folder, then a line for each thing.
   void FolderNotes(const QStringList& notes);
+  // The paths an add left out, each with why: "already in the list: 00001.MTS".
+  void PassedOver(const QStringList& reasons);
+  // "Stop After This One" on the row being converted.
+  void StopAfterRow(int id);
+  // Every path asked for has its rows (IsListing has become false); their facts may still
+  // be coming.
+  void Listed();
+  // Reading began or ended (IsReading).
+  void ReadingChanged(bool reading);
 
  protected:
   // One click on a row's tick box toggles it; a double click elsewhere on the row does too.
@@ -141,10 +175,15 @@ class FileList : public QTreeView {
   void SetUpHeader();
   void UpdateActions();
   void SortByColumn(int column);
-  // Adds each path, a folder's recordings for a folder; true when a row was added.
-  bool AddPaths(const QStringList& paths);
-  bool AddFolderRows(const QString& folder);
-  bool AddRow(QueueRow row);
+  // Adds what waits, up to the next folder, whose reading the rest then waits for.
+  void ContinueAdding();
+  void FolderScanned(const QString& folder, const CardScan& scan);
+  void FactsRead(int id, const QueueRow& row);
+  // Lists the row at `position` by its name at once and has its facts read.
+  void AddUnreadRow(const QString& path, const Recording* recording, int position);
+  void PassOver(const QString& path, const char* reason);
+  void TellPassedOver();
+  void TellReading();
   // Takes the row out of the list unless a running batch has it; true when it went.
   bool Withdraw(int id);
   // The row of the tick box a press landed on; -1 for none.
@@ -155,7 +194,16 @@ class FileList : public QTreeView {
 
   QueueModel queue_;
   FileFacts facts_;
+  RowReader* reader_ = nullptr;
+  std::deque<QString> to_add_;
+  bool scanning_ = false;  // a folder is being read; to_add_ waits for it
+  bool told_reading_ = false;
+  QStringList passed_over_;
+  // Facts come a few a second; the window's estimates and a running batch hear of them
+  // together.
+  QTimer facts_changed_;
   UrlOpener open_folder_;
+  std::function<bool(const QString& file)> show_item_;
   std::function<bool(int id)> withdraw_;
   int pressed_box_row_ = -1;
   int sorted_column_ = -1;
@@ -168,4 +216,7 @@ class FileList : public QTreeView {
   QAction* convert_separately_ = nullptr;
   QAction* convert_again_ = nullptr;
   QAction* join_rows_ = nullptr;
+  QAction* play_ = nullptr;
+  QAction* show_in_folder_ = nullptr;
+  QAction* stop_after_ = nullptr;
 };

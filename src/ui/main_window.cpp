@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -38,8 +39,11 @@
 #include "ui/about_box.h"
 #include "ui/background_priority.h"
 #include "ui/card_copy_dialog.h"
+#include "ui/desktop_bus.h"
 #include "ui/desktop_notification.h"
+#include "ui/memory_release.h"
 #include "ui/preview_frame.h"
+#include "ui/result_notification.h"
 #include "ui/settings_writer.h"
 #include "ui/window_controls.h"
 
@@ -154,10 +158,11 @@ QString ChooseSourceFolderWithDialog(QWidget* parent) {
 
 // Not modal: the rows the folder gave are there to be looked at beside it.
 void ShowFolderNotesInBox(QWidget* parent, const QStringList& notes) {
-  auto* box = new QMessageBox(QMessageBox::Information, parent->windowTitle(),
-                              QStringLiteral("Some files of the folder were listed as they are:"),
+  if (notes.isEmpty()) return;
+  // The first note is the heading, naming the folder.
+  auto* box = new QMessageBox(QMessageBox::Information, parent->windowTitle(), notes.first(),
                               QMessageBox::Ok, parent);
-  box->setInformativeText(notes.join('\n'));
+  box->setInformativeText(notes.mid(1).join('\n'));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setModal(false);
   box->show();
@@ -195,6 +200,23 @@ bool AskToCancelConversion(QWidget* parent) {
   return box.exec() == QMessageBox::Yes;
 }
 
+// The notification outlives each batch, to hear of its button being pressed later.
+std::function<void(const QString&, const QString&, const QString&)> DesktopResultNotification() {
+  std::shared_ptr<ResultNotification> notification;
+  return
+      [notification](const QString& summary, const QString& body, const QString& result) mutable {
+        if (!notification) {
+          notification = std::make_shared<ResultNotification>(
+              QDBusConnection::sessionBus(), [](const QString& file) {
+                if (!ShowItemInFileManager(QDBusConnection::sessionBus(), file)) {
+                  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+                }
+              });
+        }
+        notification->Notify(summary, body, result);
+      };
+}
+
 }  // namespace
 
 QString CamcorderFileFilter() {
@@ -210,7 +232,15 @@ WindowServices DesktopServices() {
           [](const QString& summary, const QString& body) { NotifyDesktop(summary, body); },
           AskToStopConversion,
           AskToCancelConversion,
-          MediaFileFacts};
+          MediaFileFacts,
+          [](const QString& file) {
+            return ShowItemInFileManager(QDBusConnection::sessionBus(), file);
+          },
+          DesktopResultNotification(),
+          [](std::optional<double> progress) {
+            ShowLauncherProgress(QDBusConnection::sessionBus(), QGuiApplication::desktopFileName(),
+                                 progress);
+          }};
 }
 
 std::filesystem::path CommonVideoFolder() {
@@ -270,6 +300,8 @@ MainWindow::~MainWindow() {
   }
   SaveOnce();
   FinishStoringBehind();
+  // The reading thread probes through the preview surface, which goes before the children.
+  delete list_;
 }
 
 void MainWindow::CreateMenu() {
@@ -310,6 +342,8 @@ void MainWindow::CreateControls() {
                 "Files to convert");
   // A row the batch has taken stays; one it has yet to take leaves the batch with it.
   list_->SetWithdrawal([this](int id) { return !pending_ || pending_->Withdraw(id); });
+  if (setup_.services.open_url) list_->SetFolderOpener(setup_.services.open_url);
+  list_->SetItemShower(setup_.services.show_item);
   preview_frame_ = Named(new PreviewFrame(client_), 1000, widgets_, "Preview");
   preview_frame_->setFixedSize(PreviewSize(fontMetrics()));
   progress_ = BuildProgressArea(widgets_);
@@ -508,6 +542,7 @@ void MainWindow::RunCommand(int id) {
       StartConversion();
       return;
     case control::kCancel:
+      list_->StopReading();
       RequestStop();
       return;
     case command::kQuit:
@@ -579,6 +614,18 @@ void MainWindow::ConnectEstimates() {
   connect(format_, &QComboBox::activated, this, [this] { key_interval_->clear(); });
   connect(list_, &FileList::RowsChanged, this, [this] { RowsChanged(); });
   connect(&list_->Queue(), &QAbstractItemModel::dataChanged, this, [this] { ShowConvertable(); });
+  connect(list_, &FileList::StopAfterRow, this, [this](int id) {
+    if (!pending_ || id != row_in_hand_ || stopping_) return;
+    pending_->StopAfterTaken();
+    batch_outcome_->setText(QStringLiteral("The batch stops after this file"));
+  });
+  connect(list_, &FileList::ReadingChanged, this, [this](bool reading) {
+    Control(control::kCancel)->setEnabled((IsConverting() && !stopping_) || reading);
+  });
+  connect(list_, &FileList::PassedOver, this, [this](const QStringList& reasons) {
+    batch_outcome_->setText(reasons.join(QStringLiteral("; ")));
+    batch_outcome_->setToolTip(reasons.join('\n'));
+  });
   connect(list_, &FileList::FolderNotes, this, [this](const QStringList& notes) {
     if (setup_.services.show_folder_notes) setup_.services.show_folder_notes(this, notes);
   });
@@ -601,6 +648,11 @@ void MainWindow::ShowEstimates() {
   std::vector<SampleRequest> requests;
   QueueModel& queue = list_->Queue();
   for (int row = 0; row < list_->RowCount(); ++row) {
+    // Without its length a row's estimate would be wrong; it comes with the row's facts.
+    if (queue.Row(row).reading) {
+      queue.SetEstimate(row, QString(), 0);
+      continue;
+    }
     requests.push_back(RowRequest(choices, row));
     const EstimateAnswer answer = estimates_->Answer(requests.back());
     const QString text = answer.bytes   ? QString::fromStdString(ByteCountText(*answer.bytes))
@@ -656,6 +708,7 @@ void MainWindow::StartConversion() {
   HoldForBatch(true);
   estimates_->Hold(true);
   tally_ = {};
+  last_result_.clear();
   batch_outcome_->clear();
   clock_.Start(std::move(row_bytes), since_open_.elapsed());
   row_fraction_ = 0.0;
@@ -686,7 +739,7 @@ void MainWindow::HoldForBatch(bool hold) {
       command.value()->setEnabled(!hold);
     }
   }
-  Control(control::kCancel)->setEnabled(hold);
+  Control(control::kCancel)->setEnabled(hold || list_->IsReading());
   if (hold) return;
   browse_->setEnabled(!save_beside_->isChecked());
   ShowFormatControls();
@@ -727,6 +780,7 @@ void MainWindow::ShowBatchTimes() {
           .arg(left(times.batch_left_ms)));
   setWindowTitle(
       QStringLiteral("%1 % - %2").arg(times.batch_percent).arg(QLatin1String(kWindowTitle)));
+  if (setup_.services.show_progress) setup_.services.show_progress(times.batch_percent / 100.0);
 }
 
 void MainWindow::ShowIdleProgress() {
@@ -775,6 +829,7 @@ void MainWindow::RowFinished(const RowOutcome& row) {
   clock_.RowStarted(since_open_.elapsed());
   if (row.converted) {
     ++tally_.converted;
+    last_result_ = QString::fromStdString(row.output.string());
   } else if (row.cancelled) {
     tally_.cancelled = true;
   } else {
@@ -788,6 +843,7 @@ void MainWindow::BatchThreadEnded() {
   if (!batch_thread_.joinable()) return;
   batch_thread_.join();
   pending_.reset();
+  ReturnFreedMemory();
   list_->Queue().ForgetQueued();
   if (status_.cancel_batch) tally_.cancelled = true;
   stopping_ = false;
@@ -798,6 +854,7 @@ void MainWindow::BatchThreadEnded() {
   status_parts_[1]->clear();
   status_parts_[2]->clear();
   setWindowTitle(QString::fromLatin1(kWindowTitle));
+  if (setup_.services.show_progress) setup_.services.show_progress(std::nullopt);
   ShowIdleProgress();
   ShowBatchOutcome();
   emit BatchEnded();
@@ -813,7 +870,10 @@ void MainWindow::ShowBatchOutcome() {
   if (tally_.failed > 0) text += QStringLiteral(": see the list");
   batch_outcome_->setText(text);
   // A batch runs long enough for its user to look elsewhere.
-  if (!tally_.cancelled && tally_.converted + tally_.failed > 0 && setup_.services.notify) {
+  if (tally_.cancelled || tally_.converted + tally_.failed == 0) return;
+  if (setup_.services.notify_result) {
+    setup_.services.notify_result(QStringLiteral("Tovalin"), text, last_result_);
+  } else if (setup_.services.notify) {
     setup_.services.notify(QStringLiteral("Tovalin"), text);
   }
 }
@@ -895,6 +955,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
       return;
     }
   }
+  list_->StopReading();
   if (IsConverting()) {
     // The window closes once the batch's thread has cleaned up and ended; it stays responsive
     // meanwhile, saying "Stopping…".
@@ -908,6 +969,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::reject() {
+  if (list_->IsReading()) list_->StopReading();
   if (!IsConverting() || stopping_) return;
   if (setup_.services.confirm_cancel && !setup_.services.confirm_cancel(this)) return;
   RequestStop();
@@ -923,6 +985,16 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 
 void MainWindow::AddFilesInOrder(const QStringList& paths) {
   list_->AddFilesInOrder(paths);
+}
+
+void MainWindow::ConvertWhenListed() {
+  if (!list_->IsListing()) {
+    RunCommand(control::kConvert);
+    return;
+  }
+  connect(
+      list_, &FileList::Listed, this, [this] { RunCommand(control::kConvert); },
+      Qt::SingleShotConnection);
 }
 
 void MainWindow::AddFilesFromDialog() {

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <thread>
@@ -72,6 +73,15 @@ struct WindowServices {
   std::function<bool(QWidget* parent)> confirm_cancel;
   // How added files are probed and described.
   std::function<FileFacts(PreviewSurface* preview)> file_facts;
+  // A result shown selected by the desktop's file manager; false when none can, and its folder
+  // is opened with open_url instead.
+  std::function<bool(const QString& file)> show_item;
+  // The end of a batch on the notification service, with a button that shows `result` in its
+  // folder (none when empty); when unset, notify tells it without one.
+  std::function<void(const QString& summary, const QString& body, const QString& result)>
+      notify_result;
+  // The batch's part done, 0 to 1, on the task bar's button; none takes it off.
+  std::function<void(std::optional<double> progress)> show_progress;
 };
 
 // The desktop's own dialogs and browser, the stream probe and MediaInfo.
@@ -120,6 +130,9 @@ class MainWindow : public QDialog, private BatchEvents {
 
   // Lists files in the order given, as a command line names them; during a batch they join it.
   void AddFilesInOrder(const QStringList& paths);
+  // "Convert!" once the folders added so far have given their rows, as `--convert` with a
+  // card asks; at once when there are none.
+  void ConvertWhenListed();
 
   // True from "Convert!" until the batch's thread has ended and been joined.
   bool IsConverting() const { return batch_thread_.joinable(); }
@@ -275,6 +288,7 @@ class MainWindow : public QDialog, private BatchEvents {
   bool ask_before_closing_ = true;
   bool asking_to_stop_ = false;  // the question of closeEvent is open
   bool settings_saved_ = false;
+  QString last_result_;  // the batch's last converted file, for its notification
   // Last: its thread calls on the window, and is stopped before anything else goes.
   std::unique_ptr<EstimateQueue> estimates_;
 };

@@ -344,6 +344,10 @@ void QueueModel::AddNote(int id, const QString& note) {
   emit dataChanged(index(position, column::kDone), index(position, column::kDone));
 }
 
+void QueueModel::FactsRead(int id, const QueueRow& read) {
+  RowChanged(queue_.ApplyFacts(id, read));
+}
+
 void QueueModel::SetEstimate(int position, const QString& text, qint64 bytes) {
   if (position < 0 || position >= queue_.Count()) return;
   RowView& view = views_[queue_.At(position).id];

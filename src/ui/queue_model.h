@@ -66,6 +66,9 @@ class QueueModel : public QAbstractTableModel {
   // A message about the row (the engine's words, say), shown with its "Done" column.
   void AddNote(int id, const QString& note);
 
+  // A row listed before its facts were read gets them.
+  void FactsRead(int id, const QueueRow& read);
+
   // The result's estimated size, "…" while a sample is being made.
   void SetEstimate(int position, const QString& text, qint64 bytes);
   // The media libraries' messages while the row last converted.

@@ -1,6 +1,10 @@
 #include "ui/row_facts.h"
 
 #include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <system_error>
 
 #include "batch/recording_parts.h"
 #include "inspect/recording_date.h"
@@ -25,6 +29,12 @@ FileFacts MediaFileFacts(PreviewSurface* preview) {
   };
 }
 
+std::string UnreadableReason(const std::filesystem::path& path) {
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (file) return {};
+  return "cannot be read: " + std::generic_category().message(errno);
+}
+
 std::string RecordingProblem(int probe_result, const MediaFacts& media) {
   if (probe_result != 0 || media.width.empty() || media.height.empty()) return "not a recording";
   return {};
@@ -47,6 +57,12 @@ QueueRow DescribeFile(const FileFacts& facts, const QString& path) {
   if (probed != 0) seconds = 0;
   const MediaFacts media = facts.media_info ? facts.media_info(row.source) : MediaFacts{};
   row.problem = RecordingProblem(probed, media);
+  // "Not a recording" would send its user looking at the file rather than at its access.
+  if (!row.problem.empty() && facts.probe) {
+    if (std::string unreadable = UnreadableReason(row.source); !unreadable.empty()) {
+      row.problem = std::move(unreadable);
+    }
+  }
   row.ticked = row.problem.empty();
   row.duration_seconds = seconds;
   if (row.problem.empty()) row.settings = SettingsText(media);

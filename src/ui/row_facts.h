@@ -37,6 +37,10 @@ bool HasCamcorderEnding(const QString& path);
 // empty when it can: from the stream probe's result and MediaInfo's answers.
 std::string RecordingProblem(int probe_result, const MediaFacts& media);
 
+// Why the file cannot be opened for reading ("cannot be read: Permission denied"), or empty
+// when it can.
+std::string UnreadableReason(const std::filesystem::path& path);
+
 // A row for one file: ticked when it is a recording, else unticked with its problem.
 QueueRow DescribeFile(const FileFacts& facts, const QString& path);
 // A row for a recording: as DescribeFile for one file; a recording in several files joins

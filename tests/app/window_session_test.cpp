@@ -134,7 +134,10 @@ TEST_F(WindowSessionTest, ASecondTovalinHandsItsFilesToTheOpenWindowAndEndsAtOnc
                            Text(elsewhere / "notes.MTS")};
   EXPECT_TRUE(QTest::qWaitFor([&] { return AskWindow("ListedFiles") == listed; }, 10000))
       << AskWindow("ListedFiles").join(QStringLiteral(", ")).toStdString();
-  EXPECT_EQ(AskWindow("TickedFiles"), (QStringList{Text(first), Text(elsewhere / "second.mts")}));
+  // The file that is no recording is unticked once its facts have been read.
+  const QStringList ticked{Text(first), Text(elsewhere / "second.mts")};
+  EXPECT_TRUE(QTest::qWaitFor([&] { return AskWindow("TickedFiles") == ticked; }, 10000))
+      << AskWindow("TickedFiles").join(QStringLiteral(", ")).toStdString();
   EXPECT_FALSE(window.WaitForEnd(0ms).has_value()) << "the first window went away";
   Close(window);
 }

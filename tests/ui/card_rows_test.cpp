@@ -29,6 +29,7 @@ class CardRowsTest : public WindowTest {
   void AddCardThroughMenu() {
     source_folder_to_choose = Path(scratch / "card");
     window->CommandAction(command::kAddFolder)->trigger();
+    WaitForFacts();
   }
 
   WrittenCard card;
@@ -69,6 +70,7 @@ TEST_F(CardRowsTest, ConvertSeparatelyPutsARowForEachFileInThePlaceOfTheJoinedRo
   List().SetCurrentRow(0);
   ASSERT_TRUE(List().ConvertSeparatelyAction()->isEnabled());
   List().ConvertSeparatelyAction()->trigger();
+  WaitForFacts();
   EXPECT_EQ(Titles(), QStringList({"00000.MTS", "00001.MTS", "00002.MTS", "00003.MTS"}));
   for (int row = 0; row < List().RowCount(); ++row) {
     EXPECT_TRUE(List().RowParts(row).empty()) << row;
@@ -104,6 +106,7 @@ TEST_F(CardRowsTest, ADroppedCardGivesItsRecordingsAndWhatItLeftOutIsTold) {
   QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &drop);
   EXPECT_TRUE(drop.isAccepted());
+  WaitForFacts();
   EXPECT_GE(List().RowCount(), 2);
   EXPECT_FALSE(folder_notes.isEmpty());
 }

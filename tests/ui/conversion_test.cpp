@@ -199,6 +199,7 @@ TEST_F(ConversionTest, AJoinedRowBecomesOneFileWithTheShotsPictures) {
   Open();
   source_folder_to_choose = Path(scratch / "card");
   window->RunCommand(command::kAddFolder);
+  WaitForFacts();
   ASSERT_EQ(List().RowCount(), 1);
   ConvertAndWatch();
 

@@ -367,7 +367,9 @@ TEST_F(FileListTest, AFileThatIsNoRecordingSaysSoAndEntersUnticked) {
   EXPECT_TRUE(List().RowText(0, column::kSettings).startsWith("1440x1080 ("));
   for (int row = 1; row < 4; ++row) {
     EXPECT_EQ(List().RowImage(row), kRowUnchecked) << row;
-    EXPECT_EQ(List().RowText(row, column::kSettings), "not a recording");
+    // A file that is gone says so rather than that it holds no recording.
+    EXPECT_EQ(List().RowText(row, column::kSettings),
+              row == 3 ? "cannot be read: No such file or directory" : "not a recording");
     EXPECT_EQ(List().RowText(row, column::kDuration), "00:00");
     EXPECT_EQ(List().RowText(row, column::kDone), "Waiting");
   }
@@ -496,7 +498,10 @@ TEST_F(FileListTest, DroppedFilesAreAddedInTurnAndFoldersWithoutRecordingsAddNon
   QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &drop);
   EXPECT_TRUE(drop.isAccepted());
+  WaitForFacts();
   EXPECT_EQ(Titles(), QStringList({"a.mts", "b.M2TS"}));
+  EXPECT_TRUE(BatchOutcome().contains("not a file on this computer: https://tovalin.example/c.mts"))
+      << BatchOutcome().toStdString();
   EXPECT_EQ(List().RowText(0, column::kPath), Path(scratch / "a.mts"));
 }
 

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QtTest/QTest>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -69,6 +70,18 @@ class WindowTest : public ::testing::Test {
     services.notify = [this](const QString& summary, const QString& body) {
       notifications.push_back(summary + ": " + body);
     };
+    services.notify_result = [this](const QString& summary, const QString& body,
+                                    const QString& result) {
+      notifications.push_back(summary + ": " + body);
+      notified_results << result;
+    };
+    services.show_item = [this](const QString& file) {
+      shown_items << file;
+      return file_manager_answers;
+    };
+    services.show_progress = [this](std::optional<double> progress) {
+      task_bar_progress.push_back(progress);
+    };
     services.confirm_stop = [this](QWidget*) {
       ++stop_questions;
       if (while_asked) while_asked();
@@ -87,6 +100,13 @@ class WindowTest : public ::testing::Test {
         facts.probe = [this](const std::filesystem::path&, int32_t& seconds) {
           seconds = *probe_answer;
           return 0;
+        };
+      }
+      if (probe_delay_ms > 0) {
+        facts.probe = [this, probe = facts.probe](const std::filesystem::path& path,
+                                                  int32_t& seconds) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(probe_delay_ms));
+          return probe(path, seconds);
         };
       }
       return facts;
@@ -148,10 +168,18 @@ class WindowTest : public ::testing::Test {
     return titles;
   }
 
-  // Adds files as the file-open dialog would hand them over.
+  // Adds files as the file-open dialog would hand them over, and waits for their facts.
   void AddThroughDialog(const QStringList& paths) {
     files_to_choose = paths;
     Trigger(command::kAddFile);
+    WaitForFacts();
+  }
+
+  // Until the reading thread has read every added folder and file.
+  void WaitForFacts() {
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !List().IsReading(); }, 60000));
+    // The estimates and a running batch hear of the last facts at once.
+    QCoreApplication::processEvents();
   }
 
   static QString Path(const std::filesystem::path& path) {
@@ -175,7 +203,11 @@ class WindowTest : public ::testing::Test {
   QString source_folder_to_choose;  // what "Add Folder..." is given
   QStringList folder_notes;         // what reading the added folders left out
   std::vector<QUrl> opened_pages;
-  QStringList notifications;  // what went to the desktop's notification service
+  QStringList notifications;     // what went to the desktop's notification service
+  QStringList notified_results;  // the file each notification's button shows
+  QStringList shown_items;       // what the file manager was asked to show selected
+  bool file_manager_answers = true;
+  std::vector<std::optional<double>> task_bar_progress;
   bool stop_answer = true;
   int stop_questions = 0;
   std::function<void()> while_asked;  // runs while the stop question is open
@@ -183,6 +215,8 @@ class WindowTest : public ::testing::Test {
   int cancel_questions = 0;
   std::optional<MediaFacts> media_answer;
   std::optional<int32_t> probe_answer;  // seconds, in place of the stream probe
+  int probe_delay_ms = 0;               // a slow card's probe; set before Open
+
   // Last, so that it goes first: the window may still ask the services above as it closes.
   std::unique_ptr<MainWindow> window;
 };

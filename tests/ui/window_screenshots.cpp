@@ -32,6 +32,8 @@ WindowSetup ScreenshotSetup(const std::filesystem::path& folder) {
       << "\nsavemode=1\nformat=MP4 H.264\nsize=1280x720\naudiobitrate=128\n"
          "[general]\nfirstlaunch=1\n";
   setup.services.notify = [](const QString&, const QString&) {};
+  setup.services.notify_result = nullptr;
+  setup.services.show_progress = nullptr;
   setup.services.confirm_stop = [](QWidget*) { return true; };
   return setup;
 }
@@ -71,6 +73,9 @@ int main(int argc, char** argv) {
   // Kept settings take no 0 for the video bit rate: constant quality is picked each time.
   qobject_cast<QLineEdit*>(window.Control(control::kVideoBitRate))->setText("0");
   window.AddFilesInOrder(PlaceRecordings(argv[1], folder));
+  while (window.file_list()->IsReading()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  }
   // The window lists the text file unticked, saying why; ticked anyway, its row fails.
   window.file_list()->SetRowImage(0, kRowChecked);
 
