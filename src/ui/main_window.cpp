@@ -709,6 +709,7 @@ void MainWindow::StartConversion() {
   estimates_->Hold(true);
   tally_ = {};
   last_result_.clear();
+  batch_times_shown_ = false;
   batch_outcome_->clear();
   clock_.Start(std::move(row_bytes), since_open_.elapsed());
   row_fraction_ = 0.0;
@@ -765,6 +766,7 @@ void MainWindow::RowsChanged() {
 }
 
 void MainWindow::ShowBatchTimes() {
+  batch_times_shown_ = true;
   const BatchTimes times = clock_.At(since_open_.elapsed(), row_fraction_);
   const auto left = [](const std::optional<int64_t>& ms) {
     return ms ? QStringLiteral(", %1 left").arg(QString::fromStdString(DurationClockText(*ms)))
@@ -809,6 +811,7 @@ void MainWindow::RowPhase(int row_id, const std::string& phase) {
 void MainWindow::RowProgressed(int row_id, const RowProgress& progress) {
   list_->Queue().RowProgressed(row_id, progress);
   row_fraction_ = progress.percent / 100.0;
+  if (!batch_times_shown_) ShowBatchTimes();
   ShowPercent(progress_, progress.percent,
               QString::fromStdString(PercentageText(progress.percent)));
   if (!stopping_) {

@@ -288,6 +288,9 @@ class MainWindow : public QDialog, private BatchEvents {
   bool ask_before_closing_ = true;
   bool asking_to_stop_ = false;  // the question of closeEvent is open
   bool settings_saved_ = false;
+  // The batch's times were shown since it started: a short batch shows them with its first
+  // progress rather than waiting for the refresh timer.
+  bool batch_times_shown_ = false;
   QString last_result_;  // the batch's last converted file, for its notification
   // Last: its thread calls on the window, and is stopped before anything else goes.
   std::unique_ptr<EstimateQueue> estimates_;

@@ -87,6 +87,7 @@ TEST_F(CardCopyDialogTest, CopiesTheChosenCardAndQueuesTheCopysRecordings) {
             card_before);
 
   // The rows are the copy's clips, not the card's.
+  WaitForFacts();
   ASSERT_EQ(Titles(), QStringList({"C0001.MP4", "C0002.MP4"}));
   for (int row = 0; row < 2; ++row) {
     EXPECT_TRUE(List().RowText(row, column::kPath).startsWith(Path(copy)))
@@ -123,6 +124,7 @@ TEST_F(CardCopyDialogTest, CancelStopsTheCopyAndCopyingAgainContinues) {
   EXPECT_EQ(List().RowCount(), 0);
 
   ASSERT_TRUE(CopyAndWait(dialog)) << Part<QLabel>(dialog, "status")->text().toStdString();
+  WaitForFacts();
   EXPECT_EQ(Titles(), QStringList({"C0001.MP4", "C0002.MP4"}));
 }
 
