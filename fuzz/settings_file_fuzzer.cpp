@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string after = ReadSetting(file, section, key);
   if (after.size() > 259) __builtin_trap();
 
-  OutputOptions options;
+  WindowOptions options;
   options.format = value;
   options.size = key;
   options.fps = section;

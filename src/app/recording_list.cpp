@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "batch/output_naming.h"
+#include "batch/result_naming.h"
 #include "batch/size_estimate.h"
 #include "engine/job/format_table.h"
 #include "inspect/picture_flags.h"
@@ -58,7 +58,7 @@ std::filesystem::path ResultName(const CliSource& source, const CliRequest& requ
   naming.folder_per_day = placing.folder_per_day;
   const std::filesystem::path named_after =
       ResultNamedAfter(source_path, source_path.filename().string(), recorded, naming);
-  return FreeOutputPath(named_after, format ? format->extension : "");
+  return FreeResultPath(named_after, format ? format->extension : "");
 }
 
 }  // namespace

@@ -12,10 +12,10 @@
 
 #include "batch/job_fault.h"
 #include "batch/library_log.h"
-#include "batch/output_naming.h"
-#include "batch/output_placing.h"
 #include "batch/progress_text.h"
 #include "batch/recording_parts.h"
+#include "batch/result_naming.h"
+#include "batch/result_placing.h"
 #include "batch/shot_joining.h"
 #include "batch/sound_codec_stretches.h"
 #include "batch/sound_preparation.h"
@@ -281,7 +281,7 @@ bool RowConversion::ChooseOutput() {
     return Fail(FolderProblem(folder, error));
   }
   RemoveLeftoversOfEndedRuns(folder);
-  outcome_.in_making = InMakingPath(FreeOutputPath(named_after_, format_->extension));
+  outcome_.in_making = InMakingPath(FreeResultPath(named_after_, format_->extension));
   return true;
 }
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "batch/output_placing.h"
+#include "batch/result_placing.h"
 
 namespace {
 

@@ -477,7 +477,7 @@ void MainWindow::RestoreSettings(const StoredSettings& stored) {
   output_folder_->setText(
       ToQString(stored.output_folder.empty() ? CommonVideoFolder() : stored.output_folder));
 
-  const OutputOptions& options = stored.options;
+  const WindowOptions& options = stored.options;
   save_beside_->setChecked(!options.save_into_folder);
   output_.into_folder->setChecked(options.save_into_folder);
   browse_->setEnabled(options.save_into_folder);
@@ -896,7 +896,7 @@ void MainWindow::RequestStop() {
 void MainWindow::SaveOnce() {
   if (settings_saved_) return;
   settings_saved_ = true;
-  OutputOptions options;
+  WindowOptions options;
   options.fps = fps_->currentText().toStdString();
   options.video_bitrate = video_bitrate_->text().toStdString();
   options.audio_bitrate = audio_bitrate_->currentText().toStdString();

@@ -276,7 +276,7 @@ long long SettingNumber(std::string_view text) {
   return number;
 }
 
-void SaveSettings(const SettingsFile& file, const OutputOptions& options) {
+void SaveSettings(const SettingsFile& file, const WindowOptions& options) {
   const auto save = [&file](std::string_view key, std::string_view text) {
     WriteSetting(file, "output", key, text.substr(0, kLongestOptionText));
   };
@@ -304,7 +304,7 @@ StoredSettings ReadStoredSettings(const SettingsFile& file) {
   std::error_code error;
   if (!folder.empty() && std::filesystem::exists(folder, error)) stored.output_folder = folder;
 
-  OutputOptions& options = stored.options;
+  WindowOptions& options = stored.options;
   const std::string save_mode = read("savemode");
   options.save_into_folder = save_mode.empty() || SettingNumber(save_mode) != 0;
   options.format = read("format");

@@ -47,7 +47,7 @@ void WriteSetting(const SettingsFile& file, std::string_view section, std::strin
 long long SettingNumber(std::string_view text);
 
 // What the window's option controls show, saved when the window closes.
-struct OutputOptions {
+struct WindowOptions {
   std::string format;         // the selected format entry, e.g. "MPG2"
   std::string size;           // the selected size entry, e.g. "1280x720"
   std::string fps;            // the selected frame rate entry, e.g. "25"
@@ -76,7 +76,7 @@ struct OutputOptions {
 // "deinterlace" is a number that versions with a "Deinterlace" tick box read as ticked (not 0)
 // or clear (0): 1 for "Automatic", 2 for "Always deinterlace", 0 for "Keep interlaced". The
 // output folder is not among them: it is written when it is picked.
-void SaveSettings(const SettingsFile& file, const OutputOptions& options);
+void SaveSettings(const SettingsFile& file, const WindowOptions& options);
 
 // What the window restores at start.
 struct StoredSettings {
@@ -87,7 +87,7 @@ struct StoredSettings {
   // matches nothing); the video bit rate is "9000" when the stored text has no number but 0.
   // The deinterlacing entry is read back from its number: "Automatic" when none is stored or
   // the number is another than 0 or 2, as a tick box from an older version means.
-  OutputOptions options;
+  WindowOptions options;
 };
 
 StoredSettings ReadStoredSettings(const SettingsFile& file);

@@ -6,9 +6,9 @@
 #include <iterator>
 #include <thread>
 
-#include "batch/output_naming.h"
-#include "batch/output_placing.h"
 #include "batch/progress_text.h"
+#include "batch/result_naming.h"
+#include "batch/result_placing.h"
 #include "support/media_probe.h"
 
 namespace {
@@ -63,23 +63,23 @@ TEST(OutputNamingTest, TakenNamesAreNumberedAndNothingIsOverwritten) {
   const auto touch = [](const std::filesystem::path& path) { std::ofstream(path) << "x"; };
   std::filesystem::create_directories(scratch / "dotted.folder");
 
-  EXPECT_EQ(FreeOutputPath(scratch / "clip.MTS", "mp4"), scratch / "clip.mp4");
+  EXPECT_EQ(FreeResultPath(scratch / "clip.MTS", "mp4"), scratch / "clip.mp4");
   touch(scratch / "clip.mp4");
-  EXPECT_EQ(FreeOutputPath(scratch / "clip.MTS", "mp4"), scratch / "clip (2).mp4");
+  EXPECT_EQ(FreeResultPath(scratch / "clip.MTS", "mp4"), scratch / "clip (2).mp4");
   touch(scratch / "clip (2).mp4");
-  EXPECT_EQ(FreeOutputPath(scratch / "clip.MTS", "mp4"), scratch / "clip (3).mp4");
+  EXPECT_EQ(FreeResultPath(scratch / "clip.MTS", "mp4"), scratch / "clip (3).mp4");
   // A camera's numbered name stays apart from the next clip's: never "000001.mp4".
   touch(scratch / "00000.mp4");
-  EXPECT_EQ(FreeOutputPath(scratch / "00000.MTS", "mp4"), scratch / "00000 (2).mp4");
+  EXPECT_EQ(FreeResultPath(scratch / "00000.MTS", "mp4"), scratch / "00000 (2).mp4");
 
   touch(scratch / "x.avi");  // a source that already has the output's extension
-  EXPECT_EQ(FreeOutputPath(scratch / "x.avi", "avi"), scratch / "x (2).avi");
+  EXPECT_EQ(FreeResultPath(scratch / "x.avi", "avi"), scratch / "x (2).avi");
 
   std::filesystem::create_directories(scratch / "taken.mpg");  // a folder counts as taken
-  EXPECT_EQ(FreeOutputPath(scratch / "taken.m2ts", "mpg"), scratch / "taken (2).mpg");
+  EXPECT_EQ(FreeResultPath(scratch / "taken.m2ts", "mpg"), scratch / "taken (2).mpg");
 
   // Only the file name's own dot counts; a name without one keeps all of it.
-  EXPECT_EQ(FreeOutputPath(scratch / "dotted.folder" / "recording", "wmv"),
+  EXPECT_EQ(FreeResultPath(scratch / "dotted.folder" / "recording", "wmv"),
             scratch / "dotted.folder" / "recording.wmv");
 }
 

@@ -261,7 +261,7 @@ TEST_F(SettingsFileTest, AKeyIntervalIsReadOnlyWithinThePresetsRange) {
 }
 
 TEST_F(SettingsFileTest, SavingWritesTheFifteenOptionKeysInOrderAndLeavesThePathAlone) {
-  OutputOptions options{"WMV", "720x576", "29.97", "192", "6000", "4/3", true, true};
+  WindowOptions options{"WMV", "720x576", "29.97", "192", "6000", "4/3", true, true};
   options.deinterlace = "Keep interlaced";
   options.quality = "20";
   options.key_interval = "2";
@@ -300,7 +300,7 @@ TEST_F(SettingsFileTest, SavingWritesTheFifteenOptionKeysInOrderAndLeavesThePath
 TEST_F(SettingsFileTest, SavedOptionsAreRestoredAsTheyWere) {
   std::filesystem::create_directory(scratch / "videos");
   SaveOutputFolder(file, scratch / "videos");
-  OutputOptions saved{"FLV", "352x288", "25", "96", "600", "16/9", true, true};
+  WindowOptions saved{"FLV", "352x288", "25", "96", "600", "16/9", true, true};
   saved.deinterlace = "Always deinterlace";
   saved.quality = "31";
   saved.key_interval = "2";
@@ -309,7 +309,7 @@ TEST_F(SettingsFileTest, SavedOptionsAreRestoredAsTheyWere) {
   SaveSettings(file, saved);
   const StoredSettings stored = ReadStoredSettings(file);
   EXPECT_EQ(stored.output_folder, scratch / "videos");
-  const OutputOptions& options = stored.options;
+  const WindowOptions& options = stored.options;
   EXPECT_EQ(options.format, saved.format);
   EXPECT_EQ(options.size, saved.size);
   EXPECT_EQ(options.fps, saved.fps);
@@ -339,7 +339,7 @@ TEST_F(SettingsFileTest, TheDeinterlaceChoiceIsANumberThatOlderVersionsRead) {
   for (const Case& test : {Case{"Automatic", "1", true}, Case{"Always deinterlace", "2", true},
                            Case{"Keep interlaced", "0", false}}) {
     SCOPED_TRACE(test.choice);
-    OutputOptions options;
+    WindowOptions options;
     options.deinterlace = test.choice;
     SaveSettings(file, options);
     const std::string stored = ReadSetting(file, "output", "deinterlace");
@@ -359,7 +359,7 @@ TEST_F(SettingsFileTest, TheDeinterlaceChoiceIsANumberThatOlderVersionsRead) {
 }
 
 TEST_F(SettingsFileTest, OptionTextsAreSavedCutTo19Characters) {
-  OutputOptions options;
+  WindowOptions options;
   options.video_bitrate = "12345678901234567890123";
   options.format = "A format name longer than any";
   SaveSettings(file, options);
@@ -426,7 +426,7 @@ TEST_F(UserSettingsFileTest, LivesUnderXdgConfigHomeInAFolderOfItsOwn) {
   EXPECT_EQ(file.path, config_home / "tovalin" / "config.ini");
   EXPECT_TRUE(std::filesystem::is_directory(config_home / "tovalin"));
 
-  OutputOptions options;
+  WindowOptions options;
   options.format = "Mp4";
   options.preview = true;
   SaveSettings(file, options);

@@ -1,4 +1,4 @@
-#include "batch/output_naming.h"
+#include "batch/result_naming.h"
 
 #include <cstdio>
 #include <system_error>
@@ -11,7 +11,7 @@ constexpr int kFirstCopyNumber = 2;
 
 }  // namespace
 
-std::filesystem::path FreeOutputPath(const std::filesystem::path& named_after,
+std::filesystem::path FreeResultPath(const std::filesystem::path& named_after,
                                      const std::string& extension) {
   // Only the file name's own dot counts; a name without one keeps all of it.
   const std::filesystem::path base = named_after.parent_path() / named_after.stem();

@@ -13,7 +13,7 @@
 // The first free name among "base.ext", "base (2).ext", "base (3).ext", ... where base is
 // `named_after` without its extension. A file or a folder of the name counts as taken, so an
 // existing file, the source included, is never chosen.
-std::filesystem::path FreeOutputPath(const std::filesystem::path& named_after,
+std::filesystem::path FreeResultPath(const std::filesystem::path& named_after,
                                      const std::string& extension);
 
 // "2021-01-17 17-33-17": the name of a result named by when it was shot, on the camera's clock

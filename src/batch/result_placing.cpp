@@ -1,4 +1,4 @@
-#include "batch/output_placing.h"
+#include "batch/result_placing.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "batch/output_naming.h"
+#include "batch/result_naming.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ std::optional<std::filesystem::path> PutInPlace(const std::filesystem::path& in_
                                                 const std::filesystem::path& named_after,
                                                 const std::string& extension, int& error) {
   for (int attempt = 0; attempt < kNamingAttempts; ++attempt) {
-    const std::filesystem::path name = FreeOutputPath(named_after, extension);
+    const std::filesystem::path name = FreeResultPath(named_after, extension);
     error = RenameNoReplace(in_making, name);
     if (error == 0) return name;
     if (error != EEXIST) return std::nullopt;
