@@ -60,9 +60,13 @@ bool ReadsFrom(pid_t process, const fs::path& folder) {
 double SecondsToStop(pid_t process, int signal_number, const std::function<bool()>& ready,
                      int& status) {
   const auto give_up = Clock::now() + std::chrono::seconds(20);
-  while (!ready() && Clock::now() < give_up)
+  // Asked once a turn: what made it ready (a file open for a moment) may be gone at once.
+  bool is_ready = ready();
+  while (!is_ready && Clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  if (!ready()) {
+    is_ready = ready();
+  }
+  if (!is_ready) {
     kill(process, SIGKILL);
     waitpid(process, &status, 0);
     return -1;
