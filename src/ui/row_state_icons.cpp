@@ -12,7 +12,7 @@ constexpr double kGrid = 16.0;
 
 struct StateMark {
   RowState state;
-  std::string_view theme_name;  // from the freedesktop icon naming specification
+  std::string_view theme_name;  // the standard name icon themes give this mark
   QRgb colour;
 };
 
