@@ -29,13 +29,9 @@ struct PictureFacts {
 };
 
 std::optional<PictureFacts> ReadPictureFacts(const std::filesystem::path& file) {
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  AVFormatContext* context = nullptr;
-  const int opened = avformat_open_input(&context, LocalFileUrl(file).c_str(), nullptr, &options);
-  av_dict_free(&options);
-  if (opened < 0) return std::nullopt;
-  const InputContainerPtr container(context);
+  const InputContainerPtr container = OpenLocalFile(file);
+  if (!container) return std::nullopt;
+  AVFormatContext* context = container.get();
   if (avformat_find_stream_info(context, nullptr) < 0) return std::nullopt;
   const int index = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (index < 0) return std::nullopt;
@@ -50,13 +46,9 @@ std::optional<PictureFacts> ReadPictureFacts(const std::filesystem::path& file) 
 // the time the picture is shown. Read from the recording, as a Matroska copy keeps no decoding
 // times.
 int64_t FirstPictureDelay(const std::filesystem::path& file) {
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  AVFormatContext* context = nullptr;
-  const int opened = avformat_open_input(&context, LocalFileUrl(file).c_str(), nullptr, &options);
-  av_dict_free(&options);
-  if (opened < 0) return 0;
-  const InputContainerPtr container(context);
+  const InputContainerPtr container = OpenLocalFile(file);
+  if (!container) return 0;
+  AVFormatContext* context = container.get();
   const PacketPtr packet(av_packet_alloc());
   if (!packet) return 0;
   while (av_read_frame(context, packet.get()) >= 0) {

@@ -22,13 +22,9 @@ std::optional<int64_t> PictureStartByDecodingTime(const std::filesystem::path& f
                                                   int stream_id) {
   const AVInputFormat* format = RecordingFormat(file);
   if (!format) return std::nullopt;
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  AVFormatContext* context = nullptr;
-  const int opened = avformat_open_input(&context, LocalFileUrl(file).c_str(), format, &options);
-  av_dict_free(&options);
-  if (opened < 0) return std::nullopt;
-  const InputContainerPtr container(context);
+  const InputContainerPtr container = OpenLocalFile(file, format);
+  if (!container) return std::nullopt;
+  AVFormatContext* context = container.get();
   const PacketPtr packet(av_packet_alloc());
   if (!packet) return std::nullopt;
   std::optional<int64_t> start;

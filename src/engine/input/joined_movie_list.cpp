@@ -28,14 +28,9 @@ int64_t Microseconds(int64_t stamp, AVRational time_base) {
 // Read as the concat demuxer reads the file, so that the times are those it goes by; nothing
 // for a file that is no movie with a picture.
 std::optional<MovieSpan> ReadSpan(const std::filesystem::path& file) {
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  AVFormatContext* context = nullptr;
-  const int opened = avformat_open_input(&context, LocalFileUrl(file).c_str(),
-                                         av_find_input_format("mov"), &options);
-  av_dict_free(&options);
-  if (opened < 0) return std::nullopt;
-  const InputContainerPtr container(context);
+  const InputContainerPtr container = OpenLocalFile(file, av_find_input_format("mov"));
+  if (!container) return std::nullopt;
+  AVFormatContext* context = container.get();
   if (avformat_find_stream_info(context, nullptr) < 0) return std::nullopt;
   const int picture = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (picture < 0) return std::nullopt;
@@ -76,13 +71,9 @@ std::string SecondsText(int64_t microseconds) {
 
 // The names of the demuxer that reads the file, as a format list takes them.
 std::optional<std::string> DemuxerNames(const std::filesystem::path& file) {
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  AVFormatContext* context = nullptr;
-  const int opened = avformat_open_input(&context, LocalFileUrl(file).c_str(), nullptr, &options);
-  av_dict_free(&options);
-  if (opened < 0) return std::nullopt;
-  const InputContainerPtr container(context);
+  const InputContainerPtr container = OpenLocalFile(file);
+  if (!container) return std::nullopt;
+  AVFormatContext* context = container.get();
   return std::string(context->iformat->name);
 }
 
